@@ -48,9 +48,11 @@ LogManager& LogManager::GetInstance()
     return instance;
 }
 
-LogManager::LogManager()
-    : m_handler(new ConsoleLogHandler()), m_handlerOwned(true), m_formatter(new DefaultLogFormatter()),
-      m_formatterOwned(true)
+LogManager::LogManager() : LogManager(new DefaultLogFormatter(), true) {}
+
+LogManager::LogManager(LogFormatter* formatter, bool formatterOwned)
+    : m_handler(new ConsoleLogHandler()), m_handlerOwned(true), m_formatter(formatter),
+      m_formatterOwned(formatterOwned)
 {
 }
 

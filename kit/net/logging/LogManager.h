@@ -19,6 +19,10 @@ public:
     static LogManager& GetInstance();
 
     LogManager();
+    // A manager with another formatter (deleted with the manager when owned) and the usual console handler.
+    // The process-wide manager always has the default formatter; tests build their own manager with this to
+    // observe the formatter.
+    LogManager(LogFormatter* formatter, bool formatterOwned);
     ~LogManager();
     LogManager(const LogManager&) = delete;
     LogManager& operator=(const LogManager&) = delete;

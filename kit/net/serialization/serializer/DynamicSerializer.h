@@ -1,0 +1,32 @@
+// A stateless writer and reader of one kind of value; the property accessors and the serialization
+// manager hand it the value's address and its declared metaclass.
+#pragma once
+
+namespace nolva::net::io
+{
+class Encoder;
+class Decoder;
+} // namespace nolva::net::io
+
+namespace nolva::net::object
+{
+class MetaClass;
+}
+
+namespace nolva::net::serialization::serializer
+{
+
+class DynamicSerializer
+{
+public:
+    virtual ~DynamicSerializer() = default;
+    virtual bool Serialize(io::Encoder& encoder, const object::MetaClass* metaClass, const void* value) = 0;
+    // A null value asks the serializer to create one; the pointer then holds it.
+    virtual bool Deserialize(io::Decoder& decoder, const object::MetaClass* metaClass, void*& value) = 0;
+};
+
+// The value serializer of T; each supported type has a specialization (DynamicSerializerImpl.h).
+template <class T, class Enable = void>
+class DynamicSerializerImpl;
+
+} // namespace nolva::net::serialization::serializer
