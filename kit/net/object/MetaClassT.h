@@ -27,9 +27,10 @@ class MetaClassBaseT : public MetaClass
 template <class T>
 class ClassDescription;
 
+// Callers treat what a metaclass creates as an Object, so a described interface creates nothing either.
 template <class T>
-inline constexpr bool kIsCreatable =
-    !std::is_same_v<T, Object> && !std::is_abstract_v<T> && std::is_default_constructible_v<T>;
+inline constexpr bool kIsCreatable = std::is_base_of_v<Object, T> && !std::is_same_v<T, Object> &&
+                                     !std::is_abstract_v<T> && std::is_default_constructible_v<T>;
 
 // The metaclass of a described class. Object must be its first base (at offset 0), since instances
 // travel as untyped pointers to the class and to Object alike.

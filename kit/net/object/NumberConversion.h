@@ -75,8 +75,9 @@ std::int32_t CompareNumbers(A a, B b)
 {
     const auto x = CanonicalValue(a);
     const auto y = CanonicalValue(b);
-    using X = decltype(x);
-    using Y = decltype(y);
+    // Without the const, so that the choice of double below sees double.
+    using X = std::remove_cv_t<decltype(x)>;
+    using Y = std::remove_cv_t<decltype(y)>;
     if constexpr (std::is_integral_v<X> && std::is_integral_v<Y>)
     {
         if constexpr (std::is_same_v<X, bool> || std::is_same_v<Y, bool>)

@@ -28,12 +28,14 @@ class WrapperObjectT : public WrapperObject
 public:
     NOLVA_OBJECT(WrapperObjectT)
 
-    WrapperObjectT() = default;
-    explicit WrapperObjectT(T value) : m_value(std::move(value)) {}
-
     void* GetValuePointer() override { return &m_value; }
 
     T m_value{};
+
+protected:
+    // Only the concrete wrappers are made, so the metaclass of this template creates nothing.
+    WrapperObjectT() = default;
+    explicit WrapperObjectT(T value) : m_value(std::move(value)) {}
 };
 
 template <class T>

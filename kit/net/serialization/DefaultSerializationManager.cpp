@@ -166,6 +166,15 @@ DefaultSerializationManager::DefaultSerializationManager()
     plain(static_cast<std::string*>(nullptr));
     plain(static_cast<object::ByteArray*>(nullptr));
     m_serializers.emplace(MetaClassClass(), std::make_unique<serializer::MetaClassSerializer>());
+    // Built-in classes register on first use, but the wire names some of them by class id alone (the byte
+    // array and unsigned long as tag 15, generic parameters, metaclass values): a process that has written
+    // nothing yet must still find them.
+    for (std::int32_t tag = kTagBool; tag <= kTagTime; ++tag)
+    {
+        BuiltInClassForTag(tag);
+    }
+    MetaClassT<object::LongNumber>::GetInstance();
+    MetaClassT<object::ULongNumber>::GetInstance();
 }
 
 DefaultSerializationManager::~DefaultSerializationManager()

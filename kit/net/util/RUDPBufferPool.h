@@ -1,0 +1,61 @@
+// The reliable-UDP buffer pool (Part 1.109): idle FixedSizeMemoryStreams of BufferSize bytes, 16 of them
+// created when the pool is first used, handed out as shared pointers that give the stream back to the pool
+// when the last one goes. The kit's pool is ReliableUdpBufferPool = RUDPBufferPool<1280, 32>.
+//
+// The second template argument is left open by the Part (the pool starts with 16 buffers and has no upper
+// bound). Here it has no effect on behaviour: it is kept as kBufferCountHint, the number of buffers a
+// reliable-UDP user may expect to hold at once, for its users to size their own tables with.
+#pragma once
+
+#include "net/stream/FixedSizeMemoryStream.h"
+#include "net/util/Pool.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace nolva::net::util
+{
+
+template <std::size_t BufferSize, std::size_t BufferCountHint> class RUDPBufferPool
+{
+    static_assert(BufferSize > 0 && BufferSize <= INT32_MAX, "the element size is an int32");
+
+public:
+    static constexpr std::size_t kBufferSize = BufferSize;
+    static constexpr std::size_t kBufferCountHint = BufferCountHint;
+
+    // The pool's allocator type: a new FixedSizeMemoryStream(BufferSize), deleted with delete.
+    struct Allocator
+    {
+        static stream::FixedSizeMemoryStream* Create(std::int32_t /*elementSize*/)
+        {
+            return new stream::FixedSizeMemoryStream(BufferSize);
+        }
+        static void Destroy(stream::FixedSizeMemoryStream* element) noexcept { delete element; }
+    };
+
+    using Home = ProcessWidePool<RUDPBufferPool, stream::FixedSizeMemoryStream, Allocator,
+                                 static_cast<std::int32_t>(BufferSize), 16>;
+    using PoolType = typename Home::PoolType;
+    static constexpr std::size_t kInitialCount = Home::kInitialCount;
+
+    // The process-wide pool, built and pre-filled on first use.
+    static PoolType& GetInstance() { return Home::GetInstance(); }
+
+    // A stream with both positions at 0, from the pool or new; the last shared pointer to go gives it back.
+    static std::shared_ptr<stream::FixedSizeMemoryStream> Take()
+    {
+        stream::FixedSizeMemoryStream* raw = Home::Take();
+        raw->ResetPositions();
+        // Should the control block not be allocated, shared_ptr gives the stream back itself before throwing.
+        return std::shared_ptr<stream::FixedSizeMemoryStream>(raw, &Home::Give);
+    }
+
+    // Gives a stream taken with Home::Take or created by Allocator back to the pool.
+    static void Give(stream::FixedSizeMemoryStream* element) { Home::Give(element); }
+};
+
+using ReliableUdpBufferPool = RUDPBufferPool<1280, 32>;
+
+} // namespace nolva::net::util
