@@ -15,10 +15,7 @@ std::string LevelName(LogLevel level)
     return "Level " + std::to_string(level);
 }
 
-bool LogHandler::IsEnabled(LogLevel)
-{
-    return true;
-}
+bool LogHandler::IsEnabled(LogLevel) { return true; }
 
 void ConsoleLogHandler::Write(LogLevel, const std::string& text)
 {

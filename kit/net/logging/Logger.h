@@ -33,16 +33,16 @@ void LogMessage(const std::shared_ptr<Logger>& logger, LogLevel level, const std
 } // namespace nolva::net::logging
 
 // The level is tested before the message is composed, so a disabled level builds no text.
-#define NOLVA_LOG(loggerPtr, level, expr)                                                                   \
-    do                                                                                                      \
-    {                                                                                                       \
-        const std::shared_ptr<::nolva::net::logging::Logger>& nolvaLogger_ = (loggerPtr);                   \
-        if (nolvaLogger_->IsEnabled(level))                                                                 \
-        {                                                                                                   \
-            std::ostringstream nolvaStream_;                                                                \
-            nolvaStream_ << expr;                                                                           \
-            ::nolva::net::logging::LogMessage(nolvaLogger_, level, nolvaStream_.str());                     \
-        }                                                                                                   \
+#define NOLVA_LOG(loggerPtr, level, expr)                                                                    \
+    do                                                                                                       \
+    {                                                                                                        \
+        const std::shared_ptr<::nolva::net::logging::Logger>& nolvaLogger_ = (loggerPtr);                    \
+        if (nolvaLogger_->IsEnabled(level))                                                                  \
+        {                                                                                                    \
+            std::ostringstream nolvaStream_;                                                                 \
+            nolvaStream_ << expr;                                                                            \
+            ::nolva::net::logging::LogMessage(nolvaLogger_, level, nolvaStream_.str());                      \
+        }                                                                                                    \
     } while (0)
 
 #define NOLVA_LOG_TRACE(logger, expr) NOLVA_LOG(logger, ::nolva::net::logging::kTrace, expr)

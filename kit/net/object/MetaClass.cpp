@@ -16,10 +16,7 @@ const std::shared_ptr<logging::Logger>& GetObjectLogger()
     return logger;
 }
 
-const MetaClass* Object::GetMetaClass() const
-{
-    return MetaClassT<Object>::GetInstance();
-}
+const MetaClass* Object::GetMetaClass() const { return MetaClassT<Object>::GetInstance(); }
 
 std::int32_t Object::Compare(const Object& other) const
 {
@@ -33,10 +30,7 @@ bool Object::IsInstanceOf(const MetaClass* metaClass) const
     return own != nullptr && own->IsSubclassOf(metaClass);
 }
 
-const MetaClass* MetaClass::GetMetaClass() const
-{
-    return MetaClassT<MetaClass>::GetInstance();
-}
+const MetaClass* MetaClass::GetMetaClass() const { return MetaClassT<MetaClass>::GetInstance(); }
 
 bool MetaClass::IsSubclassOf(const MetaClass* other) const
 {
@@ -127,18 +121,19 @@ MetaClassRegistry& MetaClassRegistry::GetInstance()
 bool MetaClassRegistry::Register(MetaClass* metaClass, std::int32_t classId)
 {
     const auto& logger = GetObjectLogger();
-    NOLVA_LOG_DEBUG(logger, "MetaClass::Register MetaClass name=" << metaClass->GetName() << " classId=" << classId);
+    NOLVA_LOG_DEBUG(logger,
+                    "MetaClass::Register MetaClass name=" << metaClass->GetName() << " classId=" << classId);
     if (classId != 0 && m_byClassId.count(classId) != 0)
     {
-        NOLVA_LOG_WARN(logger, "MetaClass::Register Duplicate MetaClass classId " << metaClass->GetName() << " "
-                                                                                   << classId);
+        NOLVA_LOG_WARN(logger, "MetaClass::Register Duplicate MetaClass classId " << metaClass->GetName()
+                                                                                  << " " << classId);
         return false;
     }
     const auto named = m_byName.find(metaClass->GetName());
     if (named != m_byName.end() && named->second != metaClass)
     {
-        NOLVA_LOG_WARN(logger, "MetaClass::Register Duplicate MetaClass classId " << metaClass->GetName() << " "
-                                                                                   << classId);
+        NOLVA_LOG_WARN(logger, "MetaClass::Register Duplicate MetaClass classId " << metaClass->GetName()
+                                                                                  << " " << classId);
         return false;
     }
     if (named == m_byName.end())

@@ -51,7 +51,8 @@ public:
     // Own properties first, then those of each direct base (not the bases' bases).
     const Property* FindProperty(const std::string& name) const;
 
-    void AddProperty(std::string name, const MetaClass* valueMetaClass, std::shared_ptr<PropertyAccessor> accessor);
+    void AddProperty(std::string name, const MetaClass* valueMetaClass,
+                     std::shared_ptr<PropertyAccessor> accessor);
     void SortProperties();
     // Names a nameless metaclass by the decimal id; does not touch the registry.
     void SetClassId(std::int32_t classId);

@@ -73,14 +73,14 @@ private:
         if (this->GetClassId() == 0)
         {
             NOLVA_LOG_WARN(logger, "Class id not generated for class " << this->GetName() << ", display name "
-                                                                        << this->GetDisplayName());
+                                                                       << this->GetDisplayName());
             return;
         }
         if (!MetaClass::Register(this, this->GetClassId()))
         {
-            NOLVA_LOG_WARN(logger, "Could not register metaclass for id " << this->GetClassId() << ", name "
-                                                                           << this->GetName() << ", display name "
-                                                                           << this->GetDisplayName());
+            NOLVA_LOG_WARN(logger, "Could not register metaclass for id "
+                                       << this->GetClassId() << ", name " << this->GetName()
+                                       << ", display name " << this->GetDisplayName());
         }
     }
 };
@@ -210,10 +210,10 @@ private:
 } // namespace nolva::net::object
 
 // Inside a class derived from Object: its metaclass and the declaration of its describe step.
-#define NOLVA_OBJECT(Class)                                                                                 \
-public:                                                                                                     \
-    const ::nolva::net::object::MetaClass* GetMetaClass() const override                                   \
-    {                                                                                                       \
-        return ::nolva::net::object::MetaClassT<Class>::GetInstance();                                      \
-    }                                                                                                       \
+#define NOLVA_OBJECT(Class)                                                                                  \
+public:                                                                                                      \
+    const ::nolva::net::object::MetaClass* GetMetaClass() const override                                     \
+    {                                                                                                        \
+        return ::nolva::net::object::MetaClassT<Class>::GetInstance();                                       \
+    }                                                                                                        \
     static void Describe(::nolva::net::object::ClassDescription<Class>& description);

@@ -1,4 +1,5 @@
-// Root of every object that crosses the wire: its metaclass, a three-way comparison and the dynamic type test.
+// Root of every object that crosses the wire: its metaclass, a three-way comparison and the dynamic type
+// test.
 #pragma once
 
 #include <cstdint>

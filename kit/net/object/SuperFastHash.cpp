@@ -43,7 +43,8 @@ std::int32_t SuperFastHash(const char* text)
         hash += Get16(data);
         hash ^= hash << 16;
         // The published code reads the third tail byte as a signed char.
-        hash ^= static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(data[2]))) << 18;
+        hash ^= static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(data[2])))
+                << 18;
         hash += hash >> 11;
         break;
     case 2:
@@ -56,8 +57,7 @@ std::int32_t SuperFastHash(const char* text)
         hash ^= hash << 10;
         hash += hash >> 1;
         break;
-    default:
-        break;
+    default: break;
     }
     hash ^= hash << 3;
     hash += hash >> 5;
@@ -68,9 +68,6 @@ std::int32_t SuperFastHash(const char* text)
     return static_cast<std::int32_t>(hash);
 }
 
-std::int32_t SuperFastHash(const std::string& text)
-{
-    return SuperFastHash(text.c_str());
-}
+std::int32_t SuperFastHash(const std::string& text) { return SuperFastHash(text.c_str()); }
 
 } // namespace nolva::net::object

@@ -12,14 +12,8 @@ std::string UnknownTypeName()
     return "unknown-type";
 }
 
-const std::string& MetaClassName(const MetaClass* metaClass)
-{
-    return metaClass->GetName();
-}
+const std::string& MetaClassName(const MetaClass* metaClass) { return metaClass->GetName(); }
 
-std::string TypeName<const MetaClass*>::Get(bool)
-{
-    return MetaClassT<MetaClass>::GetInstance()->GetName();
-}
+std::string TypeName<const MetaClass*>::Get(bool) { return MetaClassT<MetaClass>::GetInstance()->GetName(); }
 
 } // namespace nolva::net::object

@@ -32,7 +32,10 @@ class MetaClassT;
 
 // A class with a metaclass of its own: derived from Object, or an interface with a describe step.
 template <class T>
-inline constexpr bool kIsDescribed = std::is_base_of_v<Object, T> || requires { &T::Describe; };
+inline constexpr bool kIsDescribed = std::is_base_of_v<Object, T> || requires
+{
+    &T::Describe;
+};
 
 // Logs "Unknown type id, please specify NOLVA_CLASS_ID." and returns "unknown-type".
 std::string UnknownTypeName();
@@ -62,11 +65,11 @@ std::string GetTypeName(bool registered)
     return TypeName<T>::Get(registered);
 }
 
-#define NOLVA_PLAIN_TYPE_NAME(Type, Text)                                                                   \
-    template <>                                                                                             \
-    struct TypeName<Type>                                                                                   \
-    {                                                                                                       \
-        static std::string Get(bool) { return Text; }                                                       \
+#define NOLVA_PLAIN_TYPE_NAME(Type, Text)                                                                    \
+    template <>                                                                                              \
+    struct TypeName<Type>                                                                                    \
+    {                                                                                                        \
+        static std::string Get(bool) { return Text; }                                                        \
     }
 
 NOLVA_PLAIN_TYPE_NAME(signed char, "int8_t");
@@ -119,7 +122,10 @@ struct TypeName<std::map<K, V, C, A>>
 template <class X>
 struct TypeName<std::shared_ptr<X>>
 {
-    static std::string Get(bool) { return "std::shared_ptr<" + MetaClassName(MetaClassT<X, 1>::GetInstance()) + ">"; }
+    static std::string Get(bool)
+    {
+        return "std::shared_ptr<" + MetaClassName(MetaClassT<X, 1>::GetInstance()) + ">";
+    }
 };
 
 // A metaclass pointer is named by the class of metaclasses, so its vector reads "std::vector<-22>".
@@ -138,7 +144,10 @@ struct TypeName<NumberT<T>>
 template <class T>
 struct TypeName<WrapperObjectT<T>>
 {
-    static std::string Get(bool) { return "nolva::net::object::WrapperObjectT<" + TypeName<T>::Get(true) + ">"; }
+    static std::string Get(bool)
+    {
+        return "nolva::net::object::WrapperObjectT<" + TypeName<T>::Get(true) + ">";
+    }
 };
 
 template <class T>

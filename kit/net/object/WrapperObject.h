@@ -41,8 +41,9 @@ protected:
 template <class T>
 void WrapperObjectT<T>::Describe(ClassDescription<WrapperObjectT>& description)
 {
-    description.DisplayName("WrapperObjectT").template Base<WrapperObject>().Property("m_value",
-                                                                                    &WrapperObjectT::m_value);
+    description.DisplayName("WrapperObjectT")
+        .template Base<WrapperObject>()
+        .Property("m_value", &WrapperObjectT::m_value);
 }
 
 // The abstract base of the wire objects of engine structs.
