@@ -1,0 +1,616 @@
+// The reliable-UDP reliability layer.
+#include "net/channel/ReliabilityLayer.h"
+
+#include "net/channel/SocketErrors.h"
+
+#include <algorithm>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace nolva::net::channel
+{
+
+namespace
+{
+
+constexpr std::int64_t kTicksPerMillisecond = 10'000;
+constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
+constexpr std::size_t kMaxResendsPerScan = 5;
+
+std::uint16_t RandomInitialSequence()
+{
+    thread_local std::minstd_rand generator{std::random_device{}()};
+    return static_cast<std::uint16_t>(std::uniform_int_distribution<int>(0, 255)(generator));
+}
+
+ReliabilityParameters WithFloors(ReliabilityParameters parameters)
+{
+    parameters.retransmitTimeout =
+        std::max(parameters.retransmitTimeout, ReliabilityLayer::kMinRetransmitTimeout);
+    if (parameters.keepAliveInterval != 0)
+    {
+        parameters.keepAliveInterval =
+            std::max(parameters.keepAliveInterval, ReliabilityLayer::kMinKeepAliveInterval);
+    }
+    return parameters;
+}
+
+bool IsDataFlags(std::uint8_t flags)
+{
+    return flags == 0 || flags == RUDPPacket::kAck ||
+           flags == (RUDPPacket::kAck | RUDPPacket::kMoreFragments);
+}
+
+} // namespace
+
+ReliabilityLayer::ReliabilityLayer(std::int32_t mode, Callback onClose, Callback onConnect, util::Clock clock)
+    : m_mode(mode), m_localSequence(RandomInitialSequence()),
+      m_lastAcknowledged(static_cast<std::uint16_t>(m_localSequence - 1)), m_clock(std::move(clock)),
+      m_executor(m_clock.monotonic), m_onClose(std::move(onClose)), m_onConnect(std::move(onConnect))
+{
+}
+
+ReliabilityLayer::~ReliabilityLayer() { StopTimers(); }
+
+void ReliabilityLayer::SetParameters(const ReliabilityParameters& parameters)
+{
+    m_parameters = WithFloors(parameters);
+}
+
+void ReliabilityLayer::SetInitialSequence(std::uint16_t sequence)
+{
+    m_localSequence = sequence;
+    m_lastAcknowledged = static_cast<std::uint16_t>(sequence - 1);
+}
+
+void ReliabilityLayer::SetConnectTimeout(std::uint32_t milliseconds, FailureCallback onConnectFailed)
+{
+    m_connectTimeout = milliseconds;
+    m_onConnectFailed = std::move(onConnectFailed);
+}
+
+ReliabilityLayer::Timer ReliabilityLayer::StartTimer(std::int64_t milliseconds,
+                                                     void (ReliabilityLayer::*action)())
+{
+    auto timer = std::make_unique<util::TimeoutTimer>(
+        &m_executor, [this, action] { (this->*action)(); }, milliseconds);
+    timer->Start();
+    return timer;
+}
+
+void ReliabilityLayer::Keep(const RUDPPacketPtr& packet)
+{
+    if (m_unacknowledged.count(m_localSequence) != 0)
+    {
+        return;
+    }
+    const std::int64_t deadline =
+        m_clock.SystemTicks() +
+        static_cast<std::int64_t>(m_parameters.retransmitTimeout) * kTicksPerMillisecond;
+    m_unacknowledged.emplace(m_localSequence, std::make_shared<ResendPacketData>(packet, deadline));
+}
+
+RUDPPacketPtr ReliabilityLayer::NewSequencedControl(std::uint8_t flags, std::size_t headerLength)
+{
+    RUDPPacketPtr packet = RUDPPacket::NewPacket(flags);
+    const char length = static_cast<char>(headerLength);
+    packet->Write(&length, 1);
+    RUDPPacket::WriteU16(*packet, m_localSequence);
+    RUDPPacket::WriteU16(*packet, m_remoteSequence);
+    return packet;
+}
+
+RUDPPacketPtr ReliabilityLayer::BuildSyn(bool answer)
+{
+    const std::uint8_t flags = answer ? (RUDPPacket::kSyn | RUDPPacket::kAck) : RUDPPacket::kSyn;
+    RUDPPacketPtr packet = NewSequencedControl(flags, RUDPPacket::kSynHeaderLength);
+    const char version = static_cast<char>(RUDPPacket::kVersion);
+    packet->Write(&version, 1);
+    const ReliabilityParameters& p = m_parameters;
+    RUDPPacket::WriteU16(*packet, p.keepAliveInterval);
+    RUDPPacket::WriteU16(*packet, RUDPPacket::ToHundredMilliseconds(p.idleTimeout));
+    RUDPPacket::WriteU16(*packet, p.ackDelay);
+    RUDPPacket::WriteU16(*packet, p.eakDelay);
+    RUDPPacket::WriteU16(*packet, p.retransmitTimeout);
+    RUDPPacket::WriteU16(*packet, RUDPPacket::ToHundredMilliseconds(p.spareTimeout));
+    RUDPPacket::WriteU16(*packet, p.heartbeatInterval);
+    RUDPPacket::WriteU16(*packet, RUDPPacket::ToHundredMilliseconds(p.heartbeatTimeout));
+    RUDPPacket::AppendChecksum(*packet);
+    packet->SetReadPosition(0);
+    Keep(packet);
+    if (!answer && m_mode != kAcceptingMode && !m_connected)
+    {
+        m_syn = packet;
+        m_synTimer = StartTimer(m_parameters.retransmitTimeout, &ReliabilityLayer::OnSynTimer);
+        if (m_connectTimeout != 0 && !m_connectTimer)
+        {
+            m_connectTimer = StartTimer(m_connectTimeout, &ReliabilityLayer::OnConnectTimeout);
+        }
+    }
+    return packet;
+}
+
+RUDPPacketPtr ReliabilityLayer::BuildPacket(const char* data, std::size_t length, bool reliable,
+                                            bool moreFragments)
+{
+    const bool sequenced = moreFragments || reliable;
+    if (!m_connected || m_closing || data == nullptr || length == 0 || length > RUDPPacket::kMaxPayload)
+    {
+        return {};
+    }
+    if (sequenced && static_cast<std::uint16_t>(m_localSequence - m_lastAcknowledged) >= kMaxOutstanding)
+    {
+        return {};
+    }
+    const std::uint8_t flags = moreFragments ? (RUDPPacket::kAck | RUDPPacket::kMoreFragments)
+                               : reliable    ? RUDPPacket::kAck
+                                             : 0;
+    const std::size_t headerLength =
+        sequenced ? RUDPPacket::kSequencedHeaderLength : RUDPPacket::kUnsequencedHeaderLength;
+    RUDPPacketPtr packet = RUDPPacket::NewPacket(flags);
+    const char lengthByte = static_cast<char>(headerLength);
+    packet->Write(&lengthByte, 1);
+    if (sequenced)
+    {
+        ++m_localSequence;
+        RUDPPacket::WriteU16(*packet, m_localSequence);
+        RUDPPacket::WriteU16(*packet, m_remoteSequence);
+    }
+    RUDPPacket::WriteU16(*packet, 0);
+    packet->Write(data, length);
+    RUDPPacket::StoreChecksum(*packet, headerLength);
+    packet->SetReadPosition(0);
+    if (m_keepAliveTimer)
+    {
+        m_keepAliveTimer->Start();
+    }
+    if (sequenced)
+    {
+        Keep(packet);
+        m_ackTimer.reset();
+        m_lastAckSent = m_remoteSequence;
+    }
+    return packet;
+}
+
+RUDPPacketPtr ReliabilityLayer::BuildReset()
+{
+    RUDPPacketPtr packet = NewSequencedControl(RUDPPacket::kClose, RUDPPacket::kSequencedHeaderLength);
+    RUDPPacket::AppendChecksum(*packet);
+    packet->SetReadPosition(0);
+    return packet;
+}
+
+bool ReliabilityLayer::OnReceive(const RUDPPacketPtr& packet)
+{
+    if (!packet || m_closing)
+    {
+        return false;
+    }
+    stream::FixedSizeMemoryStream& datagram = *packet;
+    if (!RUDPPacket::IsWellFormed(datagram))
+    {
+        return false;
+    }
+    const std::uint8_t flags = datagram.GetByte(0);
+    const std::size_t headerLength = datagram.GetByte(RUDPPacket::kHeaderLengthOffset);
+    if (m_idleTimer)
+    {
+        m_idleTimer->Start();
+    }
+    if ((flags & RUDPPacket::kClose) != 0)
+    {
+        CallClose();
+        return false;
+    }
+    if ((flags & RUDPPacket::kSyn) != 0)
+    {
+        OnSyn(datagram);
+        return false;
+    }
+    std::uint16_t sequence = 0;
+    if (flags != 0)
+    {
+        sequence = RUDPPacket::ReadU16(datagram, RUDPPacket::kSequenceOffset);
+        ProcessAck(RUDPPacket::ReadU16(datagram, RUDPPacket::kAcknowledgementOffset));
+    }
+    if ((flags & RUDPPacket::kKeepAlive) != 0)
+    {
+        VisitUnacknowledged(
+            [this](ResendPacketData& kept)
+            {
+                Retransmit(kept.GetPacket());
+                return true;
+            });
+        return false;
+    }
+    if ((flags & RUDPPacket::kEak) != 0)
+    {
+        const std::size_t count = (headerLength - RUDPPacket::kSequencedHeaderLength) / 2;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const auto found =
+                m_unacknowledged.find(RUDPPacket::ReadU16(datagram, RUDPPacket::kExtraHeaderOffset + 2 * i));
+            if (found != m_unacknowledged.end())
+            {
+                Retransmit(found->second->GetPacket());
+            }
+        }
+        return false;
+    }
+    // A fragment that is not sequenced (or unknown flags) could join a payload out of order: drop it.
+    if (!IsDataFlags(flags))
+    {
+        return false;
+    }
+    datagram.SetReadPosition(headerLength);
+    return OnData(packet, sequence, (flags & RUDPPacket::kAck) != 0);
+}
+
+void ReliabilityLayer::PollTimers()
+{
+    // May destroy this layer (through onClose); nothing follows.
+    m_executor.Poll();
+}
+
+void ReliabilityLayer::OnSyn(stream::FixedSizeMemoryStream& packet)
+{
+    const std::size_t headerLength = packet.GetByte(RUDPPacket::kHeaderLengthOffset);
+    if (headerLength < RUDPPacket::kSynHeaderLength || m_connected)
+    {
+        return;
+    }
+    m_remoteSequence = RUDPPacket::ReadU16(packet, RUDPPacket::kSequenceOffset);
+    m_lastAcknowledged = static_cast<std::uint16_t>(m_localSequence - 1);
+    if (m_mode != kAcceptingMode)
+    {
+        ReadSynParameters(packet);
+        ProcessAck(RUDPPacket::ReadU16(packet, RUDPPacket::kAcknowledgementOffset));
+        ScheduleAck();
+    }
+    else
+    {
+        m_sendQueue.push_back(BuildSyn(true));
+    }
+    m_connected = true;
+    m_syn.reset();
+    m_synTimer.reset();
+    m_connectTimer.reset();
+    StartTimers();
+    if (!m_retransmitTimer)
+    {
+        m_retransmitTimer = StartTimer(m_parameters.retransmitTimeout, &ReliabilityLayer::OnRetransmitTimer);
+    }
+    // Last, since the listener behind it may close (and destroy) the connection.
+    const Callback onConnect = m_onConnect;
+    if (onConnect)
+    {
+        onConnect();
+    }
+}
+
+void ReliabilityLayer::ReadSynParameters(stream::FixedSizeMemoryStream& packet)
+{
+    std::size_t offset = RUDPPacket::kSynParametersOffset;
+    const auto next = [&packet, &offset]
+    {
+        const std::uint16_t value = RUDPPacket::ReadU16(packet, offset);
+        offset += 2;
+        return value;
+    };
+    ReliabilityParameters p;
+    p.keepAliveInterval = next();
+    p.idleTimeout = next() * 100u;
+    p.ackDelay = next();
+    p.eakDelay = next();
+    p.retransmitTimeout = next();
+    p.spareTimeout = next() * 100u;
+    p.heartbeatInterval = next();
+    p.heartbeatTimeout = next() * 100u;
+    m_parameters = WithFloors(p);
+}
+
+void ReliabilityLayer::ProcessAck(std::uint16_t acknowledgement)
+{
+    const std::uint16_t advance = static_cast<std::uint16_t>(acknowledgement - m_lastAcknowledged);
+    const std::uint16_t outstanding = static_cast<std::uint16_t>(m_localSequence - m_lastAcknowledged);
+    // Old, or beyond anything this side has sent: ignored.
+    if (advance == 0 || advance >= 0x8000 || advance > outstanding)
+    {
+        return;
+    }
+    while (m_lastAcknowledged != acknowledgement)
+    {
+        ++m_lastAcknowledged;
+        m_unacknowledged.erase(m_lastAcknowledged);
+    }
+}
+
+bool ReliabilityLayer::OnData(const RUDPPacketPtr& packet, std::uint16_t sequence, bool reliable)
+{
+    if (!m_connected || packet->Available() == 0)
+    {
+        return false;
+    }
+    if (!reliable)
+    {
+        return true;
+    }
+    if (sequence == static_cast<std::uint16_t>(m_remoteSequence + 1))
+    {
+        m_remoteSequence = sequence;
+        DeliverInOrder();
+        ScheduleAck();
+        if (m_outOfOrder.empty())
+        {
+            m_eakTimer.reset();
+        }
+        return true;
+    }
+    StoreOutOfOrder(packet, sequence);
+    return false;
+}
+
+void ReliabilityLayer::StoreOutOfOrder(const RUDPPacketPtr& packet, std::uint16_t sequence)
+{
+    if (!RUDPPacket::IsNewer(sequence, m_remoteSequence))
+    {
+        ScheduleAck();
+        return;
+    }
+    const std::size_t bytes = packet->Available();
+    // Past the limit the packet is not kept; the sender's resend brings it again once the gap is filled.
+    if (m_outOfOrder.count(sequence) == 0 && m_outOfOrderBytes + bytes <= m_outOfOrderLimit)
+    {
+        m_outOfOrder.emplace(sequence, packet);
+        m_outOfOrderBytes += bytes;
+    }
+    ScheduleEak();
+}
+
+void ReliabilityLayer::DeliverInOrder()
+{
+    for (;;)
+    {
+        const auto found = m_outOfOrder.find(static_cast<std::uint16_t>(m_remoteSequence + 1));
+        if (found == m_outOfOrder.end())
+        {
+            return;
+        }
+        m_outOfOrderBytes -= found->second->Available();
+        m_deliveryQueue.push_back(std::move(found->second));
+        m_outOfOrder.erase(found);
+        ++m_remoteSequence;
+    }
+}
+
+void ReliabilityLayer::Retransmit(const RUDPPacketPtr& packet)
+{
+    RUDPPacket::StoreU16(*packet, RUDPPacket::kAcknowledgementOffset, m_remoteSequence);
+    RUDPPacket::StoreChecksum(*packet, packet->GetByte(RUDPPacket::kHeaderLengthOffset));
+    m_sendQueue.push_back(packet);
+}
+
+template <typename Visitor>
+void ReliabilityLayer::VisitUnacknowledged(Visitor&& visitor)
+{
+    // Every kept number lies in lastAcknowledged + 1 .. localSequence, so sequence order is numeric order
+    // from the first number on, wrapping once past 65535.
+    // The visitor must not change the map.
+    const auto first = m_unacknowledged.lower_bound(static_cast<std::uint16_t>(m_lastAcknowledged + 1));
+    for (auto it = first; it != m_unacknowledged.end(); ++it)
+    {
+        if (!visitor(*it->second))
+        {
+            return;
+        }
+    }
+    for (auto it = m_unacknowledged.begin(); it != first; ++it)
+    {
+        if (!visitor(*it->second))
+        {
+            return;
+        }
+    }
+}
+
+void ReliabilityLayer::ScheduleAck()
+{
+    if (m_ackTimer || m_remoteSequence == m_lastAckSent)
+    {
+        return;
+    }
+    m_ackTimer = StartTimer(m_parameters.ackDelay, &ReliabilityLayer::SendAck);
+}
+
+void ReliabilityLayer::SendAck()
+{
+    RUDPPacketPtr packet = NewSequencedControl(RUDPPacket::kAck, RUDPPacket::kSequencedHeaderLength);
+    RUDPPacket::AppendChecksum(*packet);
+    packet->SetReadPosition(0);
+    m_lastAckSent = m_remoteSequence;
+    m_sendQueue.push_back(std::move(packet));
+    m_ackTimer.reset();
+}
+
+void ReliabilityLayer::ScheduleEak()
+{
+    if (m_eakTimer)
+    {
+        return;
+    }
+    const std::int64_t earliest = m_lastEakTime + static_cast<std::int64_t>(m_parameters.retransmitTimeout) *
+                                                      kNanosecondsPerMillisecond;
+    const std::int64_t now = m_clock.MonotonicNanoseconds();
+    const std::int64_t delay =
+        now < earliest ? (earliest - now) / kNanosecondsPerMillisecond : m_parameters.eakDelay;
+    m_eakTimer = StartTimer(delay, &ReliabilityLayer::SendEak);
+}
+
+void ReliabilityLayer::SendEak()
+{
+    m_lastEakTime = m_clock.MonotonicNanoseconds();
+    RUDPPacketPtr packet = BuildEak();
+    if (!packet)
+    {
+        m_eakTimer.reset();
+        return;
+    }
+    m_sendQueue.push_back(std::move(packet));
+    m_eakTimer = StartTimer(std::max(m_parameters.eakDelay, m_parameters.retransmitTimeout),
+                            &ReliabilityLayer::SendEak);
+}
+
+RUDPPacketPtr ReliabilityLayer::BuildEak()
+{
+    // Every held number is newer than remoteSequence: numeric order from remoteSequence + 1, wrapping.
+    std::vector<std::uint16_t> missing;
+    std::uint16_t expected = static_cast<std::uint16_t>(m_remoteSequence + 1);
+    const auto first = m_outOfOrder.lower_bound(expected);
+    const auto collect = [&](std::uint16_t held)
+    {
+        while (expected != held && missing.size() < RUDPPacket::kMaxEakNumbers)
+        {
+            missing.push_back(expected++);
+        }
+        expected = static_cast<std::uint16_t>(held + 1);
+        return missing.size() < RUDPPacket::kMaxEakNumbers;
+    };
+    bool more = true;
+    for (auto it = first; more && it != m_outOfOrder.end(); ++it)
+    {
+        more = collect(it->first);
+    }
+    for (auto it = m_outOfOrder.begin(); more && it != first; ++it)
+    {
+        more = collect(it->first);
+    }
+    if (missing.empty())
+    {
+        return {};
+    }
+    RUDPPacketPtr packet =
+        NewSequencedControl(RUDPPacket::kEak, RUDPPacket::kSequencedHeaderLength + 2 * missing.size());
+    for (const std::uint16_t number : missing)
+    {
+        RUDPPacket::WriteU16(*packet, number);
+    }
+    RUDPPacket::AppendChecksum(*packet);
+    packet->SetReadPosition(0);
+    return packet;
+}
+
+void ReliabilityLayer::StartTimers()
+{
+    if (m_parameters.keepAliveInterval == 0 || m_parameters.idleTimeout == 0)
+    {
+        return;
+    }
+    m_keepAliveTimer = StartTimer(m_parameters.keepAliveInterval, &ReliabilityLayer::SendKeepAlive);
+    m_idleTimer = StartTimer(m_parameters.idleTimeout, &ReliabilityLayer::OnIdleTimeout);
+}
+
+void ReliabilityLayer::SendKeepAlive()
+{
+    RUDPPacketPtr packet = NewSequencedControl(RUDPPacket::kKeepAlive, RUDPPacket::kSequencedHeaderLength);
+    RUDPPacket::AppendChecksum(*packet);
+    packet->SetReadPosition(0);
+    m_sendQueue.push_back(std::move(packet));
+    m_keepAliveTimer = StartTimer(m_parameters.keepAliveInterval, &ReliabilityLayer::SendKeepAlive);
+}
+
+void ReliabilityLayer::OnIdleTimeout() { CallClose(); }
+
+void ReliabilityLayer::OnRetransmitTimer()
+{
+    const std::int64_t now = m_clock.SystemTicks();
+    const std::int64_t giveUpAfter =
+        static_cast<std::int64_t>(m_parameters.idleTimeout) * kTicksPerMillisecond;
+    std::size_t resent = 0;
+    bool giveUp = false;
+    VisitUnacknowledged(
+        [&](ResendPacketData& kept)
+        {
+            if (kept.GetDeadline() > now)
+            {
+                return false;
+            }
+            // idleTimeout 0 means "no idle limit": never give up either.
+            if (m_parameters.idleTimeout != 0 && now > kept.GetDeadline() + giveUpAfter)
+            {
+                giveUp = true;
+                return false;
+            }
+            Retransmit(kept.GetPacket());
+            return ++resent < kMaxResendsPerScan;
+        });
+    if (giveUp)
+    {
+        CallClose();
+        return;
+    }
+    // Re-armed every time: a packet lost again is resent again.
+    m_retransmitTimer = StartTimer(m_parameters.retransmitTimeout, &ReliabilityLayer::OnRetransmitTimer);
+}
+
+void ReliabilityLayer::OnSynTimer()
+{
+    if (m_connected || !m_syn)
+    {
+        m_synTimer.reset();
+        return;
+    }
+    Retransmit(m_syn);
+    m_synTimer = StartTimer(m_parameters.retransmitTimeout, &ReliabilityLayer::OnSynTimer);
+}
+
+void ReliabilityLayer::OnConnectTimeout()
+{
+    if (m_connected || m_closing)
+    {
+        return;
+    }
+    m_closing = true;
+    StopTimers();
+    const FailureCallback onConnectFailed = m_onConnectFailed;
+    if (onConnectFailed)
+    {
+        onConnectFailed(kErrorConnectTimeout);
+        return;
+    }
+    const Callback onClose = m_onClose;
+    if (onClose)
+    {
+        onClose();
+    }
+}
+
+void ReliabilityLayer::StopTimers()
+{
+    m_keepAliveTimer.reset();
+    m_idleTimer.reset();
+    m_ackTimer.reset();
+    m_eakTimer.reset();
+    m_retransmitTimer.reset();
+    m_synTimer.reset();
+    m_connectTimer.reset();
+}
+
+void ReliabilityLayer::CallClose()
+{
+    if (m_closing)
+    {
+        return;
+    }
+    m_closing = true;
+    StopTimers();
+    // A copy: the callback may destroy this layer and with it m_onClose.
+    const Callback onClose = m_onClose;
+    if (onClose)
+    {
+        onClose();
+    }
+}
+
+} // namespace nolva::net::channel
