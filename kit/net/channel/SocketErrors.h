@@ -6,7 +6,7 @@
 namespace nolva::net::channel
 {
 
-inline constexpr std::int32_t kErrorReadNotStarted = 1;   // no socket or no read buffer (then closed)
+inline constexpr std::int32_t kErrorReadNotStarted = 1; // no socket or no read buffer (then closed)
 inline constexpr std::int32_t kErrorHostNotResolved = 1000;
 inline constexpr std::int32_t kErrorConnectFailed = 1001;
 inline constexpr std::int32_t kErrorAcceptFailed = 1003;

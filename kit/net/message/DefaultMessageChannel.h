@@ -1,0 +1,95 @@
+// The message channel over one socket channel. Send encodes one object with the serialization manager into a
+// pooled stream behind a 4-byte big-endian length and writes the frame in one Write. The Adapter, the socket
+// channel's listener, cuts received bytes into frames, decodes each body and hands it to the listeners, and
+// relays connect, close, error and detach; until a connection has been made it answers a failed connect
+// with a new attempt, three attempts in all.
+//
+// Always lives in a shared pointer (made by a message-channel processor). Listener calls are never made
+// under the send mutex, so a listener may Send or Close from any event, OnSend included.
+#pragma once
+
+#include "net/channel/SocketChannelListener.h"
+#include "net/channel/SocketProcessor.h"
+#include "net/message/AbstractMessageChannel.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace nolva::net::stream
+{
+class MemoryStream;
+}
+
+namespace nolva::net::message
+{
+
+class DefaultMessageChannel : public AbstractMessageChannel,
+                              public std::enable_shared_from_this<DefaultMessageChannel>
+{
+public:
+    class Adapter;
+
+    // server: the accepting server channel, empty for client channels.
+    DefaultMessageChannel(std::shared_ptr<MessageChannelConfig> config,
+                          std::shared_ptr<ServerMessageChannel> server);
+    // Closes the socket channel and takes the Adapter off it: no later event reaches this channel.
+    ~DefaultMessageChannel() override;
+    DefaultMessageChannel(const DefaultMessageChannel&) = delete;
+    DefaultMessageChannel& operator=(const DefaultMessageChannel&) = delete;
+
+    bool Send(const std::shared_ptr<object::Object>& message, bool reliable) override;
+    bool Send(const std::shared_ptr<object::Object>& message) override { return Send(message, true); }
+
+    const std::shared_ptr<Adapter>& GetAdapter() const { return m_adapter; }
+
+private:
+    std::shared_ptr<Adapter> m_adapter;
+    std::mutex m_sendMutex;
+};
+
+class DefaultMessageChannel::Adapter : public channel::SocketChannelListener,
+                                       public std::enable_shared_from_this<DefaultMessageChannel::Adapter>
+{
+public:
+    static constexpr std::int32_t kMaxAttempts = 3;
+
+    Adapter() = default;
+
+    // Binds the Adapter to its channel and holds the channel alive while it connects. `processor` makes the
+    // retries (empty on accepted channels).
+    void Wire(const std::weak_ptr<channel::SocketProcessor>& processor,
+              const std::shared_ptr<DefaultMessageChannel>& channel);
+
+    void OnConnect(const channel::SocketChannelEvent& event) override;
+    void OnRead(const channel::SocketChannelEvent& event) override;
+    void OnPacket(const channel::SocketChannelPacketEvent& event) override;
+    void OnClose(const channel::SocketChannelEvent& event) override;
+    void OnError(const channel::SocketChannelErrorEvent& event) override;
+    void OnDetach() override;
+
+    // Asks for a new attempt while no connection has been made; false when none is made.
+    bool RetryConnect();
+
+    std::int32_t GetAttempts() const { return m_attempts; }
+    bool HasConnected() const { return m_connected; }
+    bool IsHoldingChannel() const { return m_channelHold != nullptr; }
+
+private:
+    // Decodes one body and delivers it; a body that does not decode is skipped with a WARN.
+    void Deliver(stream::MemoryStream& body, std::uint32_t length);
+    void RejectFrame(const channel::SocketChannelEvent& event, std::uint32_t length, std::uint32_t limit);
+
+    std::weak_ptr<channel::SocketProcessor> m_processor;
+    std::weak_ptr<DefaultMessageChannel> m_channel;
+    std::shared_ptr<DefaultMessageChannel> m_channelHold;
+    std::int32_t m_attempts = 0;
+    const std::int32_t m_maxAttempts = kMaxAttempts;
+    bool m_connected = false;
+    // A retry has replaced the socket channel whose OnDetach is still to come.
+    bool m_retryPending = false;
+    // An over-long frame was announced: every later byte of the stream is dropped.
+    bool m_rejecting = false;
+};
+
+} // namespace nolva::net::message
