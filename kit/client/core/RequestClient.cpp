@@ -1,0 +1,72 @@
+#include "client/core/RequestClient.h"
+
+namespace nolva::client::core
+{
+
+RequestClient::~RequestClient()
+{
+    // Only this client's own requests: an id left here may since belong to another client's request.
+    if (m_requestDispatcher != nullptr && !m_pendingRequestIds.empty())
+    {
+        m_requestDispatcher->CancelRequests(m_pendingRequestIds, static_cast<const RequestClient*>(this));
+    }
+}
+
+void RequestClient::Initialize(std::shared_ptr<net::message::MessageChannel> messageChannel,
+                               std::shared_ptr<request::RequestDispatcher> requestDispatcher)
+{
+    m_messageChannel = std::move(messageChannel);
+    m_requestDispatcher = std::move(requestDispatcher);
+}
+
+void RequestClient::FinishRequest(PendingRequest& pending)
+{
+    pending.finished = true;
+    if (pending.requestId != 0)
+    {
+        m_pendingRequestIds.erase(pending.requestId);
+    }
+}
+
+void RequestClient::RunFailure(const std::weak_ptr<RequestClient>& weakSelf, PendingRequest& pending,
+                               const request::FailureCallback& failureHandler,
+                               const request::FailureCallback& failureCallback, request::FailureResult result)
+{
+    if (const std::shared_ptr<RequestClient> client = weakSelf.lock())
+    {
+        // Also for a local failure (request id 0): the dispatcher has ended the request and may hand its id
+        // to another request, which this client's destruction must not cancel.
+        client->FinishRequest(pending);
+        if (failureHandler)
+        {
+            failureHandler(result);
+        }
+    }
+    else
+    {
+        pending.finished = true;
+    }
+    if (failureCallback)
+    {
+        failureCallback(std::move(result));
+    }
+}
+
+void RequestClient::FailUnsent(const std::shared_ptr<net::object::Object>& message,
+                               const std::shared_ptr<net::message::MessageChannel>& channel,
+                               const request::FailureCallback& failureHandler,
+                               const request::FailureCallback& failureCallback, std::int32_t errorCode)
+{
+    const request::FailureResult result(channel, std::dynamic_pointer_cast<message::RequestMessage>(message),
+                                        std::make_shared<message::DefaultFailureMessage>(0, errorCode));
+    if (failureHandler)
+    {
+        failureHandler(result);
+    }
+    if (failureCallback)
+    {
+        failureCallback(result);
+    }
+}
+
+} // namespace nolva::client::core

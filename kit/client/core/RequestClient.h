@@ -1,0 +1,154 @@
+// Base of every client that sends requests over one server connection. It sends typed requests through
+// the connection's request dispatcher, runs its own handler of each answer before the caller's callback,
+// and remembers its unanswered requests so that its destruction withdraws them: no answer ever reaches a
+// client that no longer exists.
+#pragma once
+
+#include "client/core/error/StandardErrorCode.h"
+#include "client/core/message/DefaultFailureMessage.h"
+#include "client/core/message/RequestMessage.h"
+#include "client/core/request/RequestDispatcher.h"
+#include "client/core/request/RequestResult.h"
+#include "client/core/request/RequestTimeout.h"
+#include "net/message/MessageChannel.h"
+#include "net/object/Object.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <utility>
+
+namespace nolva::client::core
+{
+
+// Every instance must be owned by a shared pointer: a send on any other instance raises std::bad_weak_ptr
+// before anything is registered or sent. Single-threaded: sends, answers and destruction run on the
+// thread that pumps the connection.
+class RequestClient : public std::enable_shared_from_this<RequestClient>
+{
+public:
+    template <class T>
+    using TypedCallback = std::function<void(request::RequestResult<std::shared_ptr<T>>)>;
+
+    RequestClient() = default;
+    virtual ~RequestClient();
+    RequestClient(const RequestClient&) = delete;
+    RequestClient& operator=(const RequestClient&) = delete;
+
+    // Channel first; replaces what was stored before. Derived clients call it first in their own.
+    virtual void Initialize(std::shared_ptr<net::message::MessageChannel> messageChannel,
+                            std::shared_ptr<request::RequestDispatcher> requestDispatcher);
+
+    // Sends the message and pairs its answer with the handlers: for a response of class T (or derived)
+    // the response handler, then the success callback; for a failure the failure handler, then the failure
+    // callback. A response of another class fails the request locally (DefaultFailureMessage, request id 0,
+    // code 8 IncorrectMessageType); a send before Initialize fails at once with code 11 ConnectionError and
+    // sends nothing. Handlers run only while the client exists; either callback may be empty.
+    template <class T>
+    void SendRequest(bool reliable, std::shared_ptr<net::object::Object> message,
+                     TypedCallback<T> responseHandler, TypedCallback<T> successCallback,
+                     request::FailureCallback failureHandler, request::FailureCallback failureCallback,
+                     request::RequestTimeout timeout);
+
+    const std::shared_ptr<net::message::MessageChannel>& GetMessageChannel() const
+    {
+        return m_messageChannel;
+    }
+    const std::shared_ptr<request::RequestDispatcher>& GetRequestDispatcher() const
+    {
+        return m_requestDispatcher;
+    }
+    // Ids of this client's requests that still wait for their answer.
+    const std::set<std::int32_t>& GetPendingRequestIds() const { return m_pendingRequestIds; }
+
+protected:
+    std::shared_ptr<net::message::MessageChannel> m_messageChannel;
+    std::shared_ptr<request::RequestDispatcher> m_requestDispatcher;
+    std::set<std::int32_t> m_pendingRequestIds;
+
+private:
+    // Shared by the two closures of one request. The id is known only once Send returns, and an answer may
+    // arrive before that (inside the channel's send), so the closures also leave a mark.
+    struct PendingRequest
+    {
+        std::int32_t requestId = 0;
+        bool finished = false;
+    };
+
+    void FinishRequest(PendingRequest& pending);
+    static void RunFailure(const std::weak_ptr<RequestClient>& weakSelf, PendingRequest& pending,
+                           const request::FailureCallback& failureHandler,
+                           const request::FailureCallback& failureCallback, request::FailureResult result);
+    static void FailUnsent(const std::shared_ptr<net::object::Object>& message,
+                           const std::shared_ptr<net::message::MessageChannel>& channel,
+                           const request::FailureCallback& failureHandler,
+                           const request::FailureCallback& failureCallback, std::int32_t errorCode);
+};
+
+template <class T>
+void RequestClient::SendRequest(bool reliable, std::shared_ptr<net::object::Object> message,
+                                TypedCallback<T> responseHandler, TypedCallback<T> successCallback,
+                                request::FailureCallback failureHandler,
+                                request::FailureCallback failureCallback, request::RequestTimeout timeout)
+{
+    // Throws std::bad_weak_ptr for a client that no shared pointer owns; also keeps this client alive
+    // should an answer arrive, and release its owner, while the channel sends.
+    const std::shared_ptr<RequestClient> self = shared_from_this();
+    const std::weak_ptr<RequestClient> weakSelf = self;
+    if (m_requestDispatcher == nullptr || m_messageChannel == nullptr)
+    {
+        FailUnsent(message, m_messageChannel, failureHandler, failureCallback, error::ConnectionError);
+        return;
+    }
+    auto pending = std::make_shared<PendingRequest>();
+
+    request::FailureCallback failureClosure =
+        [weakSelf, pending, failureHandler, failureCallback](request::FailureResult result)
+    { RunFailure(weakSelf, *pending, failureHandler, failureCallback, std::move(result)); };
+
+    request::ResponseCallback successClosure =
+        [weakSelf, pending, responseHandler = std::move(responseHandler),
+         successCallback = std::move(successCallback), failureHandler = std::move(failureHandler),
+         failureCallback = std::move(failureCallback)](request::ResponseResult result)
+    {
+        std::shared_ptr<T> typed = std::dynamic_pointer_cast<T>(result.message);
+        if (typed == nullptr)
+        {
+            RunFailure(weakSelf, *pending, failureHandler, failureCallback,
+                       request::FailureResult(
+                           std::move(result.channel), std::move(result.request),
+                           std::make_shared<message::DefaultFailureMessage>(0, error::IncorrectMessageType)));
+            return;
+        }
+        const request::RequestResult<std::shared_ptr<T>> typedResult(
+            std::move(result.channel), std::move(result.request), std::move(typed));
+        if (const std::shared_ptr<RequestClient> client = weakSelf.lock())
+        {
+            client->FinishRequest(*pending);
+            if (responseHandler)
+            {
+                responseHandler(typedResult);
+            }
+        }
+        else
+        {
+            pending->finished = true;
+        }
+        if (successCallback)
+        {
+            successCallback(typedResult);
+        }
+    };
+
+    const std::int32_t requestId = m_requestDispatcher->Send(
+        m_messageChannel, reliable, message, std::move(successClosure), std::move(failureClosure), timeout,
+        static_cast<const RequestClient*>(this));
+    if (requestId != 0 && !pending->finished)
+    {
+        pending->requestId = requestId;
+        m_pendingRequestIds.insert(requestId);
+    }
+}
+
+} // namespace nolva::client::core

@@ -1,0 +1,18 @@
+// A query condition of the wire. Selects the records whose field is less than or equal to the right operand.
+#pragma once
+
+#include "client/core/model/manager/filter/ComparisonCondition.h"
+
+namespace nolva::client::core::model::manager::filter
+{
+
+class LessThanEquals final : public ComparisonCondition
+{
+    NOLVA_OBJECT(LessThanEquals)
+
+public:
+    LessThanEquals() = default;
+    LessThanEquals(std::shared_ptr<Field> left, std::shared_ptr<ValueType> right);
+};
+
+} // namespace nolva::client::core::model::manager::filter
