@@ -1,0 +1,328 @@
+#include "net/channel/RUDPServerChannel.h"
+
+#include "net/channel/CloseOperation.h"
+#include "net/channel/RUDPSocketChannel.h"
+#include "net/channel/RUDPSocketProcessor.h"
+#include "net/channel/ReliabilityLayer.h"
+#include "net/channel/SocketErrors.h"
+#include "net/channel/SocketLog.h"
+
+#include "nolva/platform/sockets/Error.h"
+
+#include <vector>
+
+namespace nolva::net::channel
+{
+
+namespace
+{
+
+// A datagram that may open a connection: well formed, a plain SYN (not a SYN+ACK) with its parameters.
+bool IsOpeningSyn(stream::FixedSizeMemoryStream& packet)
+{
+    return RUDPPacket::IsSyn(packet) && packet.GetByte(0) == RUDPPacket::kSyn;
+}
+
+// The sender, when the system gave a whole address of a family we know.
+socket::Address SenderOf(const sockaddr_storage& storage, socklen_t length)
+{
+    socket::Address address;
+    const auto* raw = reinterpret_cast<const sockaddr*>(&storage);
+    if ((raw->sa_family == AF_INET && length >= static_cast<socklen_t>(sizeof(sockaddr_in))) ||
+        (raw->sa_family == AF_INET6 && length >= static_cast<socklen_t>(sizeof(sockaddr_in6))))
+    {
+        address.Set(raw);
+    }
+    return address;
+}
+
+} // namespace
+
+RUDPServerChannel::RUDPServerChannel(RUDPSocketProcessor* processor, const RUDPSettings& settings)
+    : m_processor(processor), m_settings(settings)
+{
+}
+
+RUDPServerChannel::~RUDPServerChannel()
+{
+    Teardown();
+    std::map<socket::Address, std::shared_ptr<RUDPSocketChannel>> peers;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    peers.swap(m_peers);
+}
+
+void RUDPServerChannel::OnListening(std::unique_ptr<socket::Socket> socket)
+{
+    const std::shared_ptr<RUDPServerChannel> self = shared_from_this();
+    if (m_closed)
+    {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        SetSocket(std::move(socket));
+    }
+    SetConnected(true);
+    if (const std::shared_ptr<ServerSocketChannelListener> listener = m_listener)
+    {
+        const std::shared_ptr<ServerSocketChannel> server = self;
+        listener->OnListen(ServerSocketChannelEvent{server});
+    }
+}
+
+void RUDPServerChannel::OnListenFailed(std::int32_t code)
+{
+    const std::shared_ptr<RUDPServerChannel> self = shared_from_this();
+    SetConnected(false);
+    if (const std::shared_ptr<ServerSocketChannelListener> listener = m_listener)
+    {
+        const std::shared_ptr<ServerSocketChannel> server = self;
+        listener->OnError(ServerSocketChannelErrorEvent{server, code});
+    }
+}
+
+std::shared_ptr<RUDPSocketChannel> RUDPServerChannel::FindPeer(const socket::Address& address) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_peers.find(address);
+    return found != m_peers.end() ? found->second : nullptr;
+}
+
+void RUDPServerChannel::Process()
+{
+    namespace ps = platform::sockets;
+    const std::shared_ptr<RUDPServerChannel> self = shared_from_this();
+    if (m_closed)
+    {
+        return;
+    }
+    RUDPPacketPtr buffer = RUDPPacket::NewBuffer();
+    sockaddr_storage from{};
+    socklen_t fromLength = sizeof from;
+    std::int64_t received = -1;
+    std::int32_t error = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_socket == nullptr)
+        {
+            return;
+        }
+        const buffer::BufferSegment segment{buffer->Data(), buffer->Size()};
+        received = m_socket->ReceiveFrom(&segment, 1, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (received < 0)
+        {
+            error = socket::Socket::GetLastError();
+        }
+    }
+    const socket::Address sender = SenderOf(from, fromLength);
+    if (received > 0)
+    {
+        if (sender.IsEmpty())
+        {
+            return;
+        }
+        buffer->SetWritePosition(static_cast<std::size_t>(received));
+        buffer->SetReadPosition(0);
+        if (const std::shared_ptr<RUDPSocketChannel> peer = FindPeer(sender))
+        {
+            peer->HandleDatagram(buffer);
+        }
+        else if (IsOpeningSyn(*buffer))
+        {
+            Accept(sender, buffer);
+        }
+        return;
+    }
+    if (received == 0 || socket::Socket::IsWouldBlock(error))
+    {
+        return;
+    }
+    if (error == ps::error::kMessageTooLong)
+    {
+        NOLVA_LOG_DEBUG(ChannelLogger(),
+                        "oversized datagram dropped from " << sender.GetHost() << " " << sender.GetPort());
+        return;
+    }
+    NOLVA_LOG_DEBUG(ChannelLogger(), "recv error " << error);
+    if (!sender.IsEmpty())
+    {
+        if (const std::shared_ptr<RUDPSocketChannel> peer = FindPeer(sender))
+        {
+            peer->FailReceive();
+        }
+    }
+}
+
+void RUDPServerChannel::Accept(const socket::Address& sender, const RUDPPacketPtr& packet)
+{
+    if (m_processor == nullptr)
+    {
+        return;
+    }
+    if (GetHalfOpenCount() >= m_settings.maxHalfOpenPeers)
+    {
+        NOLVA_LOG_DEBUG(ChannelLogger(), "half-open limit reached, SYN dropped from "
+                                             << sender.GetHost() << " " << sender.GetPort());
+        return;
+    }
+    const std::shared_ptr<RUDPServerChannel> self = shared_from_this();
+    auto peer =
+        std::make_shared<RUDPSocketChannel>(ReliabilityLayer::kAcceptingMode, m_processor, m_settings);
+    peer->SetRemoteAddress(sender);
+    std::shared_ptr<SocketChannelConfig> config = m_config != nullptr ? m_config->m_channelConfig : nullptr;
+    if (config == nullptr)
+    {
+        if (m_defaultChannelConfig == nullptr)
+        {
+            m_defaultChannelConfig = std::make_shared<SocketChannelConfig>();
+        }
+        config = m_defaultChannelConfig;
+    }
+    const std::size_t maxPayload =
+        RUDPSocketProcessor::MaxPayloadFor(config.get(), m_settings.defaultMaxPayload);
+    peer->ApplyConfig(std::move(config), maxPayload);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        peer->SetSharedSocket(m_socket.get());
+    }
+    peer->SetServer(self);
+    if (const std::shared_ptr<ServerSocketChannelListener> listener = m_listener)
+    {
+        peer->SetListener(listener->CreateChannelListener());
+        const std::shared_ptr<ServerSocketChannel> server = self;
+        const std::shared_ptr<SocketChannel> channel = peer;
+        listener->OnAccept(ServerSocketChannelAcceptEvent{server, channel});
+    }
+    if (m_processor == nullptr || m_closed)
+    {
+        return;
+    }
+    m_processor->AddChannel(peer);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_peers[sender] = peer;
+    }
+    // Its layer answers the SYN with the SYN+ACK and reports the connection.
+    peer->HandleDatagram(packet);
+}
+
+void RUDPServerChannel::RemovePeer(const socket::Address& address, const RUDPSocketChannel* peer)
+{
+    std::shared_ptr<RUDPSocketChannel> removed;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto found = m_peers.find(address);
+        if (found == m_peers.end() || found->second.get() != peer)
+        {
+            return;
+        }
+        removed = std::move(found->second);
+        m_peers.erase(found);
+    }
+    // `removed` goes after the lock.
+}
+
+std::size_t RUDPServerChannel::GetPeerCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_peers.size();
+}
+
+std::size_t RUDPServerChannel::GetHalfOpenCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::size_t count = 0;
+    for (const auto& [address, peer] : m_peers)
+    {
+        if (!peer->IsEstablished())
+        {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// Closing
+
+void RUDPServerChannel::Close()
+{
+    if (m_closeQueued || m_closed)
+    {
+        return;
+    }
+    if (m_processor == nullptr)
+    {
+        OnServerClosed();
+        return;
+    }
+    m_closeQueued = true;
+    const std::shared_ptr<RUDPServerChannel> self = shared_from_this();
+    // Queued even before the socket exists: it then runs after the pending listen.
+    socket::Socket* socket = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        socket = m_socket.get();
+    }
+    m_processor->Queue(std::make_unique<CloseOperation>(
+        socket, [self](socket::Socket*) { self->OnServerClosed(); }, nullptr));
+}
+
+void RUDPServerChannel::TerminatePeers()
+{
+    std::vector<std::shared_ptr<RUDPSocketChannel>> peers;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& [address, peer] : m_peers)
+        {
+            peers.push_back(peer);
+        }
+    }
+    for (const std::shared_ptr<RUDPSocketChannel>& peer : peers)
+    {
+        peer->Terminate();
+    }
+    // Terminated peers have left the map; whatever is left goes after the lock.
+    std::map<socket::Address, std::shared_ptr<RUDPSocketChannel>> left;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    left.swap(m_peers);
+}
+
+void RUDPServerChannel::OnServerClosed()
+{
+    const std::shared_ptr<RUDPServerChannel> self = shared_from_this();
+    if (m_closed)
+    {
+        return;
+    }
+    m_closed = true;
+    // While the socket is still open, so that every peer's close packet goes out.
+    TerminatePeers();
+    if (const std::shared_ptr<ServerSocketChannelListener> listener = m_listener)
+    {
+        const std::shared_ptr<ServerSocketChannel> server = self;
+        listener->OnClose(ServerSocketChannelEvent{server});
+    }
+    SetConnected(false);
+    if (m_processor != nullptr)
+    {
+        m_processor->RemoveServerChannel(this);
+    }
+    Teardown();
+}
+
+void RUDPServerChannel::Abandon() { OnServerClosed(); }
+
+void RUDPServerChannel::Teardown()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_socket != nullptr)
+        {
+            m_socket->Close();
+            m_socket.reset();
+        }
+    }
+    ReleaseListener();
+}
+
+} // namespace nolva::net::channel

@@ -1,0 +1,83 @@
+// A UDP socket that accepts reliable-UDP connections from many peers: it reads one datagram per pass and
+// routes it by sender address to that sender's peer channel, or, when it is a well-formed opening SYN from
+// a new address, makes a peer channel for it (which answers with the SYN+ACK).
+//
+// Contract: peers that have not yet had their SYN+ACK acknowledged (half-open) are capped and ended after
+// their connect time-out; closing terminates every peer (close packets on the still-open socket) before
+// the socket is released. No listener call is made while the server's mutex is held.
+#pragma once
+
+#include "net/channel/AbstractServerSocketChannel.h"
+#include "net/channel/ChannelImpl.h"
+#include "net/channel/RUDPPacket.h"
+#include "net/channel/RUDPSettings.h"
+#include "net/channel/ReliabilityParameters.h"
+#include "net/channel/ServerSocketChannel.h"
+#include "net/socket/Address.h"
+#include "net/socket/Socket.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace nolva::net::channel
+{
+
+class RUDPSocketProcessor;
+class RUDPSocketChannel;
+
+class RUDPServerChannel final : public AbstractServerSocketChannel<ChannelImpl<ServerSocketChannel>>,
+                                public std::enable_shared_from_this<RUDPServerChannel>
+{
+public:
+    // Made with std::make_shared only. processor: not owned; cleared by ClearProcessor.
+    RUDPServerChannel(RUDPSocketProcessor* processor, const RUDPSettings& settings);
+    ~RUDPServerChannel() override;
+    RUDPServerChannel(const RUDPServerChannel&) = delete;
+    RUDPServerChannel& operator=(const RUDPServerChannel&) = delete;
+
+    // Closes at the next Process: peers terminated, OnClose, socket released, OnDetach. Later calls do
+    // nothing.
+    void Close() override;
+
+    // Timing parameters of the peers accepted from now on (announced in their SYN+ACK).
+    void SetParameters(const ReliabilityParameters& parameters) { m_settings.parameters = parameters; }
+    const ReliabilityParameters& GetParameters() const { return m_settings.parameters; }
+    void SetMaxHalfOpenPeers(std::size_t count) { m_settings.maxHalfOpenPeers = count; }
+
+    // --- For the processor and the peers ---
+    void OnListening(std::unique_ptr<socket::Socket> socket);
+    void OnListenFailed(std::int32_t code);
+    // Reads at most one datagram.
+    void Process();
+    void OnServerClosed();
+    // The processor is going: closes at once.
+    void Abandon();
+    void ClearProcessor() { m_processor = nullptr; }
+    // Forgets the peer of that address when it is this one.
+    void RemovePeer(const socket::Address& address, const RUDPSocketChannel* peer);
+
+    // --- State ---
+    std::size_t GetPeerCount() const;
+    std::size_t GetHalfOpenCount() const;
+
+private:
+    std::shared_ptr<RUDPSocketChannel> FindPeer(const socket::Address& address) const;
+    void Accept(const socket::Address& sender, const RUDPPacketPtr& packet);
+    void TerminatePeers();
+    void Teardown();
+
+    RUDPSocketProcessor* m_processor;
+    // Guards the socket while it is read or released, and the peers.
+    mutable std::mutex m_mutex;
+    std::map<socket::Address, std::shared_ptr<RUDPSocketChannel>> m_peers;
+    RUDPSettings m_settings;
+    // Configuration of peers when the server's configuration names none.
+    std::shared_ptr<SocketChannelConfig> m_defaultChannelConfig;
+    bool m_closeQueued = false;
+    bool m_closed = false;
+};
+
+} // namespace nolva::net::channel

@@ -1,0 +1,32 @@
+// The tunables of a reliable-UDP socket processor, with their defaults and units, in one place: the clock
+// seam, the timing parameters of every connection it makes (the accepting side announces them in its
+// SYN+ACK) and the limits that bound what a peer can make this side hold.
+#pragma once
+
+#include "net/channel/ReliabilityParameters.h"
+#include "net/util/Clock.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace nolva::net::channel
+{
+
+struct RUDPSettings
+{
+    // The largest reassembled payload when a channel's configuration does not say (a message channel's
+    // configuration does: its largest body plus the 4-byte length): 16 MiB + 4 bytes.
+    static constexpr std::size_t kDefaultMaxPayload = 16u * 1024u * 1024u + 4u;
+    static constexpr std::size_t kDefaultMaxHalfOpenPeers = 1024;
+
+    // Read by every layer and by the half-open expiry; empty functions read the real clocks.
+    util::Clock clock;
+    // Of every channel and peer made by the processor; server channels may replace them (SetParameters).
+    ReliabilityParameters parameters;
+    // Peers of one server channel that answered a SYN but have not yet heard it acknowledged; a SYN from a
+    // new address beyond this many is dropped. Such a peer is ended after its connect time-out.
+    std::size_t maxHalfOpenPeers = kDefaultMaxHalfOpenPeers;
+    std::size_t defaultMaxPayload = kDefaultMaxPayload;
+};
+
+} // namespace nolva::net::channel

@@ -1,0 +1,142 @@
+// One reliable-UDP connection: the connecting side owns a connected UDP socket and reads it; a peer made by
+// a server channel shares the server's socket and gets its datagrams from the server. Each Write is one
+// payload, cut into fragments of 1264 bytes; each payload that arrives, reassembled, goes to the listener's
+// OnPacket. Everything runs inside the processor's Process (and Write, Close on the caller's thread).
+//
+// Contract: no listener call is made while the channel's mutex is held, so a listener may Write or Close
+// from any notification. Write and Close must not run at the same time as Process on one channel (the
+// layer has no lock); the mutex only keeps the socket from going while it is read. Write is refused
+// (false) before the handshake, after the close and for empty data. Until the handshake completes, any
+// failure (time-out 1005, receive 1006, send 1007, a close packet 1001) ends the connect attempt: the
+// channel leaves the processor, then its listener hears OnError and OnDetach, so a message channel that
+// retries never has two live attempts.
+#pragma once
+
+#include "net/channel/AbstractSocketChannel.h"
+#include "net/channel/ChannelImpl.h"
+#include "net/channel/RUDPPacket.h"
+#include "net/channel/RUDPSettings.h"
+#include "net/channel/ReliabilityLayer.h"
+#include "net/channel/SocketChannel.h"
+#include "net/socket/Address.h"
+#include "net/socket/Socket.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace nolva::net::channel
+{
+
+class RUDPSocketProcessor;
+class RUDPServerChannel;
+
+class RUDPSocketChannel final : public AbstractSocketChannel<ChannelImpl<SocketChannel>>,
+                                public std::enable_shared_from_this<RUDPSocketChannel>
+{
+public:
+    // Set once the channel has ended (closed or its connect attempt over); only OnDetach may follow.
+    static constexpr std::int32_t kFinished = 1 << 2;
+    // A connecting channel reads at most this many datagrams per pass, so a flood cannot hold Process.
+    static constexpr std::size_t kMaxDatagramsPerPass = 1024;
+
+    // Made with std::make_shared only. mode: ReliabilityLayer::kConnectingMode (owns and reads its socket)
+    // or kAcceptingMode (a server's peer). processor: not owned; cleared by ClearProcessor.
+    RUDPSocketChannel(std::int32_t mode, RUDPSocketProcessor* processor, const RUDPSettings& settings);
+    ~RUDPSocketChannel() override;
+    RUDPSocketChannel(const RUDPSocketChannel&) = delete;
+    RUDPSocketChannel& operator=(const RUDPSocketChannel&) = delete;
+
+    // --- SocketChannel ---
+    // The owned socket, or the server's socket of a peer; null before the connect and after the close.
+    socket::Socket* GetSocket() override;
+    // Sends the close packet and ends a connected channel (OnClose, OnDetach). Does nothing before the
+    // handshake has completed or once closing has started.
+    void Close() override;
+    void Flush() override {}
+    bool BeginWrite() override { return true; }
+    bool CancelWrite() override { return true; }
+    // One payload of `length` bytes: true when every packet of it was built and handed to the socket (a
+    // send error is reported at the next Process). False, and nothing sent, when not connected, closing,
+    // empty, or when its sequenced packets do not fit in the send window.
+    bool Write(const char* data, std::size_t length, bool reliable) override;
+    // Takes the owned socket; refreshes the local address only (the remote address keeps its value).
+    void SetSocket(std::unique_ptr<socket::Socket> socket) override;
+
+    // --- Set-up by the processor and the server channel ---
+    // The configuration and what follows from it: the connect time-out (non-positive: 5000 ms) and the
+    // largest reassembled payload, which also caps the layer's out-of-order store.
+    void ApplyConfig(std::shared_ptr<SocketChannelConfig> config, std::size_t maxPayload);
+    void SetRemoteAddress(const socket::Address& address) { m_remoteAddress = address; }
+    // A peer's socket: the server's, not owned.
+    void SetSharedSocket(socket::Socket* socket);
+    void SetServer(const std::shared_ptr<RUDPServerChannel>& server);
+    void ClearProcessor() { m_processor = nullptr; }
+
+    // --- Driving ---
+    // Sends the SYN (connecting side, once its socket is attached).
+    void Connect();
+    // One pass: read the socket (connecting side), end an expired half-open peer, run the layer's timers,
+    // send what they queued, report a send error left by Write.
+    void Process();
+    // One whole received datagram, from the channel's own receive loop or from its server.
+    void HandleDatagram(const RUDPPacketPtr& packet);
+    // The end of a connection (also the layer's close callback): close packet and OnClose when it was
+    // connected, socket released, OnDetach, removal from the processor and the server.
+    void Terminate();
+    // A receive failed: OnError(1006), then the channel ends.
+    void FailReceive();
+    // The processor is going: a connecting channel fails with 1001, a connected one is terminated.
+    void Abandon();
+    // Ends a connect attempt that has not reached the handshake: out of the processor, then OnError(code)
+    // and OnDetach.
+    void EndConnectAttempt(std::int32_t code);
+
+    // --- State ---
+    std::int32_t GetMode() const { return m_mode; }
+    const std::shared_ptr<ReliabilityLayer>& GetLayer() const { return m_layer; }
+    bool IsFinished() const;
+    // Connected, and for a peer: its SYN+ACK has been acknowledged (a peer that is not is half-open).
+    bool IsEstablished() const;
+    std::size_t GetMaxPayload() const { return m_maxPayload; }
+
+private:
+    socket::Socket* ActiveSocket() const { return m_socket != nullptr ? m_socket.get() : m_sharedSocket; }
+    // Sets kFinished (and kCloseStarted); false when it was already set.
+    bool MarkFinished();
+    void ReleaseSocket();
+    void LeaveProcessor();
+
+    void ReceiveAll();
+    void OnLayerConnected();
+    void OnPacketDelivered(const RUDPPacketPtr& packet);
+    void RejectPayload(std::size_t length);
+    // False when the socket refused the datagram (logged); true when sent or dropped for want of a socket.
+    bool SendPacket(const RUDPPacketPtr& packet);
+    void FlushSendQueue();
+    void OnSendFailed();
+
+    void NotifyConnect();
+    void NotifyPacket(const RUDPPacketPtr& packet, bool reliable);
+    void NotifyClose();
+    void NotifyError(std::int32_t code);
+
+    std::int32_t m_mode;
+    RUDPSocketProcessor* m_processor;
+    // Guards the socket pointers and the close flags against Close on another thread.
+    mutable std::mutex m_mutex;
+    std::shared_ptr<ReliabilityLayer> m_layer;
+    std::vector<RUDPPacketPtr> m_fragments;
+    std::size_t m_fragmentBytes = 0;
+    std::size_t m_maxPayload;
+    util::Clock m_clock;
+    socket::Socket* m_sharedSocket = nullptr;
+    std::weak_ptr<RUDPServerChannel> m_server;
+    std::uint16_t m_initialSequence;
+    std::int64_t m_halfOpenDeadline = 0; // monotonic ns
+    bool m_sendErrorPending = false;
+};
+
+} // namespace nolva::net::channel

@@ -1,0 +1,321 @@
+#include "net/channel/RUDPSocketProcessor.h"
+
+#include "net/channel/ConnectOperation.h"
+#include "net/channel/ListenOperation.h"
+#include "net/channel/RUDPServerChannel.h"
+#include "net/channel/RUDPSocketChannel.h"
+#include "net/channel/SocketErrors.h"
+// Only for the type of the configuration the message channel hands down, whose body limit bounds a payload.
+#include "net/message/MessageChannelConfig.h"
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace nolva::net::channel
+{
+
+namespace
+{
+
+constexpr std::int32_t kDefaultConnectTimeoutMs = 5000;
+
+// Fails at its first step: an operation that could never be right (a port out of range).
+class FailedOperation final : public SocketOperation
+{
+public:
+    FailedOperation(std::function<void(std::int32_t)> failure, std::int32_t code)
+        : m_failure(std::move(failure)), m_code(code)
+    {
+    }
+    bool TryStep() override
+    {
+        if (m_failure)
+        {
+            m_failure(m_code);
+        }
+        return true;
+    }
+
+private:
+    std::function<void(std::int32_t)> m_failure;
+    std::int32_t m_code;
+};
+
+std::shared_ptr<SocketChannelConfig> CopyConfig(const SocketChannelConfig& config)
+{
+    if (const auto* messageConfig = dynamic_cast<const message::MessageChannelConfig*>(&config))
+    {
+        return std::make_shared<message::MessageChannelConfig>(*messageConfig);
+    }
+    return std::make_shared<SocketChannelConfig>(config);
+}
+
+template <typename T>
+void ResetEntry(std::list<std::weak_ptr<T>>& list, const T* item)
+{
+    for (std::weak_ptr<T>& entry : list)
+    {
+        if (const std::shared_ptr<T> held = entry.lock(); held.get() == item)
+        {
+            entry.reset();
+            return;
+        }
+    }
+}
+
+template <typename T>
+std::vector<std::shared_ptr<T>> Live(const std::list<std::weak_ptr<T>>& list)
+{
+    std::vector<std::shared_ptr<T>> live;
+    for (const std::weak_ptr<T>& entry : list)
+    {
+        if (std::shared_ptr<T> held = entry.lock())
+        {
+            live.push_back(std::move(held));
+        }
+    }
+    return live;
+}
+
+} // namespace
+
+RUDPSocketProcessor::RUDPSocketProcessor() : RUDPSocketProcessor(RUDPSettings{}) {}
+
+RUDPSocketProcessor::RUDPSocketProcessor(RUDPSettings settings,
+                                         std::shared_ptr<socket::AddressResolver> resolver)
+    : m_settings(std::move(settings)), m_resolver(std::move(resolver))
+{
+}
+
+RUDPSocketProcessor::~RUDPSocketProcessor()
+{
+    const auto servers = Live(m_serverChannels);
+    const auto listening = Live(m_listening);
+    const auto channels = Live(m_channels);
+    const auto connecting = Live(m_connecting);
+    for (const auto& server : servers)
+    {
+        server->ClearProcessor();
+    }
+    for (const auto& server : listening)
+    {
+        server->ClearProcessor();
+    }
+    for (const auto& channel : channels)
+    {
+        channel->ClearProcessor();
+    }
+    for (const auto& channel : connecting)
+    {
+        channel->ClearProcessor();
+    }
+    // Servers first: their peers' close packets need the server's socket.
+    for (const auto& server : servers)
+    {
+        server->Abandon();
+    }
+    for (const auto& server : listening)
+    {
+        server->Abandon();
+    }
+    for (const auto& channel : connecting)
+    {
+        channel->Abandon();
+    }
+    for (const auto& channel : channels)
+    {
+        channel->Abandon();
+    }
+    m_operations.clear();
+    m_resolver.reset();
+}
+
+std::size_t RUDPSocketProcessor::MaxPayloadFor(const SocketChannelConfig* config, std::size_t fallback)
+{
+    if (const auto* messageConfig = dynamic_cast<const message::MessageChannelConfig*>(config))
+    {
+        return static_cast<std::size_t>(messageConfig->m_maxBodyLength) + 4;
+    }
+    return fallback;
+}
+
+std::shared_ptr<SocketChannel>
+RUDPSocketProcessor::CreateChannel(const SocketChannelConfig& config,
+                                   const std::shared_ptr<SocketChannelListener>& listener)
+{
+    auto channel = std::make_shared<RUDPSocketChannel>(ReliabilityLayer::kConnectingMode, this, m_settings);
+    channel->SetListener(listener);
+    std::shared_ptr<SocketChannelConfig> copy = CopyConfig(config);
+    const std::string host = copy->m_host;
+    const std::int32_t port = copy->m_port;
+    const std::int32_t timeout =
+        copy->m_connectTimeout > 0 ? copy->m_connectTimeout : kDefaultConnectTimeoutMs;
+    channel->ApplyConfig(copy, MaxPayloadFor(copy.get(), m_settings.defaultMaxPayload));
+    auto failure = [this, channel](std::int32_t code) { OnConnectFailed(channel, code); };
+    if (port < 1 || port > 65535)
+    {
+        m_operations.push_back(std::make_unique<FailedOperation>(std::move(failure), kErrorConnectFailed));
+    }
+    else
+    {
+        auto operation = std::make_unique<ConnectOperation>(
+            m_resolver, host, port, SOCK_DGRAM, timeout,
+            [this, channel](std::unique_ptr<socket::Socket> socket, socket::Address& remote)
+            { OnConnected(channel, std::move(socket), remote); },
+            std::move(failure));
+        if (m_settings.clock.monotonic)
+        {
+            operation->SetClock(m_settings.clock.monotonic);
+        }
+        operation->StampStart();
+        m_operations.push_back(std::move(operation));
+    }
+    m_connecting.push_back(channel);
+    return channel;
+}
+
+std::shared_ptr<ServerSocketChannel>
+RUDPSocketProcessor::CreateServerChannel(const ServerSocketChannelConfig& config,
+                                         const std::shared_ptr<ServerSocketChannelListener>& listener)
+{
+    auto server = std::make_shared<RUDPServerChannel>(this, m_settings);
+    server->SetListener(listener);
+    auto copy = std::make_shared<ServerSocketChannelConfig>();
+    copy->m_host = config.m_host;
+    copy->m_port = config.m_port;
+    copy->m_channelConfig = config.m_channelConfig;
+    server->SetConfig(copy);
+    auto failure = [this, server](std::int32_t code) { OnListenFailed(server, code); };
+    if (copy->m_port < 0 || copy->m_port > 65535)
+    {
+        // As a listen whose every address failed.
+        m_operations.push_back(std::make_unique<FailedOperation>(std::move(failure), kErrorHostNotResolved));
+    }
+    else
+    {
+        m_operations.push_back(std::make_unique<ListenOperation>(
+            m_resolver, copy->m_host, copy->m_port, SOCK_DGRAM,
+            [this, server](std::unique_ptr<socket::Socket> socket)
+            { OnListening(server, std::move(socket)); },
+            std::move(failure)));
+    }
+    m_listening.push_back(server);
+    return server;
+}
+
+void RUDPSocketProcessor::OnConnected(const std::shared_ptr<RUDPSocketChannel>& channel,
+                                      std::unique_ptr<socket::Socket> socket, const socket::Address& remote)
+{
+    ResetEntry(m_connecting, channel.get());
+    if (channel->IsFinished())
+    {
+        return;
+    }
+    channel->SetRemoteAddress(remote);
+    channel->SetSocket(std::move(socket));
+    // Listed before the SYN goes, so that a failed send finds the entry to remove.
+    AddChannel(channel);
+    channel->Connect();
+}
+
+void RUDPSocketProcessor::OnConnectFailed(const std::shared_ptr<RUDPSocketChannel>& channel,
+                                          std::int32_t code)
+{
+    ResetEntry(m_connecting, channel.get());
+    channel->EndConnectAttempt(code);
+}
+
+void RUDPSocketProcessor::OnListening(const std::shared_ptr<RUDPServerChannel>& server,
+                                      std::unique_ptr<socket::Socket> socket)
+{
+    ResetEntry(m_listening, server.get());
+    m_serverChannels.push_back(server);
+    server->OnListening(std::move(socket));
+}
+
+void RUDPSocketProcessor::OnListenFailed(const std::shared_ptr<RUDPServerChannel>& server, std::int32_t code)
+{
+    ResetEntry(m_listening, server.get());
+    server->OnListenFailed(code);
+}
+
+void RUDPSocketProcessor::Queue(std::unique_ptr<SocketOperation> operation)
+{
+    if (operation != nullptr)
+    {
+        m_operations.push_back(std::move(operation));
+    }
+}
+
+void RUDPSocketProcessor::AddChannel(const std::shared_ptr<RUDPSocketChannel>& channel)
+{
+    m_channels.push_back(channel);
+}
+
+void RUDPSocketProcessor::RemoveChannel(const RUDPSocketChannel* channel)
+{
+    // Only marked: the entry may be the one a walk is standing on.
+    ResetEntry(m_channels, channel);
+}
+
+void RUDPSocketProcessor::RemoveServerChannel(const RUDPServerChannel* server)
+{
+    ResetEntry(m_serverChannels, server);
+}
+
+void RUDPSocketProcessor::Process()
+{
+    ++m_walkDepth;
+    for (std::size_t n = m_operations.size(); n > 0 && !m_operations.empty(); --n)
+    {
+        std::unique_ptr<SocketOperation> operation = std::move(m_operations.front());
+        m_operations.pop_front();
+        if (!operation->TryStep())
+        {
+            m_operations.push_back(std::move(operation));
+        }
+    }
+    // Entries appended during a walk (accepted peers) are reached by the same walk.
+    for (auto it = m_serverChannels.begin(); it != m_serverChannels.end(); ++it)
+    {
+        if (const std::shared_ptr<RUDPServerChannel> server = it->lock())
+        {
+            server->Process();
+        }
+    }
+    for (auto it = m_channels.begin(); it != m_channels.end(); ++it)
+    {
+        if (const std::shared_ptr<RUDPSocketChannel> channel = it->lock())
+        {
+            channel->Process();
+        }
+    }
+    if (--m_walkDepth == 0)
+    {
+        Sweep();
+    }
+}
+
+void RUDPSocketProcessor::Sweep()
+{
+    const auto gone = [](const auto& entry) { return entry.expired(); };
+    m_serverChannels.remove_if(gone);
+    m_channels.remove_if(gone);
+    m_connecting.remove_if(gone);
+    m_listening.remove_if(gone);
+}
+
+std::size_t RUDPSocketProcessor::GetChannelCount() const
+{
+    return static_cast<std::size_t>(std::count_if(m_channels.begin(), m_channels.end(),
+                                                  [](const auto& entry) { return !entry.expired(); }));
+}
+
+std::size_t RUDPSocketProcessor::GetServerChannelCount() const
+{
+    return static_cast<std::size_t>(std::count_if(m_serverChannels.begin(), m_serverChannels.end(),
+                                                  [](const auto& entry) { return !entry.expired(); }));
+}
+
+} // namespace nolva::net::channel

@@ -1,0 +1,200 @@
+#include "support/LossyUdpRelay.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <string>
+#include <unistd.h>
+
+namespace nolva::test
+{
+
+namespace
+{
+
+constexpr std::size_t kMaxDatagram = 65536;
+
+socklen_t Loopback(int family, std::uint16_t port, sockaddr_storage& storage)
+{
+    storage = {};
+    if (family == AF_INET6)
+    {
+        auto& address = reinterpret_cast<sockaddr_in6&>(storage);
+        address.sin6_family = AF_INET6;
+        address.sin6_addr = in6addr_loopback;
+        address.sin6_port = htons(port);
+        return sizeof(sockaddr_in6);
+    }
+    auto& address = reinterpret_cast<sockaddr_in&>(storage);
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return sizeof(sockaddr_in);
+}
+
+int OpenBound(int family)
+{
+    const int fd = ::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+    {
+        return -1;
+    }
+    // Room for bursts, so that the kernel drops nothing the seeded faults did not decide.
+    const int size = 4 * 1024 * 1024;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    sockaddr_storage address{};
+    const socklen_t length = Loopback(family, 0, address);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0)
+    {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+LossyUdpRelay::LossyUdpRelay(std::uint16_t serverPort, Faults faults, std::uint32_t seed, int family)
+    : m_front(OpenBound(family)), m_back(OpenBound(family)), m_faults(faults), m_random(seed)
+{
+    m_serverLength = Loopback(family, serverPort, m_server);
+}
+
+LossyUdpRelay::~LossyUdpRelay()
+{
+    if (m_front >= 0)
+    {
+        ::close(m_front);
+    }
+    if (m_back >= 0)
+    {
+        ::close(m_back);
+    }
+}
+
+std::uint16_t LossyUdpRelay::GetPort() const
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(m_front, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    {
+        return 0;
+    }
+    return ntohs(address.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(address).sin6_port
+                                               : reinterpret_cast<sockaddr_in&>(address).sin_port);
+}
+
+std::uint32_t LossyUdpRelay::SeedFromEnvironment(std::uint32_t fallback)
+{
+    const char* text = std::getenv("NOLVA_RELAY_SEED");
+    if (text == nullptr || *text == '\0')
+    {
+        return fallback;
+    }
+    return static_cast<std::uint32_t>(std::strtoul(text, nullptr, 0));
+}
+
+void LossyUdpRelay::ReleaseHeld()
+{
+    for (Pending& pending : m_held)
+    {
+        m_pending.emplace(std::make_pair(m_now, m_arrivals++), std::move(pending));
+    }
+    m_held.clear();
+}
+
+void LossyUdpRelay::Pump(std::int64_t nowMs)
+{
+    m_now = nowMs;
+    ReadSide(m_front, Direction::kToServer, nowMs);
+    ReadSide(m_back, Direction::kToClient, nowMs);
+    while (!m_pending.empty() && m_pending.begin()->first.first <= nowMs)
+    {
+        const Pending pending = std::move(m_pending.begin()->second);
+        m_pending.erase(m_pending.begin());
+        Send(pending);
+    }
+}
+
+void LossyUdpRelay::ReadSide(int fd, Direction direction, std::int64_t nowMs)
+{
+    Datagram buffer(kMaxDatagram);
+    for (;;)
+    {
+        sockaddr_storage from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t n =
+            ::recvfrom(fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+            {
+                continue;
+            }
+            return;
+        }
+        if (direction == Direction::kToServer)
+        {
+            m_client = from;
+            m_clientLength = fromLength;
+        }
+        ++m_counters.received;
+        Datagram bytes(buffer.begin(), buffer.begin() + n);
+        m_log.emplace_back(direction, bytes);
+        const Verdict verdict = m_filter ? m_filter(direction, bytes) : Verdict::kPass;
+        if (verdict == Verdict::kDrop)
+        {
+            ++m_counters.dropped;
+            continue;
+        }
+        if (verdict == Verdict::kHold)
+        {
+            m_held.push_back(Pending{direction, std::move(bytes)});
+            continue;
+        }
+        std::uniform_real_distribution<double> chance(0.0, 1.0);
+        if (chance(m_random) < m_faults.loss)
+        {
+            ++m_counters.dropped;
+            continue;
+        }
+        const bool twice = chance(m_random) < m_faults.duplicate;
+        std::uniform_int_distribution<std::int64_t> delay(0, std::max<std::int64_t>(m_faults.maxDelayMs, 0));
+        if (twice)
+        {
+            ++m_counters.duplicated;
+            Schedule(direction, bytes, nowMs + delay(m_random));
+        }
+        Schedule(direction, std::move(bytes), nowMs + delay(m_random));
+    }
+}
+
+void LossyUdpRelay::Schedule(Direction direction, Datagram bytes, std::int64_t dueMs)
+{
+    m_pending.emplace(std::make_pair(dueMs, m_arrivals++), Pending{direction, std::move(bytes)});
+}
+
+void LossyUdpRelay::Send(const Pending& pending)
+{
+    ssize_t sent = -1;
+    if (pending.direction == Direction::kToServer)
+    {
+        sent = ::sendto(m_back, pending.bytes.data(), pending.bytes.size(), 0,
+                        reinterpret_cast<const sockaddr*>(&m_server), m_serverLength);
+    }
+    else if (m_clientLength > 0)
+    {
+        sent = ::sendto(m_front, pending.bytes.data(), pending.bytes.size(), 0,
+                        reinterpret_cast<const sockaddr*>(&m_client), m_clientLength);
+    }
+    if (sent >= 0)
+    {
+        ++m_counters.sent;
+    }
+}
+
+} // namespace nolva::test
