@@ -1,0 +1,156 @@
+#include "client/core/time/SyncTimeClient.h"
+
+#include <limits>
+#include <set>
+
+namespace nolva::client::core::time
+{
+
+namespace
+{
+
+constexpr std::int64_t kTicksPerMillisecond = 10000;
+
+std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b)
+{
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+    {
+        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    }
+    return sum;
+}
+
+std::int64_t SaturatingMultiply(std::int64_t a, std::int64_t b)
+{
+    std::int64_t product = 0;
+    if (__builtin_mul_overflow(a, b, &product))
+    {
+        return (a < 0) != (b < 0) ? std::numeric_limits<std::int64_t>::min()
+                                  : std::numeric_limits<std::int64_t>::max();
+    }
+    return product;
+}
+
+std::int64_t SaturatingSubtract(std::int64_t a, std::int64_t b)
+{
+    std::int64_t difference = 0;
+    if (__builtin_sub_overflow(a, b, &difference))
+    {
+        return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    }
+    return difference;
+}
+
+std::int32_t Saturate32(std::int64_t value)
+{
+    if (value > std::numeric_limits<std::int32_t>::max())
+    {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    if (value < std::numeric_limits<std::int32_t>::min())
+    {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+} // namespace
+
+SyncTimeClient::SyncTimeClient() : SyncTimeClient(net::util::Clock{}) {}
+
+SyncTimeClient::SyncTimeClient(net::util::Clock clock) : m_clock(std::move(clock)), m_lastSendTime(Now()) {}
+
+SyncTimeClient::~SyncTimeClient() = default;
+
+void SyncTimeClient::Update()
+{
+    if (m_messageChannel == nullptr)
+    {
+        return;
+    }
+    const std::int64_t now = Now();
+    const std::int64_t due =
+        SaturatingAdd(m_lastSendTime, SaturatingMultiply(m_period, kTicksPerMillisecond));
+    if (now < due)
+    {
+        return;
+    }
+    // Without this, every unanswered request would stay at the dispatcher for the connection's lifetime.
+    CancelPending();
+    m_pendingRequest = std::make_shared<message::SyncTimeMessage>();
+    SyncTime(m_pendingRequest, nullptr, nullptr, nullptr);
+    m_lastSendTime = now;
+}
+
+void SyncTimeClient::CancelPending()
+{
+    if (m_pendingRequest == nullptr)
+    {
+        return;
+    }
+    const std::int32_t requestId = m_pendingRequest->GetRequestId();
+    m_pendingRequest.reset();
+    if (requestId == 0 || m_pendingRequestIds.erase(requestId) == 0 || m_requestDispatcher == nullptr)
+    {
+        return;
+    }
+    m_requestDispatcher->CancelRequests({requestId}, static_cast<const RequestClient*>(this));
+}
+
+void SyncTimeClient::SyncTime(std::shared_ptr<message::SyncTimeMessage> message,
+                              TypedCallback<message::SyncTimeResponse> successCallback,
+                              request::FailureCallback failureCallback, request::RequestTimeout timeout)
+{
+    // The handlers run only while this client exists (RequestClient checks), so a raw binding is safe.
+    TypedCallback<message::SyncTimeResponse> responseHandler =
+        [this](request::RequestResult<std::shared_ptr<message::SyncTimeResponse>> result)
+    { OnResponse(std::move(result)); };
+    request::FailureCallback failureHandler = [this](request::FailureResult result)
+    { OnFailure(std::move(result)); };
+    SendRequest<message::SyncTimeResponse>(true, std::move(message), std::move(responseHandler),
+                                           std::move(successCallback), std::move(failureHandler),
+                                           std::move(failureCallback), std::move(timeout));
+}
+
+void SyncTimeClient::OnResponse(request::RequestResult<std::shared_ptr<message::SyncTimeResponse>> result)
+{
+    if (m_pendingRequest == nullptr || result.message == nullptr ||
+        result.message->GetRequestId() != m_pendingRequest->GetRequestId() ||
+        !result.message->IsInstanceOf(net::object::MetaClassT<message::SyncTimeResponse>::GetInstance()))
+    {
+        return;
+    }
+    const std::int64_t now = Now();
+    const std::int64_t nowMs = now / kTicksPerMillisecond;
+    m_roundTrip = SaturatingSubtract(now, m_lastSendTime) / kTicksPerMillisecond;
+    m_offset = SaturatingSubtract(SaturatingAdd(result.message->m_time, m_roundTrip / 2), nowMs);
+}
+
+void SyncTimeClient::OnFailure(request::FailureResult result)
+{
+    if (m_pendingRequest != nullptr && result.message != nullptr &&
+        result.message->GetRequestId() == m_pendingRequest->GetRequestId())
+    {
+        m_pendingRequest.reset();
+    }
+}
+
+void SyncTimeClient::Reset()
+{
+    CancelPending();
+    m_lastSendTime = Now();
+    m_roundTrip = 0;
+    m_offset = 0;
+}
+
+std::int64_t SyncTimeClient::GetServerTime() const
+{
+    return SaturatingAdd(Now(), SaturatingMultiply(m_offset, kTicksPerMillisecond));
+}
+
+std::int32_t SyncTimeClient::GetRoundTripTime() const { return Saturate32(m_roundTrip); }
+
+std::int32_t SyncTimeClient::GetOffset() const { return Saturate32(m_offset); }
+
+} // namespace nolva::client::core::time
