@@ -242,7 +242,7 @@ bool DefaultSerializationManager::WriteObjectUnchecked(io::Encoder& encoder, con
     std::int32_t count = 0;
     if (!IsUnheadedContainer(own))
     {
-        auto* objectSerializer = dynamic_cast<serializer::ObjectSerializer*>(serializer);
+        serializer::ObjectSerializer* objectSerializer = serializer->AsObjectSerializer();
         if (objectSerializer == nullptr || !objectSerializer->GetPropertyCount(own, object, count))
         {
             return false;

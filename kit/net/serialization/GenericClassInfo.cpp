@@ -2,6 +2,7 @@
 
 #include "net/object/MetaClass.h"
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -24,6 +25,25 @@ std::map<const object::MetaClass*, GenericClassInfo>& Cache()
 {
     static std::map<const object::MetaClass*, GenericClassInfo> cache;
     return cache;
+}
+
+// A per-thread copy of recent entries in front of the shared cache. Entries never change once made, so a
+// copy stays right; it spares the mutex and the map walk that every object written or read pays several
+// times over (its tag, its count, each own-property walk).
+struct FrontEntry
+{
+    const object::MetaClass* metaClass = nullptr;
+    GenericClassInfo info;
+};
+
+constexpr std::size_t kFrontSize = 64;
+
+FrontEntry& FrontSlot(const object::MetaClass* metaClass)
+{
+    thread_local FrontEntry front[kFrontSize];
+    // Metaclasses are static objects of a few hundred bytes: the bits above the alignment spread them.
+    const auto key = reinterpret_cast<std::uintptr_t>(metaClass);
+    return front[(key >> 4 ^ key >> 10) % kFrontSize];
 }
 
 } // namespace
@@ -76,8 +96,15 @@ GenericClassInfo GetParameterClassesPropertyLocked(const object::MetaClass* meta
     {
         return {};
     }
+    FrontEntry& slot = FrontSlot(metaClass);
+    if (slot.metaClass == metaClass)
+    {
+        return slot.info;
+    }
     std::lock_guard<std::mutex> lock(CacheMutex());
-    return GetParameterClassesProperty(metaClass);
+    slot.info = GetParameterClassesProperty(metaClass);
+    slot.metaClass = metaClass;
+    return slot.info;
 }
 
 } // namespace nolva::net::serialization

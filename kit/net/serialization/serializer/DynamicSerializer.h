@@ -16,6 +16,8 @@ class MetaClass;
 namespace nolva::net::serialization::serializer
 {
 
+class ObjectSerializer;
+
 class DynamicSerializer
 {
 public:
@@ -23,6 +25,9 @@ public:
     virtual bool Serialize(io::Encoder& encoder, const object::MetaClass* metaClass, const void* value) = 0;
     // A null value asks the serializer to create one; the pointer then holds it.
     virtual bool Deserialize(io::Decoder& decoder, const object::MetaClass* metaClass, void*& value) = 0;
+    // This serializer as an object serializer, or null. Asked for every object and base written or read,
+    // where a dynamic_cast (a string compare of type names) costs more than the rest of the walk.
+    virtual ObjectSerializer* AsObjectSerializer() { return nullptr; }
 };
 
 // The value serializer of T; each supported type has a specialization (DynamicSerializerImpl.h).

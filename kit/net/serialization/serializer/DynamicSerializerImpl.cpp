@@ -60,7 +60,8 @@ bool DynamicSerializerImpl<object::ObjectSet>::Deserialize(io::Decoder& decoder,
         {
             return false;
         }
-        elements.insert(std::move(element));
+        // Written in order: the end is the place to look first (an equal element is still dropped).
+        elements.insert(elements.end(), std::move(element));
     }
     return decoder.ReadArrayEnd();
 }

@@ -499,8 +499,9 @@ public:
             {
                 return false;
             }
-            // An equal key already present keeps its entry.
-            entries.emplace(std::move(key), std::move(object));
+            // An equal key already present keeps its entry. The writer sends keys in order, so the end is
+            // the right place for the next one and saves a search from the root per entry.
+            entries.emplace_hint(entries.end(), std::move(key), std::move(object));
         }
         return decoder.ReadMapEnd();
     }

@@ -24,7 +24,7 @@ bool IsSkippedBase(const BaseClass& base)
 
 ObjectSerializer* BaseSerializer(const BaseClass& base)
 {
-    return dynamic_cast<ObjectSerializer*>(SerializationManager::GetInstance()->GetSerializer(base.metaClass));
+    return SerializationManager::GetInstance()->GetSerializer(base.metaClass)->AsObjectSerializer();
 }
 
 const void* BasePart(const void* object, const BaseClass& base)

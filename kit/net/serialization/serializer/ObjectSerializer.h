@@ -12,6 +12,7 @@ namespace nolva::net::serialization::serializer
 class ObjectSerializer : public DynamicSerializer
 {
 public:
+    ObjectSerializer* AsObjectSerializer() final { return this; }
     // The object pointer is the start of an object of the given class.
     virtual bool GetPropertyCount(const object::MetaClass* metaClass, const void* object, std::int32_t& count) = 0;
     virtual bool WriteProperties(io::Encoder& encoder, const object::MetaClass* metaClass, const void* object) = 0;

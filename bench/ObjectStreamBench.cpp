@@ -1,0 +1,427 @@
+// Object stream speed against msgpack-c on the same values: encode and decode of a 10-property message, a
+// vector of 1000 small objects and a map of 100 string keys to numbers. The baseline packs the same values,
+// held as plain C++ data, with msgpack::pack into an sbuffer and reads them with msgpack::unpack into an
+// object_handle; it writes no object headers, so its bytes are fewer. Prints a ratio table
+// (ours / baseline), the bytes per message and the heap allocations per message (a counting global operator
+// new; the allocations of a decode include the objects it makes).
+#include "net/io/msgpack/MessagePackDecoder.h"
+#include "net/io/msgpack/MessagePackEncoder.h"
+#include "net/logging/LogManager.h"
+#include "net/object/MetaClassT.h"
+#include "net/object/NumberImpl.h"
+#include "net/object/WrapperObjectImpl.h"
+#include "net/serialization/Serialization.h"
+#include "net/serialization/SerializationManager.h"
+#include "net/stream/MemoryStream.h"
+
+#include <benchmark/benchmark.h>
+#include <msgpack.hpp>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+// ---- allocation counting ----------------------------------------------------------------------------------
+
+namespace
+{
+std::atomic<long long> g_allocations{0};
+}
+
+[[gnu::noinline]] void* operator new(std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+    {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void* operator new[](std::size_t size) { return ::operator new(size); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace nolva::bench
+{
+namespace
+{
+
+using namespace nolva::net::object;
+namespace serialization = nolva::net::serialization;
+using net::stream::MemoryStream;
+
+// ---- the messages -----------------------------------------------------------------------------------------
+
+class BenchMessage final : public Object
+{
+public:
+    NOLVA_OBJECT(BenchMessage)
+    int m_id = 0;
+    long long m_time = 0;
+    double m_x = 0;
+    float m_y = 0;
+    bool m_flag = false;
+    std::string m_name;
+    std::string m_text;
+    unsigned char m_kind = 0;
+    short m_level = 0;
+    ObjectPtr m_payload;
+};
+
+void BenchMessage::Describe(ClassDescription<BenchMessage>& d)
+{
+    d.WireName("bench.Message").Base<Object>();
+    d.Property("m_id", &BenchMessage::m_id).Property("m_time", &BenchMessage::m_time);
+    d.Property("m_x", &BenchMessage::m_x).Property("m_y", &BenchMessage::m_y);
+    d.Property("m_flag", &BenchMessage::m_flag).Property("m_name", &BenchMessage::m_name);
+    d.Property("m_text", &BenchMessage::m_text).Property("m_kind", &BenchMessage::m_kind);
+    d.Property("m_level", &BenchMessage::m_level).Property("m_payload", &BenchMessage::m_payload);
+}
+
+class BenchPoint final : public Object
+{
+public:
+    NOLVA_OBJECT(BenchPoint)
+    int m_x = 0;
+    int m_y = 0;
+};
+
+void BenchPoint::Describe(ClassDescription<BenchPoint>& d)
+{
+    d.WireName("bench.Point")
+        .Base<Object>()
+        .Property("m_x", &BenchPoint::m_x)
+        .Property("m_y", &BenchPoint::m_y);
+}
+
+class BenchTable final : public Object
+{
+public:
+    NOLVA_OBJECT(BenchTable)
+    std::map<std::string, ObjectPtr> m_entries;
+};
+
+void BenchTable::Describe(ClassDescription<BenchTable>& d)
+{
+    d.WireName("bench.Table").Base<Object>().Property("m_entries", &BenchTable::m_entries);
+}
+
+ObjectPtr MakeMessage()
+{
+    auto message = std::make_shared<BenchMessage>();
+    message->m_id = 123456;
+    message->m_time = 1'700'000'000'000LL;
+    message->m_x = 12.5;
+    message->m_y = -3.25F;
+    message->m_flag = true;
+    message->m_name = "player-17";
+    message->m_text = "a chat line that is longer than the short-string buffer";
+    message->m_kind = 7;
+    message->m_level = 300;
+    message->m_payload = std::make_shared<Int32Number>(42);
+    return message;
+}
+
+ObjectPtr MakeVector()
+{
+    ObjectVector points;
+    for (int i = 0; i < 1000; ++i)
+    {
+        auto point = std::make_shared<BenchPoint>();
+        point->m_x = i;
+        point->m_y = i * 7 - 3000;
+        points.push_back(point);
+    }
+    return std::make_shared<ObjectVectorObject>(std::move(points));
+}
+
+std::string Key(int i) { return "key-" + std::to_string(i); }
+
+ObjectPtr MakeTable()
+{
+    auto table = std::make_shared<BenchTable>();
+    for (int i = 0; i < 100; ++i)
+    {
+        table->m_entries.emplace(Key(i), std::make_shared<Int32Number>(i * 1000));
+    }
+    return table;
+}
+
+// ---- the baseline: msgpack-c on the same values as plain C++ data
+// -------------------------------------------
+
+// The message's values in the order the stream carries them (sorted by name), as one MessagePack array.
+struct PlainMessage
+{
+    bool flag = false;
+    int id = 0;
+    unsigned char kind = 0;
+    short level = 0;
+    std::string name;
+    int payload = 0;
+    std::string text;
+    long long time = 0;
+    double x = 0;
+    float y = 0;
+    MSGPACK_DEFINE(flag, id, kind, level, name, payload, text, time, x, y)
+};
+
+struct PlainPoint
+{
+    int x = 0;
+    int y = 0;
+    MSGPACK_DEFINE(x, y)
+};
+
+PlainMessage ToPlain(const BenchMessage& m)
+{
+    return {m.m_flag,  m.m_id,   m.m_kind,
+            m.m_level, m.m_name, static_cast<const Int32Number&>(*m.m_payload).m_value,
+            m.m_text,  m.m_time, m.m_x,
+            m.m_y};
+}
+
+std::vector<PlainPoint> ToPlain(const ObjectVectorObject& v)
+{
+    std::vector<PlainPoint> points;
+    for (const ObjectPtr& element : v.m_value)
+    {
+        const auto& point = static_cast<const BenchPoint&>(*element);
+        points.push_back({point.m_x, point.m_y});
+    }
+    return points;
+}
+
+std::map<std::string, int> ToPlain(const BenchTable& t)
+{
+    std::map<std::string, int> entries;
+    for (const auto& [key, value] : t.m_entries)
+    {
+        entries.emplace(key, static_cast<const Int32Number&>(*value).m_value);
+    }
+    return entries;
+}
+
+template <class Plain>
+std::function<void(msgpack::sbuffer&)> Packing(Plain plain)
+{
+    return [plain](msgpack::sbuffer& buffer) { msgpack::pack(buffer, plain); };
+}
+
+struct Case
+{
+    const char* name;
+    ObjectPtr object;
+    std::function<void(msgpack::sbuffer&)> pack;
+};
+
+std::vector<Case>& Cases()
+{
+    static std::vector<Case> cases = []
+    {
+        std::vector<Case> made;
+        const ObjectPtr message = MakeMessage();
+        made.push_back({"message (10 properties)", message,
+                        Packing(ToPlain(static_cast<const BenchMessage&>(*message)))});
+        const ObjectPtr vector = MakeVector();
+        made.push_back({"vector of 1000 objects", vector,
+                        Packing(ToPlain(static_cast<const ObjectVectorObject&>(*vector)))});
+        const ObjectPtr table = MakeTable();
+        made.push_back(
+            {"map of 100 string keys", table, Packing(ToPlain(static_cast<const BenchTable&>(*table)))});
+        return made;
+    }();
+    return cases;
+}
+
+std::vector<char> EncodeOurs(const Object& object)
+{
+    MemoryStream stream(2048);
+    net::io::msgpack::MessagePackEncoder encoder;
+    encoder.SetStream(&stream);
+    if (!serialization::Serialize(encoder, object.GetMetaClass(), &object))
+    {
+        std::fprintf(stderr, "encoding failed\n");
+        std::abort();
+    }
+    std::vector<char> bytes(stream.Available());
+    stream.Read(bytes.data(), bytes.size());
+    return bytes;
+}
+
+// ---- the benchmarks ---------------------------------------------------------------------------------------
+
+void SetCounters(benchmark::State& state, long long allocations, std::size_t bytes)
+{
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["allocs/msg"] = static_cast<double>(allocations) / iterations;
+    state.counters["bytes/msg"] = static_cast<double>(bytes);
+}
+
+void EncodeOursBench(benchmark::State& state, const Case* c)
+{
+    MemoryStream stream(2048);
+    std::size_t bytes = 0;
+    const long long before = g_allocations.load();
+    for (auto _ : state)
+    {
+        stream.Clear();
+        net::io::msgpack::MessagePackEncoder encoder;
+        encoder.SetStream(&stream);
+        benchmark::DoNotOptimize(
+            serialization::Serialize(encoder, c->object->GetMetaClass(), c->object.get()));
+        bytes = stream.Available();
+    }
+    SetCounters(state, g_allocations.load() - before, bytes);
+}
+
+void EncodeBaselineBench(benchmark::State& state, const Case* c)
+{
+    msgpack::sbuffer buffer(2048);
+    const long long before = g_allocations.load();
+    for (auto _ : state)
+    {
+        buffer.clear();
+        c->pack(buffer);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    SetCounters(state, g_allocations.load() - before, buffer.size());
+}
+
+void DecodeOursBench(benchmark::State& state, const Case* c)
+{
+    const std::vector<char> bytes = EncodeOurs(*c->object);
+    MemoryStream stream(bytes.size());
+    stream.Write(bytes.data(), bytes.size());
+    const long long before = g_allocations.load();
+    for (auto _ : state)
+    {
+        stream.SetReadPosition(0);
+        net::io::msgpack::MessagePackDecoder decoder;
+        decoder.SetStream(&stream);
+        Object* object = nullptr;
+        if (!serialization::Deserialize(decoder, MetaClassT<Object>::GetInstance(), object))
+        {
+            state.SkipWithError("decoding failed");
+            break;
+        }
+        benchmark::DoNotOptimize(object);
+        delete object;
+    }
+    SetCounters(state, g_allocations.load() - before, bytes.size());
+}
+
+void DecodeBaselineBench(benchmark::State& state, const Case* c)
+{
+    msgpack::sbuffer buffer;
+    c->pack(buffer);
+    const long long before = g_allocations.load();
+    for (auto _ : state)
+    {
+        msgpack::object_handle handle = msgpack::unpack(buffer.data(), buffer.size());
+        benchmark::DoNotOptimize(handle.get());
+    }
+    SetCounters(state, g_allocations.load() - before, buffer.size());
+}
+
+// ---- the ratio table --------------------------------------------------------------------------------------
+
+struct Row
+{
+    double ours = 0;
+    double baseline = 0;
+    double oursAllocs = 0;
+    double baselineAllocs = 0;
+    double bytes = 0;
+    double baselineBytes = 0;
+};
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+        {
+            // With repetitions the median stands for the case; it comes after the single runs.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median))
+            {
+                continue;
+            }
+            // Names are "<operation>/<case>/<ours|baseline>".
+            const std::string& name = run.run_name.function_name;
+            const auto last = name.rfind('/');
+            Row& row = m_rows[name.substr(0, last)];
+            const double time = run.GetAdjustedRealTime();
+            const double allocs = run.counters.at("allocs/msg");
+            const double bytes = run.counters.at("bytes/msg");
+            if (name.substr(last + 1) == "ours")
+            {
+                row.ours = time;
+                row.oursAllocs = allocs;
+                row.bytes = bytes;
+            }
+            else
+            {
+                row.baseline = time;
+                row.baselineAllocs = allocs;
+                row.baselineBytes = bytes;
+            }
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-36s %10s %10s %7s %7s %10s %10s %11s %11s\n", "case (ns per message)", "ours",
+                    "msgpack-c", "ratio", "target", "bytes ours", "bytes base", "allocs ours", "allocs base");
+        for (const auto& [name, row] : m_rows)
+        {
+            const double target = name.rfind("encode", 0) == 0 ? 1.5 : 2.0;
+            const double ratio = row.baseline > 0 ? row.ours / row.baseline : 0;
+            std::printf("%-36s %10.0f %10.0f %7.2f %7.1f %10.0f %10.0f %11.1f %11.1f%s\n", name.c_str(),
+                        row.ours, row.baseline, ratio, target, row.bytes, row.baselineBytes, row.oursAllocs,
+                        row.baselineAllocs, ratio > target ? "  (over target)" : "");
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    std::map<std::string, Row> m_rows;
+};
+
+} // namespace
+} // namespace nolva::bench
+
+int main(int argc, char** argv)
+{
+    using namespace nolva::bench;
+    nolva::net::logging::LogManager::GetInstance().SetLevel(nolva::net::logging::kWarn);
+    // The engine plugin runs without a converter; the kit's default converter is measured apart.
+    nolva::net::serialization::SerializationManager::GetInstance()->SetEncodingConverter(nullptr);
+    for (const Case& c : Cases())
+    {
+        const std::string name = c.name;
+        benchmark::RegisterBenchmark(("encode/" + name + "/ours").c_str(), EncodeOursBench, &c);
+        benchmark::RegisterBenchmark(("encode/" + name + "/baseline").c_str(), EncodeBaselineBench, &c);
+        benchmark::RegisterBenchmark(("decode/" + name + "/ours").c_str(), DecodeOursBench, &c);
+        benchmark::RegisterBenchmark(("decode/" + name + "/baseline").c_str(), DecodeBaselineBench, &c);
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
