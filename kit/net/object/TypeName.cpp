@@ -14,6 +14,6 @@ std::string UnknownTypeName()
 
 const std::string& MetaClassName(const MetaClass* metaClass) { return metaClass->GetName(); }
 
-std::string TypeName<const MetaClass*>::Get(bool) { return MetaClassT<MetaClass>::GetInstance()->GetName(); }
+std::string TypeName<const MetaClass*>::Get(bool) { return "const nolva::net::object::MetaClass*"; }
 
 } // namespace nolva::net::object

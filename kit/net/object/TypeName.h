@@ -128,7 +128,7 @@ struct TypeName<std::shared_ptr<X>>
     }
 };
 
-// A metaclass pointer is named by the class of metaclasses, so its vector reads "std::vector<-22>".
+// A metaclass reference has a name of its own, "const nolva::net::object::MetaClass*".
 template <>
 struct TypeName<const MetaClass*>
 {

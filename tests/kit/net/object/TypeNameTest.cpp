@@ -107,7 +107,7 @@ TEST(TypeNameTest, ComposedNamesUseTheRegisteredNamesOfTheirParts)
         Named<std::map<int, std::vector<std::string>>>("std::map<int, std::vector<std::string>>"),
         Named<std::vector<ByteArray>>("std::vector<std::vector<uint8_t>>"),
         Named<std::list<std::shared_ptr<Sample>>>("std::list<std::shared_ptr<test.typename.Sample>>"),
-        Named<std::vector<const MetaClass*>>("std::vector<-22>"),
+        Named<std::vector<const MetaClass*>>("std::vector<const nolva::net::object::MetaClass*>"),
         Named<NumberT<unsigned long>>("nolva::net::object::NumberT<unsigned long>"),
         Named<NumberT<long>>("nolva::net::object::NumberT<long>"),
         Named<NumberT<bool>>("nolva::net::object::NumberT<bool>"),
