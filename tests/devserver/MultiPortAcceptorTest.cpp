@@ -1,0 +1,330 @@
+// The multi-port client against the development server's acceptor, end to end over loopback on one manual
+// clock: the handshake, messages on UDP, the heartbeat on TCP or the TCP close the announcement asks for,
+// either side ending the session, and the peers the acceptor refuses or expires.
+#include "devserver/MultiPortAcceptor.h"
+
+#include "kit/net/message/MessageTestSupport.h"
+#include "net/channel/MultiPortSocketProcessor.h"
+#include "net/channel/RUDPSocketProcessor.h"
+#include "net/message/DefaultMessageChannelProcessor.h"
+#include "net/message/MultiPortMessageChannelProcessor.h"
+#include "net/message/PortMessage.h"
+#include "net/util/ManualClock.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nolva::devserver::test
+{
+namespace
+{
+
+using net::message::test::MakePing;
+using net::message::test::Ping;
+using net::message::test::RecordingListener;
+using Events = std::vector<std::string>;
+
+class SessionRecorder final : public MultiPortAcceptorListener
+{
+public:
+    void OnSessionOpen(const std::shared_ptr<MultiPortSession>& session) override
+    {
+        events.push_back("open " + std::to_string(session->GetId()));
+    }
+    void OnSessionMessage(const std::shared_ptr<MultiPortSession>& session,
+                          const std::shared_ptr<net::object::Object>& message) override
+    {
+        const auto* ping = dynamic_cast<const Ping*>(message.get());
+        events.push_back("message " + std::to_string(session->GetId()) + " " +
+                         (ping != nullptr ? ping->m_text : std::string("?")));
+    }
+    void OnSessionClose(const std::shared_ptr<MultiPortSession>& session) override
+    {
+        events.push_back("close " + std::to_string(session->GetId()));
+    }
+
+    bool Has(const std::string& event) const
+    {
+        return std::find(events.begin(), events.end(), event) != events.end();
+    }
+
+    Events events;
+};
+
+class MultiPortAcceptorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { net::object::MetaClassT<Ping>::GetInstance(); }
+
+    void Start(std::uint16_t intervalMs, std::uint32_t timeoutMs, std::int64_t pairingTimeoutMs = 10000)
+    {
+        MultiPortAcceptorConfig config;
+        config.m_heartbeatInterval = intervalMs;
+        config.m_heartbeatTimeout = timeoutMs;
+        config.m_pairingTimeout = pairingTimeoutMs;
+        config.m_udpSettings.clock = m_clock.GetClock();
+        m_acceptor = MultiPortAcceptor::Create(config, m_sessions);
+        ASSERT_TRUE(m_acceptor->Start());
+        EXPECT_FALSE(m_acceptor->Start());
+        ASSERT_TRUE(PumpUntil([&] { return m_acceptor->IsListening(); }));
+    }
+
+    void Pass()
+    {
+        m_clock.AdvanceMilliseconds(1);
+        m_client->Process();
+        if (m_acceptor != nullptr)
+        {
+            m_acceptor->Process();
+        }
+        if (m_extra != nullptr)
+        {
+            m_extra->Process();
+        }
+    }
+    bool PumpUntil(const std::function<bool()>& done, int maxPasses = 100000)
+    {
+        return net::test::PumpUntil([this] { Pass(); }, done, maxPasses);
+    }
+    void PumpFor(int passes)
+    {
+        net::test::PumpFor([this] { Pass(); }, passes);
+    }
+
+    // A multi-port client; waits until it and its session are open.
+    std::shared_ptr<net::message::MessageChannel> Connect(const std::shared_ptr<RecordingListener>& listener)
+    {
+        net::message::MessageChannelConfig config;
+        config.m_host = "127.0.0.1";
+        config.m_port = m_acceptor->GetTcpPort();
+        const std::size_t opened = Opened();
+        auto channel = m_client->CreateChannel(config, listener);
+        m_channels.push_back(channel);
+        EXPECT_TRUE(PumpUntil([&] { return listener->Has("connect") && Opened() > opened; }));
+        return channel;
+    }
+    std::size_t Opened() const
+    {
+        return static_cast<std::size_t>(std::count_if(m_sessions->events.begin(), m_sessions->events.end(),
+                                                      [](const std::string& e)
+                                                      { return e.rfind("open ", 0) == 0; }));
+    }
+    std::shared_ptr<MultiPortSession> Session(std::size_t i = 0) const
+    {
+        const auto& sessions = m_acceptor->GetSessions();
+        return i < sessions.size() ? sessions[i] : nullptr;
+    }
+
+    void TearDown() override
+    {
+        for (const auto& channel : m_channels)
+        {
+            channel->Close();
+        }
+        if (m_acceptor != nullptr)
+        {
+            m_acceptor->Close();
+        }
+        PumpFor(300);
+        m_channels.clear();
+        m_acceptor.reset();
+        m_extra.reset();
+        m_client.reset();
+    }
+
+    net::util::ManualClock m_clock;
+    std::unique_ptr<net::message::MessageChannelProcessor> m_client =
+        std::make_unique<net::message::MultiPortMessageChannelProcessor>(
+            std::make_unique<net::channel::MultiPortSocketProcessor>(ClientSettings()));
+    std::unique_ptr<net::message::MessageChannelProcessor> m_extra;
+    std::shared_ptr<SessionRecorder> m_sessions = std::make_shared<SessionRecorder>();
+    std::shared_ptr<MultiPortAcceptor> m_acceptor;
+    std::vector<std::shared_ptr<net::message::MessageChannel>> m_channels;
+
+private:
+    net::channel::RUDPSettings ClientSettings()
+    {
+        net::channel::RUDPSettings settings;
+        settings.clock = m_clock.GetClock();
+        return settings;
+    }
+};
+
+TEST_F(MultiPortAcceptorTest, TheHandshakePairsTheSessionAndMessagesTravelOnUdp)
+{
+    Start(100, 2000);
+    auto listener = std::make_shared<RecordingListener>("client");
+    const auto channel = Connect(listener);
+    const std::shared_ptr<MultiPortSession> session = Session();
+    ASSERT_NE(session, nullptr);
+    EXPECT_TRUE(session->IsOpen());
+    EXPECT_EQ(session->GetHost(), "127.0.0.1");
+    ASSERT_NE(session->GetUdpChannel(), nullptr);
+    EXPECT_EQ(session->GetUdpChannel()->GetRemoteAddress().GetPort(), channel->GetLocalAddress().GetPort());
+
+    ASSERT_TRUE(channel->Send(MakePing(1, "up")));
+    ASSERT_TRUE(PumpUntil([&] { return m_sessions->Has("message 1 up"); }));
+    ASSERT_TRUE(session->Send(MakePing(2, "down"), false));
+    ASSERT_TRUE(PumpUntil([&] { return listener->Has("message 2"); }));
+    EXPECT_EQ(listener->Texts(), (std::vector<std::string>{"down"}));
+    EXPECT_EQ(m_sessions->events, (Events{"open 1", "message 1 up"}));
+}
+
+TEST_F(MultiPortAcceptorTest, WithAHeartbeatTheTcpConnectionStaysAndCarriesIt)
+{
+    nolva::test::LogCapture log;
+    Start(100, 2000);
+    auto listener = std::make_shared<RecordingListener>("client");
+    Connect(listener);
+    const std::shared_ptr<MultiPortSession> session = Session();
+    EXPECT_TRUE(session->HasHeartbeat());
+    PumpFor(1000);
+    ASSERT_NE(session->GetTcpChannel(), nullptr);
+    EXPECT_TRUE(session->GetTcpChannel()->IsConnected());
+    EXPECT_GE(session->GetHeartbeatCount(), 5);
+    EXPECT_EQ(log.Count("heartbeat timeout"), 0U);
+    EXPECT_EQ(listener->Log(), (Events{"connect"}));
+}
+
+struct NoHeartbeatCase
+{
+    const char* name;
+    std::uint16_t interval;
+    std::uint32_t timeout;
+};
+
+class MultiPortAcceptorNoHeartbeatTest : public MultiPortAcceptorTest,
+                                         public ::testing::WithParamInterface<NoHeartbeatCase>
+{
+};
+
+TEST_P(MultiPortAcceptorNoHeartbeatTest, TheClientClosesTcpAndTheSessionLivesOnUdp)
+{
+    Start(GetParam().interval, GetParam().timeout);
+    auto listener = std::make_shared<RecordingListener>("client");
+    const auto channel = Connect(listener);
+    const std::shared_ptr<MultiPortSession> session = Session();
+    ASSERT_TRUE(PumpUntil([&] { return session->GetTcpChannel() == nullptr; }));
+    EXPECT_FALSE(session->HasHeartbeat());
+    EXPECT_TRUE(session->IsOpen());
+    PumpFor(500);
+    EXPECT_EQ(session->GetHeartbeatCount(), 0);
+    ASSERT_TRUE(channel->Send(MakePing(3, "still here")));
+    ASSERT_TRUE(PumpUntil([&] { return m_sessions->Has("message 1 still here"); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Announced, MultiPortAcceptorNoHeartbeatTest,
+                         ::testing::Values(NoHeartbeatCase{"none", 0, 0},
+                                           NoHeartbeatCase{"no_timeout", 100, 0},
+                                           NoHeartbeatCase{"no_interval", 0, 2000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MultiPortAcceptorTest, TheAnnouncementAppliesToClientsAcceptedAfterIt)
+{
+    Start(0, 0);
+    auto first = std::make_shared<RecordingListener>("first");
+    Connect(first);
+    m_acceptor->SetHeartbeat(100, 2000);
+    auto second = std::make_shared<RecordingListener>("second");
+    Connect(second);
+    ASSERT_TRUE(PumpUntil([&] { return Session(0)->GetTcpChannel() == nullptr; }));
+    EXPECT_FALSE(Session(0)->HasHeartbeat());
+    EXPECT_TRUE(Session(1)->HasHeartbeat());
+    ASSERT_TRUE(PumpUntil([&] { return Session(1)->GetHeartbeatCount() >= 2; }));
+}
+
+TEST_F(MultiPortAcceptorTest, TheServerClosingTcpEndsTheConnection)
+{
+    Start(100, 2000);
+    auto listener = std::make_shared<RecordingListener>("client");
+    Connect(listener);
+    Session()->CloseTcp();
+    ASSERT_TRUE(PumpUntil([&] { return listener->Has("detach") && m_sessions->Has("close 1"); }));
+    EXPECT_EQ(listener->Log(), (Events{"connect", "close", "detach"}));
+    EXPECT_TRUE(m_acceptor->GetSessions().empty());
+}
+
+TEST_F(MultiPortAcceptorTest, TheClientClosingEndsTheSessionAndTheServerDropsTcp)
+{
+    Start(100, 2000);
+    auto listener = std::make_shared<RecordingListener>("client");
+    const auto channel = Connect(listener);
+    const std::shared_ptr<MultiPortSession> session = Session();
+    channel->Close();
+    ASSERT_TRUE(PumpUntil([&] { return m_sessions->Has("close 1"); }));
+    EXPECT_EQ(session->GetState(), MultiPortSession::State::kClosed);
+    EXPECT_EQ(session->GetTcpChannel(), nullptr);
+    EXPECT_EQ(session->GetUdpChannel(), nullptr);
+    EXPECT_FALSE(session->Send(MakePing(1)));
+}
+
+TEST_F(MultiPortAcceptorTest, SessionsOfOneHostPairInTheOrderTheyCame)
+{
+    Start(100, 2000);
+    auto first = std::make_shared<RecordingListener>("first");
+    auto second = std::make_shared<RecordingListener>("second");
+    const auto a = Connect(first);
+    const auto b = Connect(second);
+    ASSERT_TRUE(a->Send(MakePing(1, "from a")));
+    ASSERT_TRUE(b->Send(MakePing(2, "from b")));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return m_sessions->Has("message 1 from a") && m_sessions->Has("message 2 from b"); }));
+    Session(1)->Close();
+    ASSERT_TRUE(PumpUntil([&] { return second->Has("detach"); }));
+    EXPECT_FALSE(first->Has("close"));
+    EXPECT_EQ(m_sessions->events.back(), "close 2");
+}
+
+TEST_F(MultiPortAcceptorTest, AUdpPeerWithoutATcpSessionIsRefused)
+{
+    nolva::test::LogCapture log;
+    Start(0, 0);
+    net::channel::RUDPSettings settings;
+    settings.clock = m_clock.GetClock();
+    m_extra = std::make_unique<net::message::DefaultMessageChannelProcessor>(
+        std::make_unique<net::channel::RUDPSocketProcessor>(settings));
+    net::message::MessageChannelConfig config;
+    config.m_port = m_acceptor->GetUdpPort();
+    auto listener = std::make_shared<RecordingListener>("stray");
+    const auto stray = m_extra->CreateChannel(config, listener);
+    // Refused before its SYN+ACK went out, each of the stray client's attempts fails.
+    ASSERT_TRUE(PumpUntil([&] { return listener->Has("detach"); }));
+    EXPECT_EQ(listener->Log(), (Events{"error 1001", "detach"}));
+    EXPECT_EQ(log.Count("no TCP session waits for it"), 3U);
+    EXPECT_TRUE(m_acceptor->GetSessions().empty());
+    EXPECT_TRUE(m_sessions->events.empty());
+}
+
+TEST_F(MultiPortAcceptorTest, ATcpClientThatNeverPairsIsSentThePortAndExpires)
+{
+    Start(0, 0, 1000);
+    m_extra = std::make_unique<net::message::DefaultMessageChannelProcessor>();
+    net::message::MessageChannelConfig config;
+    config.m_port = m_acceptor->GetTcpPort();
+    auto listener = std::make_shared<RecordingListener>("tcp only");
+    std::int32_t announced = 0;
+    listener->m_onMessage = [&announced](const net::message::MessageChannelMessageEvent& event)
+    {
+        if (const auto* port = dynamic_cast<const PortMessage*>(event.message.get()))
+        {
+            announced = port->m_port;
+        }
+    };
+    const auto channel = m_extra->CreateChannel(config, listener);
+    ASSERT_TRUE(PumpUntil([&] { return announced != 0; }));
+    EXPECT_EQ(announced, m_acceptor->GetUdpPort());
+    ASSERT_EQ(m_acceptor->GetSessions().size(), 1U);
+    const std::int64_t sentAt = m_clock.Nanoseconds();
+    ASSERT_TRUE(PumpUntil([&] { return listener->Has("close"); }));
+    EXPECT_GE(m_clock.Nanoseconds() - sentAt, 900 * 1'000'000LL);
+    EXPECT_TRUE(m_acceptor->GetSessions().empty());
+    EXPECT_TRUE(m_sessions->events.empty());
+}
+
+} // namespace
+} // namespace nolva::devserver::test
