@@ -35,6 +35,34 @@ bool IsSocket(int fd)
     return ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0;
 }
 
+bool IsTcp(int fd)
+{
+    int type = 0;
+    int protocol = 0;
+    socklen_t length = sizeof(type);
+    if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM)
+    {
+        return false;
+    }
+    length = sizeof(protocol);
+    return ::getsockopt(fd, SOL_SOCKET, SO_PROTOCOL, &protocol, &length) == 0 && protocol == IPPROTO_TCP;
+}
+
+// EPOLLRDHUP and EPOLLPRI tell that a short read may not have drained the socket (FIN, urgent data).
+constexpr std::uint32_t kEvents = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLPRI | EPOLLET;
+constexpr std::uint32_t kReadEvents = EPOLLIN | EPOLLRDHUP | EPOLLPRI | EPOLLERR | EPOLLHUP;
+constexpr std::uint32_t kHangupEvents = EPOLLRDHUP | EPOLLPRI | EPOLLERR | EPOLLHUP;
+
+std::size_t IovLength(const iovec* iov, std::size_t count)
+{
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        total += iov[i].iov_len;
+    }
+    return total;
+}
+
 std::size_t TotalLength(const Segment* segments, std::size_t count)
 {
     std::size_t total = 0;
@@ -90,7 +118,7 @@ bool PortCore::Associate(int fd, CompletionKey key)
         return Refuse(error::kInvalidParameter);
     }
     epoll_event event{};
-    event.events = EPOLLIN | EPOLLOUT | EPOLLET;
+    event.events = kEvents;
     event.data.fd = fd;
     if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &event) != 0)
     {
@@ -101,6 +129,7 @@ bool PortCore::Associate(int fd, CompletionKey key)
     auto entry = std::make_unique<SocketEntry>();
     entry->fd = fd;
     entry->key = key;
+    entry->tcp = IsTcp(fd);
     m_sockets[fd] = std::move(entry);
     return true;
 }
@@ -353,6 +382,7 @@ void PortCore::Touch(int fd)
 {
     if (SocketEntry* entry = Find(fd))
     {
+        entry->readable = true; // an owed reset is a result to read
         Schedule(*entry);
     }
 }
@@ -370,9 +400,12 @@ void PortCore::DescriptorReplaced(int fd)
     if (SocketEntry* entry = Find(fd))
     {
         epoll_event event{};
-        event.events = EPOLLIN | EPOLLOUT | EPOLLET;
+        event.events = kEvents;
         event.data.fd = fd;
         ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &event);
+        entry->readable = true;
+        entry->hangupSeen = false;
+        entry->tcp = IsTcp(fd);
         Schedule(*entry);
     }
 }
@@ -388,7 +421,10 @@ bool PortCore::Dequeue(Completion& completion, std::uint32_t timeoutMs)
     }
     using Clock = std::chrono::steady_clock;
     const bool infinite = timeoutMs == kInfinite;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(infinite ? 0 : timeoutMs);
+    // A poll (the common case, once per Process) needs no clock.
+    const Clock::time_point deadline = infinite || timeoutMs == 0
+                                           ? Clock::time_point{}
+                                           : Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;)
     {
         if (!m_completions.empty())
@@ -428,9 +464,10 @@ bool PortCore::Dequeue(Completion& completion, std::uint32_t timeoutMs)
 void PortCore::RunAttempts()
 {
     // Attempts can schedule more sockets (a replaced accept descriptor): those wait for the next round.
-    std::vector<int> list;
-    list.swap(m_runList);
-    for (int fd : list)
+    // The two lists trade places so that neither allocates once both have grown.
+    m_running.clear();
+    m_running.swap(m_runList);
+    for (int fd : m_running)
     {
         if (SocketEntry* entry = Find(fd); entry != nullptr && entry->onRunList)
         {
@@ -438,6 +475,7 @@ void PortCore::RunAttempts()
             AttemptAll(*entry);
         }
     }
+    m_running.clear();
 }
 
 void PortCore::Wait(int timeoutMs)
@@ -448,6 +486,14 @@ void PortCore::Wait(int timeoutMs)
     {
         if (SocketEntry* entry = Find(events[i].data.fd))
         {
+            if ((events[i].events & kReadEvents) != 0)
+            {
+                entry->readable = true;
+            }
+            if ((events[i].events & kHangupEvents) != 0)
+            {
+                entry->hangupSeen = true;
+            }
             AttemptAll(*entry);
         }
     }
@@ -455,8 +501,29 @@ void PortCore::Wait(int timeoutMs)
 
 void PortCore::AttemptAll(SocketEntry& entry)
 {
-    AttemptQueue(entry.reads);
+    AttemptReads(entry);
     AttemptQueue(entry.writes);
+}
+
+void PortCore::AttemptReads(SocketEntry& entry)
+{
+    while (entry.readable && !entry.reads.empty())
+    {
+        Operation* operation = entry.reads.front();
+        if (Attempt(*operation) == Step::Blocked)
+        {
+            entry.readable = false;
+            return;
+        }
+        entry.reads.pop_front();
+        if (entry.tcp && !entry.hangupSeen && operation->kind == Kind::Receive && operation->error == 0 &&
+            operation->bytes > 0 && operation->bytes < 0xFFFFFFFFu &&
+            operation->bytes < IovLength(operation->iov, operation->iovCount))
+        {
+            entry.readable = false;
+        }
+        Finish(operation);
+    }
 }
 
 void PortCore::AttemptQueue(std::deque<Operation*>& queue)

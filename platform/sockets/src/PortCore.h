@@ -6,6 +6,9 @@
 // epoll for the time left and attempt the sockets it reports; repeat until a completion is queued or the
 // time is up. An attempt that would block leaves the operation at the head of its queue until epoll reports
 // the socket again; since the set is edge-triggered, each socket is attempted until it would block.
+// Receives and accepts are attempted only while the socket may be readable: after a would-block, or a short
+// TCP read (the queue was empty then), only a new epoll report can make data appear, so a receive posted in
+// between waits for it instead of failing a system call.
 #pragma once
 
 #include "nolva/platform/sockets/CompletionPort.h"
@@ -85,6 +88,9 @@ private:
         std::deque<Operation*> reads;  // receives and accepts
         std::deque<Operation*> writes; // sends, connects, disconnects
         bool onRunList = false;
+        bool readable = true;    // false: the last read found the queue empty and no report came since
+        bool tcp = false;        // a short read means the queue was drained
+        bool hangupSeen = false; // FIN, reset or urgent data seen: a short read may leave a result behind
     };
 
     // Common front of every post: checks, the record and its place in the socket's queue.
@@ -96,6 +102,7 @@ private:
     void RunAttempts();
     void Wait(int timeoutMs);
     void AttemptAll(SocketEntry& entry);
+    void AttemptReads(SocketEntry& entry);
     void AttemptQueue(std::deque<Operation*>& queue);
     Step Attempt(Operation& operation);
     Step AttemptReceive(Operation& operation);
@@ -115,6 +122,7 @@ private:
     std::unordered_map<Overlapped*, std::unique_ptr<Operation>> m_outstanding; // posted, not yet dequeued
     std::deque<Operation*> m_completions;
     std::vector<int> m_runList;
+    std::vector<int> m_running;                      // the run list being attempted
     std::vector<std::unique_ptr<Operation>> m_spare; // operation records kept for reuse
 };
 

@@ -407,6 +407,71 @@ TEST_P(CompletionPortTest, ReceiveOfZeroBytesWhenThePeerCloses)
     test::ExpectNothing(m_port);
 }
 
+// A receive that got less than it asked for drained the socket; the next receive must still see what comes
+// after: more data, or the end of the stream that arrived with the first bytes or after them.
+TEST_P(CompletionPortTest, ReceiveAfterAShortReceiveSeesWhatFollows)
+{
+    enum class Then
+    {
+        MoreData,
+        CloseWithTheData,
+        CloseAfterTheRead
+    };
+    struct Case
+    {
+        const char* name;
+        Then then;
+    };
+    const Case cases[] = {
+        {"more data later", Then::MoreData},
+        {"close queued behind the data", Then::CloseWithTheData},
+        {"close after the read", Then::CloseAfterTheRead},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CompletionPort port;
+        Pair pair = ConnectedPair(Family());
+        ASSERT_TRUE(port.Associate(pair.server, 1));
+        char buffer[8];
+        Segment segment{buffer, sizeof(buffer)};
+        Overlapped first;
+        // Posted before the data, so that the short read follows a readiness report.
+        ASSERT_TRUE(port.PostReceive(pair.server, &segment, 1, &first));
+        test::ExpectNothing(port);
+        test::SendAll(pair.client, "ab");
+        if (c.then == Then::CloseWithTheData)
+        {
+            pair.client.Reset();
+        }
+        ASSERT_NE(WaitReady(pair.server, kReadable, 1000), 0);
+        const Completion short1 = test::Next(port);
+        ASSERT_EQ(short1.overlapped, &first);
+        ASSERT_EQ(short1.error, 0);
+        ASSERT_EQ(short1.bytes, 2u);
+
+        Overlapped second;
+        ASSERT_TRUE(port.PostReceive(pair.server, &segment, 1, &second));
+        std::uint32_t expected = 0;
+        if (c.then == Then::MoreData)
+        {
+            test::ExpectNothing(port);
+            test::SendAll(pair.client, "cde");
+            expected = 3;
+        }
+        else if (c.then == Then::CloseAfterTheRead)
+        {
+            test::ExpectNothing(port);
+            pair.client.Reset();
+        }
+        const Completion next = test::Next(port);
+        EXPECT_EQ(next.overlapped, &second);
+        EXPECT_EQ(next.error, 0);
+        EXPECT_EQ(next.bytes, expected);
+        test::ExpectNothing(port);
+    }
+}
+
 TEST_P(CompletionPortTest, ReceiveAfterAResetIsConnectionReset)
 {
     Pair pair = ConnectedPair(Family());
