@@ -155,7 +155,7 @@ void DefaultMessageChannel::Adapter::OnRead(const channel::SocketChannelEvent& e
             break;
         }
         (*body).Clear();
-        (*body).Resize(length);
+        (*body).ResizeForOverwrite(length);
         if (length > 0 && buffer->Read((*body).Data(), length) < length)
         {
             buffer->ResetReaderIndex();
@@ -188,10 +188,10 @@ void DefaultMessageChannel::Adapter::OnPacket(const channel::SocketChannelPacket
             break;
         }
         (*body).Clear();
-        (*body).Resize(length);
-        if (length > 0)
+        (*body).ResizeForOverwrite(length);
+        if (length > 0 && packet->Read((*body).Data(), length) < length)
         {
-            packet->Read((*body).Data(), length);
+            break;
         }
         Deliver(*body, length);
         available = packet->Available();

@@ -45,6 +45,16 @@ void MemoryStream::Resize(std::size_t n)
     }
 }
 
+void MemoryStream::ResizeForOverwrite(std::size_t n)
+{
+    Reserve(n);
+    m_size = n;
+    if (m_readPosition > n)
+    {
+        m_readPosition = n;
+    }
+}
+
 void MemoryStream::Reserve(std::size_t n)
 {
     if (n > m_capacity)

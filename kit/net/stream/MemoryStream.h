@@ -69,6 +69,9 @@ public:
     }
     // Size n; new bytes are zero. Growth follows the same rule as Write. A read position past n moves to n.
     void Resize(std::size_t n);
+    // Size n without clearing the new bytes, for a caller that fills all of them at once (a frame body
+    // copied in from a socket buffer), which spares zeroing memory about to be overwritten.
+    void ResizeForOverwrite(std::size_t n);
     // Makes the capacity at least n, growing by the same rule as Write.
     void Reserve(std::size_t n);
 

@@ -172,6 +172,29 @@ TEST(MemoryStream, FillingFromElsewhereThroughResizeAndData)
     EXPECT_EQ(std::string(s.ReadPointer(), s.Remaining()), frame);
 }
 
+// The frame path: a stream reused from the pool is sized for the next body without clearing, keeps the bytes
+// it still holds, grows by the usual rule and clamps its read position like Resize.
+TEST(MemoryStream, ResizeForOverwriteKeepsBytesGrowsByTheRuleAndClamps)
+{
+    MemoryStream s(8);
+    s.Write("abcdef", 6);
+    s.ResizeForOverwrite(10);
+    EXPECT_EQ(s.Size(), 10u);
+    EXPECT_EQ(s.Capacity(), 12u); // max(1.5 x 8, 10)
+    EXPECT_EQ(std::string(s.Data(), 6), "abcdef");
+    const std::string frame = Pattern(40);
+    s.Clear();
+    s.ResizeForOverwrite(frame.size());
+    EXPECT_EQ(s.Capacity(), 40u); // max(1.5 x 12, 40)
+    std::copy(frame.begin(), frame.end(), s.Data());
+    EXPECT_EQ(std::string(s.ReadPointer(), s.Remaining()), frame);
+    char out[30];
+    s.Read(out, 30);
+    s.ResizeForOverwrite(5);
+    EXPECT_EQ(s.ReadPosition(), 5u);
+    EXPECT_EQ(s.Available(), 0u);
+}
+
 TEST(MemoryStream, DirectReadAccess)
 {
     MemoryStream s(16);
