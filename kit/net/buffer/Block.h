@@ -1,4 +1,4 @@
-// One 2048-byte piece of a ListBuffer (Part 1.109): a small heap object holding a pointer to its storage.
+// One 2048-byte piece of a ListBuffer: a small heap object holding a pointer to its storage.
 // Blocks cycle between the buffers and the block pool (BufferPool); deleting a block frees its storage.
 #pragma once
 

@@ -1,5 +1,5 @@
-// The interface of the chained byte buffer that every socket channel keeps for reading and for writing
-// (Part 1.109); ListBuffer is its implementation, where each operation is described.
+// The interface of the chained byte buffer that every socket channel keeps for reading and for writing;
+// ListBuffer is its implementation, where each operation is described.
 #pragma once
 
 #include "net/buffer/BufferSegment.h"

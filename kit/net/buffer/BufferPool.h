@@ -1,4 +1,4 @@
-// The block pool (Part 1.109): idle 2048-byte Blocks shared by every ListBuffer, 2048 of them (4 MiB)
+// The block pool: idle 2048-byte Blocks shared by every ListBuffer, 2048 of them (4 MiB)
 // created when the pool is first used. Steady traffic allocates no blocks: buffers take them with Take and
 // give them back with Give. The pool sets no element size.
 #pragma once

@@ -1,4 +1,4 @@
-// The chained byte buffer that every socket channel keeps for reading and for writing (Part 1.109): a list of
+// The chained byte buffer that every socket channel keeps for reading and for writing: a list of
 // 2048-byte blocks from the block pool with read and write positions, marks for tentative reads and writes,
 // and scatter/gather views (GetReadableBlocks, GetWritableBlocks) for overlapped socket calls.
 //

@@ -1,4 +1,4 @@
-// The fixed-capacity stream that holds one reliable-UDP datagram (Part 1.109): a zero-filled buffer of the
+// The fixed-capacity stream that holds one reliable-UDP datagram: a zero-filled buffer of the
 // constructor's size, never resized, with separate read and write positions
 // (read position <= write position <= size). A write that does not fit is cut short, not refused.
 // The owner resets both positions (ResetPositions) when it takes a stream from its pool; a receive that fills

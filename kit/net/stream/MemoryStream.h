@@ -1,5 +1,5 @@
 // The growable stream into which the message channel encodes one outgoing message and from which it decodes
-// one incoming frame (Part 1.109). Besides the Stream operations, the owner works on the bytes directly and
+// one incoming frame. Besides the Stream operations, the owner works on the bytes directly and
 // without virtual calls: the MessagePack decoder reads the unread bytes in place (ReadPointer, Remaining,
 // Skip) and the encoder appends small pieces often (Append, inline; Write is the same through the Stream
 // interface).

@@ -1,4 +1,4 @@
-// The kit's first-in first-out store of idle objects (Part 1.109), and the home of a process-wide pool.
+// The kit's first-in first-out store of idle objects, and the home of a process-wide pool.
 // A pool never creates anything in Acquire: when it is empty the user creates a new element (AcquireOrCreate
 // does both) and later releases it like any other. Released elements stay pooled until the pool is destroyed,
 // which deletes every idle element. The mutex guards only the idle queue; elements are never created or

@@ -1,9 +1,9 @@
-// The reliable-UDP buffer pool (Part 1.109): idle FixedSizeMemoryStreams of BufferSize bytes, 16 of them
+// The reliable-UDP buffer pool: idle FixedSizeMemoryStreams of BufferSize bytes, 16 of them
 // created when the pool is first used, handed out as shared pointers that give the stream back to the pool
 // when the last one goes. The kit's pool is ReliableUdpBufferPool = RUDPBufferPool<1280, 32>.
 //
-// The second template argument is left open by the Part (the pool starts with 16 buffers and has no upper
-// bound). Here it has no effect on behaviour: it is kept as kBufferCountHint, the number of buffers a
+// The second template argument has no effect on behaviour (the pool starts with 16 buffers and has no upper
+// bound): it is kept as kBufferCountHint, the number of buffers a
 // reliable-UDP user may expect to hold at once, for its users to size their own tables with.
 #pragma once
 

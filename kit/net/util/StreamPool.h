@@ -1,6 +1,6 @@
-// The message-channel stream pool (Part 1.109): idle MemoryStreams of initial capacity 2048, one of them
+// The message-channel stream pool: idle MemoryStreams of initial capacity 2048, one of them
 // created when the pool is first used. The message channel takes a stream to encode a message to send or to
-// decode a received frame and gives it back when done (Part 2.101).
+// decode a received frame and gives it back when done.
 #pragma once
 
 #include "net/stream/MemoryStream.h"

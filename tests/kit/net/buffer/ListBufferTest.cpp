@@ -1,4 +1,4 @@
-// The chained byte buffer: the Part's edge cases, positions crossing block boundaries, the completion-port
+// The chained byte buffer: its documented edge cases, positions crossing block boundaries, the completion-port
 // sequences (receive into GetWritableBlocks, partial gather send), marks across blocks, Reset on a buffer
 // that already holds blocks, and the block traffic with the pool.
 #include "net/buffer/ListBuffer.h"
@@ -640,7 +640,7 @@ struct ResetCase
     std::size_t blocksAfter;
 };
 
-// Reset on a buffer that already holds blocks (left open by the Part): the content and marks go, the first
+// Reset on a buffer that already holds blocks: the content and marks go, the first
 // ceil(capacity / 2048) blocks are kept as free space, the others go back to the pool, and blocks are added
 // when too few are held, so the buffer ends as a new one reset with this capacity would.
 const ResetCase kResetCases[] = {
