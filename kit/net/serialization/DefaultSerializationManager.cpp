@@ -1,3 +1,4 @@
+#include "net/io/msgpack/BuiltInMetaClass.h"
 #include "net/logging/LogManager.h"
 #include "net/object/MetaClassT.h"
 #include "net/object/NumberImpl.h"
@@ -111,29 +112,8 @@ const std::map<const MetaClass*, std::int32_t>& BuiltInTags()
 
 const MetaClass* BuiltInClassForTag(std::int32_t tag)
 {
-    switch (tag)
-    {
-    case kTagBool: return MetaClassT<object::BoolObject>::GetInstance();
-    case kTagInt8: return MetaClassT<object::Int8Number>::GetInstance();
-    case kTagInt16: return MetaClassT<object::Int16Number>::GetInstance();
-    case kTagInt32: return MetaClassT<object::Int32Number>::GetInstance();
-    case kTagInt64: return MetaClassT<object::Int64Number>::GetInstance();
-    case kTagUInt8: return MetaClassT<object::UInt8Number>::GetInstance();
-    case kTagUInt16: return MetaClassT<object::UInt16Number>::GetInstance();
-    case kTagUInt32: return MetaClassT<object::UInt32Number>::GetInstance();
-    case kTagUInt64: return MetaClassT<object::UInt64Number>::GetInstance();
-    case kTagFloat: return MetaClassT<object::FloatNumber>::GetInstance();
-    case kTagDouble: return MetaClassT<object::DoubleNumber>::GetInstance();
-    case kTagChar: return MetaClassT<object::CharObject>::GetInstance();
-    case kTagString: return MetaClassT<object::StringObject>::GetInstance();
-    case kTagBytes: return MetaClassT<object::ByteArrayObject>::GetInstance();
-    case kTagVector: return MetaClassT<object::ObjectVectorObject>::GetInstance();
-    case kTagList: return MetaClassT<object::ObjectListObject>::GetInstance();
-    case kTagSet: return MetaClassT<object::ObjectSetObject>::GetInstance();
-    case kTagMap: return MetaClassT<object::ObjectMapObject>::GetInstance();
-    case kTagTime: return MetaClassT<object::TimePointObject>::GetInstance();
-    default: return nullptr;
-    }
+    // The decoder resolves object headers by the same table.
+    return io::msgpack::BuiltInMetaClass(tag);
 }
 
 std::unique_ptr<SerializationManager>& SerializationManager::GetInstance()
