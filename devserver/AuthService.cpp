@@ -1,0 +1,135 @@
+#include "devserver/AuthService.h"
+
+#include "client/core/UserUID.h"
+#include "client/core/auth/ApplicationIdCredentials.h"
+#include "client/core/auth/error/AuthErrorCode.h"
+#include "client/core/auth/message/LoginFailedResponse.h"
+#include "client/core/auth/message/LoginResponse.h"
+#include "client/core/auth/message/SessionLoginResponse.h"
+#include "client/core/error/StandardErrorCode.h"
+#include "client/core/util/TokenEncoding.h"
+#include "devserver/Crypto.h"
+
+#include <openssl/crypto.h>
+
+namespace nolva::devserver
+{
+
+namespace
+{
+
+namespace auth_error = client::core::auth::error;
+using client::core::auth::ApplicationIdCredentials;
+using namespace client::core::auth::message;
+
+constexpr std::size_t kClientIdLength = 64;
+constexpr std::size_t kUserIdBytes = 16;
+
+std::shared_ptr<LoginFailedResponse> Failure(std::int32_t requestId, std::int32_t code)
+{
+    auto failure = std::make_shared<LoginFailedResponse>();
+    failure->m_requestId = requestId;
+    failure->m_errorCode = code;
+    return failure;
+}
+
+} // namespace
+
+AuthService::AuthService(std::vector<std::string> applicationIds, SessionService& sessions)
+    : m_applicationIds(std::move(applicationIds)), m_sessions(sessions)
+{
+}
+
+std::shared_ptr<client::core::UID> AuthService::NewUserUid()
+{
+    std::optional<std::vector<std::uint8_t>> bytes = crypto::RandomBytes(kUserIdBytes);
+    return bytes ? std::make_shared<client::core::UserUID>(std::move(*bytes)) : nullptr;
+}
+
+std::int32_t AuthService::Check(const LoginMessage& request) const
+{
+    const auto* credentials = dynamic_cast<const ApplicationIdCredentials*>(request.m_credentials.get());
+    if (credentials == nullptr)
+    {
+        return auth_error::InvalidCredentialsType;
+    }
+    if (m_applicationIds.empty())
+    {
+        return auth_error::ApplicationIdRequired;
+    }
+    if (credentials->m_version != ApplicationIdCredentials::kVersion)
+    {
+        return auth_error::UnsupportedLibraryVersion;
+    }
+    if (credentials->m_clientId.size() != kClientIdLength ||
+        credentials->m_token.size() != ApplicationIdCredentials::kTokenSize)
+    {
+        return auth_error::InvalidCredentialsValue;
+    }
+    // Every configured id is tried and the results are folded without branching, so the time taken says
+    // nothing about which id (if any) matched.
+    int matched = 0;
+    std::vector<std::uint8_t> input;
+    std::uint8_t digest[ApplicationIdCredentials::kTokenSize];
+    for (const std::string& applicationId : m_applicationIds)
+    {
+        input.assign(applicationId.begin(), applicationId.end());
+        input.insert(input.end(), credentials->m_clientId.begin(), credentials->m_clientId.end());
+        if (client::core::util::ComputeSha512(input.data(), input.size(), digest) == nullptr)
+        {
+            return auth_error::CouldNotCalculateHash;
+        }
+        matched |= static_cast<int>(CRYPTO_memcmp(digest, credentials->m_token.data(), sizeof digest) == 0);
+    }
+    OPENSSL_cleanse(input.data(), input.size());
+    OPENSSL_cleanse(digest, sizeof digest);
+    if (matched == 0)
+    {
+        return auth_error::InvalidApplicationIdToken;
+    }
+    if (m_usedClientIds.contains(credentials->m_clientId))
+    {
+        return auth_error::InvalidNonce;
+    }
+    return 0;
+}
+
+std::shared_ptr<net::object::Object> AuthService::Login(const LoginMessage& request, Connection& connection)
+{
+    const std::int32_t code = Check(request);
+    if (code != 0)
+    {
+        // As on the client: a failed login leaves the connection logged out.
+        connection.SetUid(nullptr);
+        return Failure(request.m_requestId, code);
+    }
+    std::shared_ptr<client::core::UID> uid = NewUserUid();
+    if (uid == nullptr)
+    {
+        return Failure(request.m_requestId, client::core::error::InternalError);
+    }
+    std::shared_ptr<LoginResponse> response;
+    if (m_sessions.IsEnabled())
+    {
+        std::optional<OpenedSession> session = m_sessions.Open(uid);
+        if (!session)
+        {
+            return Failure(request.m_requestId, client::core::error::InternalError);
+        }
+        auto sessionResponse = std::make_shared<SessionLoginResponse>();
+        sessionResponse->m_sessionId = std::move(session->id);
+        sessionResponse->m_sessionPassword = std::move(session->password);
+        response = std::move(sessionResponse);
+    }
+    else
+    {
+        response = std::make_shared<LoginResponse>();
+    }
+    m_usedClientIds.insert(static_cast<const ApplicationIdCredentials&>(*request.m_credentials).m_clientId);
+    connection.SetUid(uid);
+    response->m_requestId = request.m_requestId;
+    response->m_uid = std::move(uid);
+    return response;
+}
+
+} // namespace nolva::devserver

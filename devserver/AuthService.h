@@ -1,0 +1,46 @@
+// The development server's login by application id: checks the credentials a LoginMessage carries against
+// the configured application ids, refuses a client id seen in an earlier successful login, and gives the
+// connection a fresh user id (and a session, when sessions are on).
+#pragma once
+
+#include "client/core/auth/message/LoginMessage.h"
+#include "devserver/Connection.h"
+#include "devserver/SessionService.h"
+#include "net/object/Object.h"
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace nolva::devserver
+{
+
+// Single-threaded, on the server's thread. Never logs: the application ids and tokens are secrets.
+class AuthService
+{
+public:
+    // sessions: outlives this service.
+    AuthService(std::vector<std::string> applicationIds, SessionService& sessions);
+
+    // LoginResponse or SessionLoginResponse (the connection logged in), or LoginFailedResponse (the
+    // connection logged out): 1002 not
+    // application-id credentials, 1008 no application id configured, 1006 other library version, 1003
+    // client id or token not 64 bytes, 1007 token of no configured application id, 1011 client id already
+    // used, 1 no random bytes. Request id copied.
+    std::shared_ptr<net::object::Object> Login(const client::core::auth::message::LoginMessage& request,
+                                               Connection& connection);
+
+    // A new user id of random bytes; null when the generator fails.
+    static std::shared_ptr<client::core::UID> NewUserUid();
+
+private:
+    std::int32_t Check(const client::core::auth::message::LoginMessage& request) const;
+
+    std::vector<std::string> m_applicationIds;
+    SessionService& m_sessions;
+    std::set<std::vector<std::uint8_t>> m_usedClientIds;
+};
+
+} // namespace nolva::devserver

@@ -1,0 +1,299 @@
+#include "devserver/CommandLine.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <limits>
+#include <optional>
+
+namespace nolva::devserver
+{
+
+namespace
+{
+
+std::string_view Trim(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front()))
+    {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back()))
+    {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::optional<std::int64_t> ParseNumber(std::string_view text, std::int64_t low, std::int64_t high)
+{
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+    {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<net::logging::LogLevel> ParseLevel(std::string_view text)
+{
+    static constexpr std::pair<std::string_view, net::logging::LogLevel> kLevels[] = {
+        {"trace", net::logging::kTrace}, {"debug", net::logging::kDebug}, {"info", net::logging::kInfo},
+        {"warn", net::logging::kWarn},   {"error", net::logging::kError},
+    };
+    for (const auto& [name, level] : kLevels)
+    {
+        if (name == text)
+        {
+            return level;
+        }
+    }
+    return std::nullopt;
+}
+
+CommandLine Error(std::string message)
+{
+    CommandLine result;
+    result.action = CommandLine::Action::kError;
+    result.error = std::move(message);
+    return result;
+}
+
+std::vector<std::string> SplitList(std::string_view text)
+{
+    std::vector<std::string> ids;
+    while (true)
+    {
+        const std::size_t comma = text.find(',');
+        const std::string_view id = Trim(text.substr(0, comma));
+        if (!id.empty())
+        {
+            ids.emplace_back(id);
+        }
+        if (comma == std::string_view::npos)
+        {
+            return ids;
+        }
+        text.remove_prefix(comma + 1);
+    }
+}
+
+} // namespace
+
+std::vector<std::string> SplitApplicationIds(std::string_view text) { return SplitList(text); }
+
+bool ReadApplicationIdFile(const std::string& path, std::vector<std::string>& ids, std::string& error)
+{
+    std::ifstream file(path);
+    if (!file)
+    {
+        error = "cannot read the application-id file " + path;
+        return false;
+    }
+    std::string line;
+    while (std::getline(file, line))
+    {
+        const std::string_view id = Trim(line);
+        if (!id.empty() && id.front() != '#')
+        {
+            ids.emplace_back(id);
+        }
+    }
+    if (file.bad())
+    {
+        error = "cannot read the application-id file " + path;
+        return false;
+    }
+    return true;
+}
+
+std::string HelpText()
+{
+    return R"(Usage: nolva-devserver [flags]
+
+A local master and room server for development and tests. Every listener answers the same services:
+login by application id, session challenge and restore, clock sync and the record store.
+
+Flags:
+  --host ADDR                 address every listener binds (default 127.0.0.1)
+  --master-port N             master server port, TCP (default 9123; 0: chosen by the system)
+  --room-port N               room ports: TCP and reliable UDP on N, multi-port on N+1 (TCP handshake and
+                              UDP); default 9124; 0: every room port chosen by the system
+  --protocols LIST            room listeners to open, comma-separated from tcp,rudp,multiport (default all)
+  --sessions                  a login opens a session (SessionLoginResponse); serves session challenge
+                              and restore
+  --nonce-lifetime MS         how long a session-challenge nonce stays usable (default 30000)
+  --heartbeat-interval MS     heartbeat the multi-port listener asks clients for (default 0: none)
+  --heartbeat-timeout MS      multi-port heartbeat time-out (default 0: none); both must be set to use it
+  --log-level LEVEL           trace, debug, info (default), warn or error
+  --app-id-file PATH          read the application ids from PATH, one per line ('#' starts a comment)
+  --help                      print this text and exit
+
+Application ids are secrets, so no flag takes one as its value (it would show in process lists): give
+them with --app-id-file or in the environment variable NOLVA_APP_IDS (comma-separated); both may be
+used. With no application id every login fails with 1008 (ApplicationIdRequired).
+
+At start the server prints the ports it bound, one line per listener ("master tcp 9123", ...), then
+"ready". SIGINT or SIGTERM stops it.
+)";
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* applicationIdsVariable)
+{
+    CommandLine result;
+    DevServerConfig& config = result.config;
+    config.m_master.m_port = kDefaultMasterPort;
+    std::int64_t roomPort = kDefaultRoomPort;
+    std::int64_t heartbeatInterval = 0;
+    std::int64_t heartbeatTimeout = 0;
+    std::vector<std::string> idFiles;
+
+    for (std::size_t i = 0; i < args.size(); ++i)
+    {
+        const std::string& flag = args[i];
+        if (flag == "--help" || flag == "-h")
+        {
+            result.action = CommandLine::Action::kHelp;
+            return result;
+        }
+        if (flag == "--sessions")
+        {
+            config.m_sessionsEnabled = true;
+            continue;
+        }
+        if (flag.rfind("--app-id", 0) == 0 && flag != "--app-id-file")
+        {
+            return Error("application ids are not taken on the command line; use --app-id-file PATH or " +
+                         std::string(kApplicationIdsVariable));
+        }
+        static constexpr std::string_view kValued[] = {
+            "--host",           "--master-port",        "--room-port",         "--protocols",
+            "--nonce-lifetime", "--heartbeat-interval", "--heartbeat-timeout", "--log-level",
+            "--app-id-file"};
+        if (std::find(std::begin(kValued), std::end(kValued), flag) == std::end(kValued))
+        {
+            return Error("unknown flag " + flag);
+        }
+        if (i + 1 >= args.size())
+        {
+            return Error(flag + " needs a value");
+        }
+        const std::string& value = args[++i];
+        const auto number = [&](std::int64_t low, std::int64_t high)
+        { return ParseNumber(value, low, high); };
+        if (flag == "--host")
+        {
+            if (value.empty())
+            {
+                return Error("--host needs an address");
+            }
+            config.m_host = value;
+        }
+        else if (flag == "--master-port" || flag == "--room-port")
+        {
+            const std::optional<std::int64_t> port = number(0, 65535);
+            if (!port)
+            {
+                return Error(flag + " takes a port from 0 to 65535");
+            }
+            if (flag == "--master-port")
+            {
+                config.m_master.m_port = static_cast<std::int32_t>(*port);
+            }
+            else
+            {
+                roomPort = *port;
+            }
+        }
+        else if (flag == "--protocols")
+        {
+            config.m_roomTcp.m_enabled = config.m_roomReliableUdp.m_enabled = config.m_multiPortEnabled =
+                false;
+            for (const std::string& protocol : SplitList(value))
+            {
+                if (protocol == "tcp")
+                {
+                    config.m_roomTcp.m_enabled = true;
+                }
+                else if (protocol == "rudp")
+                {
+                    config.m_roomReliableUdp.m_enabled = true;
+                }
+                else if (protocol == "multiport")
+                {
+                    config.m_multiPortEnabled = true;
+                }
+                else
+                {
+                    return Error("unknown protocol " + protocol + " (tcp, rudp, multiport)");
+                }
+            }
+        }
+        else if (flag == "--nonce-lifetime")
+        {
+            const std::optional<std::int64_t> ms = number(1, std::numeric_limits<std::int32_t>::max());
+            if (!ms)
+            {
+                return Error("--nonce-lifetime takes a positive number of milliseconds");
+            }
+            config.m_nonceLifetimeMs = *ms;
+        }
+        else if (flag == "--heartbeat-interval" || flag == "--heartbeat-timeout")
+        {
+            const bool interval = flag == "--heartbeat-interval";
+            const std::optional<std::int64_t> ms =
+                number(0, interval ? std::numeric_limits<std::uint16_t>::max()
+                                   : std::numeric_limits<std::int32_t>::max());
+            if (!ms)
+            {
+                return Error(flag + (interval ? " takes milliseconds from 0 to 65535"
+                                              : " takes milliseconds, 0 or more"));
+            }
+            (interval ? heartbeatInterval : heartbeatTimeout) = *ms;
+        }
+        else if (flag == "--log-level")
+        {
+            const std::optional<net::logging::LogLevel> level = ParseLevel(value);
+            if (!level)
+            {
+                return Error("--log-level takes trace, debug, info, warn or error");
+            }
+            result.logLevel = *level;
+        }
+        else
+        {
+            idFiles.push_back(value);
+        }
+    }
+
+    if (roomPort == 65535 && config.m_multiPortEnabled)
+    {
+        return Error("--room-port 65535 leaves no port for multi-port (N+1)");
+    }
+    config.m_roomTcp.m_port = config.m_roomReliableUdp.m_port = static_cast<std::int32_t>(roomPort);
+    config.m_multiPort.m_tcpPort = config.m_multiPort.m_udpPort =
+        roomPort == 0 ? 0 : static_cast<std::int32_t>(roomPort + 1);
+    config.m_multiPort.m_heartbeatInterval = static_cast<std::uint16_t>(heartbeatInterval);
+    config.m_multiPort.m_heartbeatTimeout = static_cast<std::uint32_t>(heartbeatTimeout);
+
+    for (const std::string& path : idFiles)
+    {
+        std::string error;
+        if (!ReadApplicationIdFile(path, config.m_applicationIds, error))
+        {
+            return Error(error);
+        }
+    }
+    if (applicationIdsVariable != nullptr)
+    {
+        for (std::string& id : SplitApplicationIds(applicationIdsVariable))
+        {
+            config.m_applicationIds.push_back(std::move(id));
+        }
+    }
+    return result;
+}
+
+} // namespace nolva::devserver

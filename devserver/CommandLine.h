@@ -1,0 +1,47 @@
+// The nolva-devserver command line: flags into a DevServerConfig, the help text, and the application ids,
+// which are secrets and so come only from a file or the environment, never from a flag value.
+#pragma once
+
+#include "devserver/DevServerConfig.h"
+#include "net/logging/LogLevel.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nolva::devserver
+{
+
+// Defaults for people: the master on 9123, the rooms on 9124 (TCP and reliable UDP) and 9125 (multi-port).
+inline constexpr std::int32_t kDefaultMasterPort = 9123;
+inline constexpr std::int32_t kDefaultRoomPort = 9124;
+inline constexpr const char* kApplicationIdsVariable = "NOLVA_APP_IDS";
+
+struct CommandLine
+{
+    enum class Action
+    {
+        kRun,
+        kHelp,
+        kError,
+    };
+
+    Action action = Action::kRun;
+    // Set for kError.
+    std::string error;
+    DevServerConfig config;
+    net::logging::LogLevel logLevel = net::logging::kInfo;
+};
+
+// args without the program name. applicationIdsVariable: the value of NOLVA_APP_IDS, or null when unset.
+CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* applicationIdsVariable);
+
+std::string HelpText();
+
+// Comma-separated; blanks around each id are dropped, empty entries skipped.
+std::vector<std::string> SplitApplicationIds(std::string_view text);
+// One id per line; blanks around each id are dropped, empty lines and lines starting with '#' skipped.
+// False (and error set, naming the path but nothing of its contents) when the file cannot be read.
+bool ReadApplicationIdFile(const std::string& path, std::vector<std::string>& ids, std::string& error);
+
+} // namespace nolva::devserver

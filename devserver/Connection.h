@@ -1,0 +1,72 @@
+// One client of the development server, whatever its transport: its id, where it came from, the user it
+// logged in as (set only by the server's own login or session restore) and the way back to it.
+#pragma once
+
+#include "client/core/UID.h"
+#include "devserver/MultiPortSession.h"
+#include "net/message/MessageChannel.h"
+#include "net/object/Object.h"
+#include "net/socket/Address.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace nolva::devserver
+{
+
+enum class Transport
+{
+    kMasterTcp,
+    kRoomTcp,
+    kRoomReliableUdp,
+    kRoomMultiPort,
+};
+
+// "master-tcp", "room-tcp", "room-rudp", "room-multiport".
+const char* TransportName(Transport transport);
+
+// Single-threaded: used on the thread that runs the server's Process.
+class Connection
+{
+public:
+    // A client of a plain message channel (TCP or reliable UDP).
+    Connection(std::uint64_t id, Transport transport, std::shared_ptr<net::message::MessageChannel> channel);
+    // A client of the multi-port acceptor (messages travel on its UDP half).
+    Connection(std::uint64_t id, std::shared_ptr<MultiPortSession> session);
+
+    std::uint64_t GetId() const { return m_id; }
+    Transport GetTransport() const { return m_transport; }
+    const net::socket::Address& GetRemoteAddress() const { return m_remote; }
+    // "host:port", for logs.
+    std::string Describe() const;
+
+    // Empty until a login or a session restore on this connection succeeds.
+    const std::shared_ptr<client::core::UID>& GetUid() const { return m_uid; }
+    void SetUid(std::shared_ptr<client::core::UID> uid) { m_uid = std::move(uid); }
+    bool IsLoggedIn() const { return m_uid != nullptr; }
+
+    // Reliably; false when the connection is closed or the transport refused the message.
+    bool Send(const std::shared_ptr<net::object::Object>& message);
+    // Starts closing; the server hears the end from the transport. Later messages are ignored.
+    void Close();
+    bool IsClosing() const { return m_closing; }
+
+    // Counts one more received message and returns the count.
+    std::int64_t CountReceived() { return ++m_received; }
+
+    const std::shared_ptr<net::message::MessageChannel>& GetChannel() const { return m_channel; }
+    const std::shared_ptr<MultiPortSession>& GetSession() const { return m_session; }
+
+private:
+    std::uint64_t m_id;
+    Transport m_transport;
+    std::shared_ptr<net::message::MessageChannel> m_channel;
+    std::shared_ptr<MultiPortSession> m_session;
+    net::socket::Address m_remote;
+    std::shared_ptr<client::core::UID> m_uid;
+    std::int64_t m_received = 0;
+    bool m_closing = false;
+};
+
+} // namespace nolva::devserver

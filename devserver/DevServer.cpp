@@ -1,0 +1,265 @@
+#include "devserver/DevServer.h"
+
+#include "client/core/RegisterCoreClasses.h"
+#include "devserver/DevServerListeners.h"
+#include "devserver/DevServerLog.h"
+#include "net/channel/RUDPSocketProcessor.h"
+#include "net/logging/LogManager.h"
+#include "net/message/DefaultMessageChannelProcessor.h"
+#include "net/message/TcpProcessorFactory.h"
+#include "net/socket/WinsockGuard.h"
+
+#include <thread>
+
+namespace nolva::devserver
+{
+
+namespace
+{
+
+// Enough for a loopback listen (done in the first pass or two), not long enough to hang on a failure.
+constexpr int kStartPasses = 1000;
+
+std::unique_ptr<net::message::MessageChannelProcessor>
+MakeReliableUdpProcessor(const net::channel::RUDPSettings& settings)
+{
+    net::socket::WinsockGuard::GetProcessGuard();
+    return std::make_unique<net::message::DefaultMessageChannelProcessor>(
+        std::make_unique<net::channel::RUDPSocketProcessor>(settings));
+}
+
+std::uint16_t PortOf(const std::shared_ptr<net::message::ServerMessageChannel>& server)
+{
+    return server != nullptr && server->IsConnected() ? server->GetLocalAddress().GetPort() : 0;
+}
+
+bool Listens(const std::shared_ptr<net::message::ServerMessageChannel>& server)
+{
+    return server == nullptr || server->IsConnected();
+}
+
+} // namespace
+
+const std::shared_ptr<net::logging::Logger>& DevServerLogger()
+{
+    static const std::shared_ptr<net::logging::Logger>& logger =
+        net::logging::LogManager::GetInstance().GetLogger("nolva.devserver");
+    return logger;
+}
+
+std::shared_ptr<DevServer> DevServer::Create(DevServerConfig config)
+{
+    client::core::RegisterCoreClasses();
+    return std::shared_ptr<DevServer>(new DevServer(std::move(config)));
+}
+
+DevServer::DevServer(DevServerConfig config)
+    : m_config(std::move(config)),
+      m_sessions(m_config.m_clock, m_config.m_nonceLifetimeMs, m_config.m_sessionsEnabled),
+      m_auth(m_config.m_applicationIds, m_sessions), m_time(m_config.m_clock, m_config.m_clockSkewMs),
+      m_tcpProcessor(net::message::TcpMessageChannelProcessorFactory()),
+      m_reliableUdpProcessor(MakeReliableUdpProcessor(m_config.m_reliableUdpSettings))
+{
+    // The secrets live in the services from now on.
+    m_config.m_applicationIds.clear();
+}
+
+DevServer::~DevServer()
+{
+    Stop();
+    // The acceptor first: its sessions' channels live on processors of its own.
+    m_multiPort.reset();
+}
+
+bool DevServer::Start()
+{
+    if (m_started)
+    {
+        return false;
+    }
+    m_started = true;
+    const std::weak_ptr<DevServer> self = weak_from_this();
+    const auto listen = [&](net::message::MessageChannelProcessor& processor, const ListenerConfig& listener,
+                            Transport transport) -> std::shared_ptr<net::message::ServerMessageChannel>
+    {
+        if (!listener.m_enabled)
+        {
+            return nullptr;
+        }
+        net::message::ServerMessageChannelConfig config;
+        config.m_host = m_config.m_host;
+        config.m_port = listener.m_port;
+        config.m_channelConfig = std::make_shared<net::message::MessageChannelConfig>();
+        return processor.CreateServerChannel(config, MakeServerListener(self, transport));
+    };
+    m_master = listen(*m_tcpProcessor, m_config.m_master, Transport::kMasterTcp);
+    m_roomTcp = listen(*m_tcpProcessor, m_config.m_roomTcp, Transport::kRoomTcp);
+    m_roomReliableUdp =
+        listen(*m_reliableUdpProcessor, m_config.m_roomReliableUdp, Transport::kRoomReliableUdp);
+    if (m_config.m_multiPortEnabled)
+    {
+        MultiPortAcceptorConfig multiPort = m_config.m_multiPort;
+        multiPort.m_host = m_config.m_host;
+        m_multiPort = MultiPortAcceptor::Create(multiPort, MakeMultiPortListener(self));
+        m_multiPort->Start();
+    }
+    for (int pass = 0; pass < kStartPasses && !m_listenFailed && !IsListening(); ++pass)
+    {
+        Process();
+    }
+    if (!IsListening())
+    {
+        NOLVA_LOG_ERROR(DevServerLogger(), "could not listen on " << m_config.m_host);
+        return false;
+    }
+    NOLVA_LOG_INFO(DevServerLogger(), "listening on " << m_config.m_host << ": master tcp " << GetMasterPort()
+                                                      << ", room tcp " << GetRoomTcpPort() << ", room rudp "
+                                                      << GetRoomReliableUdpPort() << ", room multi-port tcp "
+                                                      << GetMultiPortTcpPort() << " udp "
+                                                      << GetMultiPortUdpPort() << " (0: disabled)");
+    return true;
+}
+
+bool DevServer::IsListening() const
+{
+    return m_started && !m_listenFailed && Listens(m_master) && Listens(m_roomTcp) &&
+           Listens(m_roomReliableUdp) && (m_multiPort == nullptr || m_multiPort->IsListening());
+}
+
+void DevServer::Process()
+{
+    // A callback may drop the last outside owner; the pass finishes on this one.
+    const std::shared_ptr<DevServer> self = shared_from_this();
+    m_tcpProcessor->Process();
+    m_reliableUdpProcessor->Process();
+    if (m_multiPort != nullptr)
+    {
+        m_multiPort->Process();
+    }
+    SendDueAnswers();
+}
+
+void DevServer::Run(const std::atomic<bool>& stop, std::chrono::milliseconds idle)
+{
+    while (!stop.load())
+    {
+        Process();
+        std::this_thread::sleep_for(idle);
+    }
+}
+
+void DevServer::Stop()
+{
+    DropConnections();
+    for (const auto* server : {&m_master, &m_roomTcp, &m_roomReliableUdp})
+    {
+        if (*server != nullptr)
+        {
+            (*server)->Close();
+        }
+    }
+    if (m_multiPort != nullptr)
+    {
+        m_multiPort->Close();
+    }
+    m_delayed.clear();
+}
+
+std::uint16_t DevServer::GetMasterPort() const { return PortOf(m_master); }
+std::uint16_t DevServer::GetRoomTcpPort() const { return PortOf(m_roomTcp); }
+std::uint16_t DevServer::GetRoomReliableUdpPort() const { return PortOf(m_roomReliableUdp); }
+std::uint16_t DevServer::GetMultiPortTcpPort() const
+{
+    return m_multiPort != nullptr ? m_multiPort->GetTcpPort() : 0;
+}
+std::uint16_t DevServer::GetMultiPortUdpPort() const
+{
+    return m_multiPort != nullptr ? m_multiPort->GetUdpPort() : 0;
+}
+
+void DevServer::OnListenFailed(const char* listener, std::int32_t code)
+{
+    m_listenFailed = true;
+    NOLVA_LOG_ERROR(DevServerLogger(), listener << " listener failed with socket error " << code);
+}
+
+// Connections
+
+void DevServer::Open(std::shared_ptr<Connection> connection)
+{
+    NOLVA_LOG_INFO(DevServerLogger(), "connection " << connection->GetId() << " opened ("
+                                                    << TransportName(connection->GetTransport()) << ", "
+                                                    << connection->Describe() << ")");
+    m_connections.emplace(connection->GetId(), std::move(connection));
+}
+
+std::shared_ptr<Connection>
+DevServer::OnChannelOpen(Transport transport, const std::shared_ptr<net::message::MessageChannel>& channel)
+{
+    auto connection = std::make_shared<Connection>(m_nextConnectionId++, transport, channel);
+    Open(connection);
+    return connection;
+}
+
+std::shared_ptr<Connection> DevServer::OnSessionOpen(const std::shared_ptr<MultiPortSession>& session)
+{
+    auto connection = std::make_shared<Connection>(m_nextConnectionId++, session);
+    m_sessionConnections[session.get()] = connection;
+    Open(connection);
+    return connection;
+}
+
+std::shared_ptr<Connection> DevServer::FindSession(const MultiPortSession* session) const
+{
+    const auto found = m_sessionConnections.find(session);
+    return found != m_sessionConnections.end() ? found->second.lock() : nullptr;
+}
+
+void DevServer::OnConnectionClosed(const std::shared_ptr<Connection>& connection)
+{
+    if (m_connections.erase(connection->GetId()) == 0)
+    {
+        return;
+    }
+    if (connection->GetSession() != nullptr)
+    {
+        m_sessionConnections.erase(connection->GetSession().get());
+    }
+    NOLVA_LOG_INFO(DevServerLogger(), "connection " << connection->GetId() << " closed ("
+                                                    << TransportName(connection->GetTransport()) << ", "
+                                                    << connection->Describe() << ")");
+}
+
+void DevServer::DropConnections()
+{
+    for (const std::shared_ptr<Connection>& connection : GetConnections())
+    {
+        connection->Close();
+    }
+}
+
+std::vector<std::shared_ptr<Connection>> DevServer::GetConnections() const
+{
+    std::vector<std::shared_ptr<Connection>> connections;
+    connections.reserve(m_connections.size());
+    for (const auto& [id, connection] : m_connections)
+    {
+        connections.push_back(connection);
+    }
+    return connections;
+}
+
+std::optional<OpenedSession> DevServer::OpenSession(std::shared_ptr<client::core::UID> uid)
+{
+    if (uid == nullptr)
+    {
+        uid = AuthService::NewUserUid();
+        if (uid == nullptr)
+        {
+            return std::nullopt;
+        }
+    }
+    return m_sessions.Open(std::move(uid));
+}
+
+} // namespace nolva::devserver

@@ -1,0 +1,142 @@
+// The development server: a master listener (TCP) and room listeners (TCP, reliable UDP, multi-port) that
+// all answer the same services: login by application id, session challenge and restore, clock sync, and
+// the record store for everything else. Built for tests (in-process, ports chosen by the system, a clock
+// seam, fault modes) and for the nolva-devserver executable.
+//
+// Made with Create only. It starts no thread: Process does one pass of every listener and sends the
+// delayed answers that are due, on the caller's thread; Run loops over Process until a stop flag is set.
+#pragma once
+
+#include "devserver/AuthService.h"
+#include "devserver/Connection.h"
+#include "devserver/DevServerConfig.h"
+#include "devserver/Faults.h"
+#include "devserver/MultiPortAcceptor.h"
+#include "devserver/SessionService.h"
+#include "devserver/TimeService.h"
+#include "devserver/store/ModelStore.h"
+#include "net/message/MessageChannelProcessor.h"
+#include "net/message/ServerMessageChannel.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nolva::devserver
+{
+
+// Single-threaded: every call, and every callback of its transports, runs on the thread that calls
+// Process (Run calls Process). Logs to "nolva.devserver", never a secret.
+class DevServer : public std::enable_shared_from_this<DevServer>
+{
+public:
+    static std::shared_ptr<DevServer> Create(DevServerConfig config);
+    ~DevServer();
+    DevServer(const DevServer&) = delete;
+    DevServer& operator=(const DevServer&) = delete;
+
+    // Opens every enabled listener and processes until all of them listen. False when one could not
+    // listen (it logs which) or when already started.
+    bool Start();
+    bool IsListening() const;
+    // One pass: the TCP listeners, the reliable-UDP listener, the multi-port listener, then the delayed
+    // answers that are due.
+    void Process();
+    // Process until stop is set, pausing idle between passes.
+    void Run(const std::atomic<bool>& stop, std::chrono::milliseconds idle = std::chrono::milliseconds(1));
+    // Closes every connection and every listener.
+    void Stop();
+
+    // Bound ports; 0 for a disabled listener or before it listens.
+    std::uint16_t GetMasterPort() const;
+    std::uint16_t GetRoomTcpPort() const;
+    std::uint16_t GetRoomReliableUdpPort() const;
+    std::uint16_t GetMultiPortTcpPort() const;
+    std::uint16_t GetMultiPortUdpPort() const;
+
+    const DevServerConfig& GetConfig() const { return m_config; }
+    store::ModelStore& GetStore() { return m_store; }
+    FaultPlan& GetFaults() { return m_faults; }
+    void SetClockSkew(std::int64_t skewMs) { m_time.SetSkew(skewMs); }
+
+    // Called with every message that arrives, before anything handles it (tests watch the order).
+    using MessageObserver = std::function<void(const Connection& connection,
+                                               const std::shared_ptr<net::object::Object>& message)>;
+    void SetMessageObserver(MessageObserver observer) { m_observer = std::move(observer); }
+
+    // Closes every client connection; the listeners stay open (for reconnect tests).
+    void DropConnections();
+    std::size_t GetConnectionCount() const { return m_connections.size(); }
+    // Open connections, oldest first.
+    std::vector<std::shared_ptr<Connection>> GetConnections() const;
+
+    // For tests that drive a session restore without an HTTP service: a session of the user (a fresh
+    // user id when null), and a server nonce as the session challenge hands out.
+    std::optional<OpenedSession> OpenSession(std::shared_ptr<client::core::UID> uid = nullptr);
+    std::optional<std::string> IssueServerNonce() { return m_sessions.IssueNonce(); }
+
+    // --- From the transports' listeners ---
+    std::shared_ptr<Connection> OnChannelOpen(Transport transport,
+                                              const std::shared_ptr<net::message::MessageChannel>& channel);
+    std::shared_ptr<Connection> OnSessionOpen(const std::shared_ptr<MultiPortSession>& session);
+    std::shared_ptr<Connection> FindSession(const MultiPortSession* session) const;
+    void OnConnectionMessage(const std::shared_ptr<Connection>& connection,
+                             const std::shared_ptr<net::object::Object>& message);
+    void OnConnectionClosed(const std::shared_ptr<Connection>& connection);
+    void OnListenFailed(const char* listener, std::int32_t code);
+
+private:
+    struct DelayedAnswer
+    {
+        std::int64_t due = 0; // monotonic nanoseconds
+        std::uint64_t sequence = 0;
+        std::weak_ptr<Connection> connection;
+        std::shared_ptr<net::object::Object> answer;
+    };
+
+    explicit DevServer(DevServerConfig config);
+
+    void Open(std::shared_ptr<Connection> connection);
+    // The answer of the services, or null when nothing answers (a message that is not a request).
+    std::shared_ptr<net::object::Object> Handle(Connection& connection,
+                                                const std::shared_ptr<net::object::Object>& message,
+                                                const std::optional<std::int32_t>& requestId);
+    // True when the fault took the request over.
+    bool ApplyFault(const std::shared_ptr<Connection>& connection, const net::object::Object& request,
+                    std::int32_t requestId, const Fault& fault);
+    void Answer(Connection& connection, const net::object::Object& request, std::int32_t requestId,
+                const std::shared_ptr<net::object::Object>& answer, const char* note);
+    void SendDueAnswers();
+    std::int64_t Now() const { return m_config.m_clock.MonotonicNanoseconds(); }
+
+    DevServerConfig m_config;
+    SessionService m_sessions;
+    AuthService m_auth;
+    TimeService m_time;
+    store::ModelStore m_store;
+    FaultPlan m_faults;
+    MessageObserver m_observer;
+
+    std::unique_ptr<net::message::MessageChannelProcessor> m_tcpProcessor;
+    std::unique_ptr<net::message::MessageChannelProcessor> m_reliableUdpProcessor;
+    std::shared_ptr<net::message::ServerMessageChannel> m_master;
+    std::shared_ptr<net::message::ServerMessageChannel> m_roomTcp;
+    std::shared_ptr<net::message::ServerMessageChannel> m_roomReliableUdp;
+    std::shared_ptr<MultiPortAcceptor> m_multiPort;
+    bool m_started = false;
+    bool m_listenFailed = false;
+
+    std::map<std::uint64_t, std::shared_ptr<Connection>> m_connections;
+    std::map<const MultiPortSession*, std::weak_ptr<Connection>> m_sessionConnections;
+    std::uint64_t m_nextConnectionId = 1;
+    std::vector<DelayedAnswer> m_delayed;
+    std::uint64_t m_nextDelayedSequence = 0;
+};
+
+} // namespace nolva::devserver

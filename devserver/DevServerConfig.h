@@ -1,0 +1,54 @@
+// Every setting of the development server, with its default and unit: where each listener listens, who
+// may log in, the session service, and the clock the services read (tests drive it instead of sleeping).
+#pragma once
+
+#include "devserver/MultiPortAcceptorConfig.h"
+#include "net/channel/RUDPSettings.h"
+#include "net/util/Clock.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace nolva::devserver
+{
+
+// One listener of a single transport. Port 0: chosen by the system (read it back from the server).
+struct ListenerConfig
+{
+    bool m_enabled = true;
+    std::int32_t m_port = 0;
+};
+
+struct DevServerConfig
+{
+    // Address every listener binds.
+    std::string m_host = "127.0.0.1";
+    // The master server (TCP).
+    ListenerConfig m_master;
+    // The room listeners.
+    ListenerConfig m_roomTcp;
+    ListenerConfig m_roomReliableUdp;
+    // Of the reliable-UDP room listener: the transport's clock and timing.
+    net::channel::RUDPSettings m_reliableUdpSettings;
+    // The multi-port room listener (TCP handshake + reliable UDP); its m_host is replaced by m_host.
+    bool m_multiPortEnabled = true;
+    MultiPortAcceptorConfig m_multiPort;
+
+    // Secrets: the application ids a login may prove. Empty: every application-id login fails (1008).
+    std::vector<std::string> m_applicationIds;
+    // A login opens a session (SessionLoginResponse) and the session challenge and restore are served.
+    bool m_sessionsEnabled = false;
+    // Milliseconds a server nonce of a session challenge stays usable.
+    std::int64_t m_nonceLifetimeMs = 30000;
+    // Every request but the login, the session challenge and restore and the clock sync needs a login.
+    bool m_requireLogin = true;
+
+    // Read by the services: nonce expiry, delayed answers (monotonic) and sync-time answers (system).
+    // The transports keep their own clocks (m_reliableUdpSettings, m_multiPort.m_udpSettings).
+    net::util::Clock m_clock;
+    // Added to the server clock in sync-time answers (milliseconds).
+    std::int64_t m_clockSkewMs = 0;
+};
+
+} // namespace nolva::devserver

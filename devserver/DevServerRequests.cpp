@@ -1,0 +1,225 @@
+// The request side of DevServer: what each arriving message gets, the fault modes, delayed answers and the
+// one log line per request.
+#include "devserver/DevServer.h"
+
+#include "client/core/auth/message/LoginMessage.h"
+#include "client/core/auth/message/PermissionDeniedMessage.h"
+#include "client/core/error/ErrorFormatterList.h"
+#include "client/core/error/StandardErrorCode.h"
+#include "client/core/message/FailureMessage.h"
+#include "client/core/session/message/RestoreSessionMessage.h"
+#include "client/core/session/message/SessionChallengeMessage.h"
+#include "client/core/time/message/SyncTimeMessage.h"
+#include "devserver/DevServerLog.h"
+
+#include <algorithm>
+
+namespace nolva::devserver
+{
+
+namespace
+{
+
+namespace auth_message = client::core::auth::message;
+namespace session_message = client::core::session::message;
+namespace time_message = client::core::time::message;
+
+constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
+// A day: far beyond any test, and no overflow in nanoseconds.
+constexpr std::int64_t kMaxDelayMs = 86'400'000;
+
+// "LoginMessage (kestrune.nolva.server.core.auth.message.LoginMessage)"
+std::string ClassName(const net::object::Object& message)
+{
+    const net::object::MetaClass* metaClass = message.GetMetaClass();
+    return metaClass->GetDisplayName() + " (" + metaClass->GetName() + ")";
+}
+
+std::string Outcome(const net::object::Object* answer)
+{
+    if (answer == nullptr)
+    {
+        return "no answer";
+    }
+    if (const auto* failure = dynamic_cast<const client::core::message::FailureMessage*>(answer))
+    {
+        const std::int32_t code = failure->GetErrorCode();
+        return "failed " + std::to_string(code) + " " + client::core::error::GetErrorCodeName(code);
+    }
+    return "answered " + answer->GetMetaClass()->GetDisplayName();
+}
+
+} // namespace
+
+void DevServer::OnConnectionMessage(const std::shared_ptr<Connection>& connection,
+                                    const std::shared_ptr<net::object::Object>& message)
+{
+    if (connection->IsClosing())
+    {
+        return;
+    }
+    if (m_observer)
+    {
+        m_observer(*connection, message);
+    }
+    const std::int64_t count = connection->CountReceived();
+    if (m_faults.GetCloseAfter() > 0 && count >= m_faults.GetCloseAfter())
+    {
+        NOLVA_LOG_INFO(DevServerLogger(), "connection " << connection->GetId() << " closed after " << count
+                                                        << " messages (fault)");
+        connection->Close();
+        return;
+    }
+    if (message == nullptr)
+    {
+        NOLVA_LOG_DEBUG(DevServerLogger(), "connection " << connection->GetId() << " sent nil, ignored");
+        return;
+    }
+    const std::optional<std::int32_t> requestId = RequestIdOf(*message);
+    if (requestId)
+    {
+        if (const Fault* fault = m_faults.Find(message->GetMetaClass());
+            fault != nullptr && ApplyFault(connection, *message, *requestId, *fault))
+        {
+            return;
+        }
+    }
+    const std::shared_ptr<net::object::Object> answer = Handle(*connection, message, requestId);
+    if (!requestId)
+    {
+        if (answer != nullptr)
+        {
+            connection->Send(answer);
+        }
+        return;
+    }
+    if (const Fault* fault = m_faults.Find(message->GetMetaClass());
+        fault != nullptr && fault->kind == Fault::Kind::kLate && answer != nullptr)
+    {
+        const std::int64_t delayMs = std::clamp<std::int64_t>(fault->delayMs, 0, kMaxDelayMs);
+        m_delayed.push_back(DelayedAnswer{Now() + delayMs * kNanosecondsPerMillisecond,
+                                          m_nextDelayedSequence++, connection, answer});
+        NOLVA_LOG_INFO(DevServerLogger(), "connection " << connection->GetId() << " request "
+                                                        << ClassName(*message) << " id " << *requestId << ": "
+                                                        << Outcome(answer.get()) << ", sent in " << delayMs
+                                                        << " ms (fault)");
+        return;
+    }
+    Answer(*connection, *message, *requestId, answer, "");
+}
+
+std::shared_ptr<net::object::Object> DevServer::Handle(Connection& connection,
+                                                       const std::shared_ptr<net::object::Object>& message,
+                                                       const std::optional<std::int32_t>& requestId)
+{
+    if (const auto* login = dynamic_cast<const auth_message::LoginMessage*>(message.get()))
+    {
+        return m_auth.Login(*login, connection);
+    }
+    if (const auto* challenge = dynamic_cast<const session_message::SessionChallengeMessage*>(message.get()))
+    {
+        return m_sessions.Challenge(*challenge);
+    }
+    if (const auto* restore = dynamic_cast<const session_message::RestoreSessionMessage*>(message.get()))
+    {
+        return m_sessions.Restore(*restore, connection);
+    }
+    if (const auto* sync = dynamic_cast<const time_message::SyncTimeMessage*>(message.get()))
+    {
+        return m_time.SyncTime(*sync);
+    }
+    if (m_config.m_requireLogin && !connection.IsLoggedIn())
+    {
+        if (!requestId)
+        {
+            NOLVA_LOG_DEBUG(DevServerLogger(), "connection " << connection.GetId() << " not logged in, "
+                                                             << ClassName(*message) << " ignored");
+            return nullptr;
+        }
+        auto denied = std::make_shared<auth_message::PermissionDeniedMessage>();
+        denied->m_requestId = *requestId;
+        denied->m_errorCode = client::core::error::PermissionDenied;
+        denied->m_messageType = message->GetMetaClass();
+        return denied;
+    }
+    std::shared_ptr<net::object::Object> answer = m_store.Handle(message);
+    if (answer == nullptr)
+    {
+        NOLVA_LOG_DEBUG(DevServerLogger(),
+                        "connection " << connection.GetId() << ": nothing handles " << ClassName(*message));
+        // A request must not wait for ever: it hears that this server has no such request.
+        if (requestId)
+        {
+            return MakeFailure(*message, *requestId, client::core::error::IncorrectMessageType);
+        }
+    }
+    return answer;
+}
+
+bool DevServer::ApplyFault(const std::shared_ptr<Connection>& connection, const net::object::Object& request,
+                           std::int32_t requestId, const Fault& fault)
+{
+    switch (fault.kind)
+    {
+    case Fault::Kind::kNeverAnswer:
+        NOLVA_LOG_INFO(DevServerLogger(), "connection " << connection->GetId() << " request "
+                                                        << ClassName(request) << " id " << requestId
+                                                        << ": never answered (fault)");
+        return true;
+    case Fault::Kind::kErrorCode:
+        Answer(*connection, request, requestId, MakeFailure(request, requestId, fault.errorCode), " (fault)");
+        return true;
+    case Fault::Kind::kWrongClass:
+        Answer(*connection, request, requestId, MakeWrongClassAnswer(request, requestId), " (fault)");
+        return true;
+    case Fault::Kind::kLate:
+    case Fault::Kind::kNone: return false;
+    }
+    return false;
+}
+
+void DevServer::Answer(Connection& connection, const net::object::Object& request, std::int32_t requestId,
+                       const std::shared_ptr<net::object::Object>& answer, const char* note)
+{
+    NOLVA_LOG_INFO(DevServerLogger(), "connection " << connection.GetId() << " request " << ClassName(request)
+                                                    << " id " << requestId << ": " << Outcome(answer.get())
+                                                    << note);
+    if (answer != nullptr && !connection.Send(answer))
+    {
+        NOLVA_LOG_WARN(DevServerLogger(), "connection " << connection.GetId() << ": answer to request id "
+                                                        << requestId << " not sent");
+    }
+}
+
+void DevServer::SendDueAnswers()
+{
+    if (m_delayed.empty())
+    {
+        return;
+    }
+    const std::int64_t now = Now();
+    std::vector<DelayedAnswer> due;
+    std::vector<DelayedAnswer> waiting;
+    for (DelayedAnswer& delayed : m_delayed)
+    {
+        (delayed.due <= now ? due : waiting).push_back(std::move(delayed));
+    }
+    m_delayed = std::move(waiting);
+    std::sort(due.begin(), due.end(),
+              [](const DelayedAnswer& a, const DelayedAnswer& b)
+              { return a.due != b.due ? a.due < b.due : a.sequence < b.sequence; });
+    for (const DelayedAnswer& delayed : due)
+    {
+        const std::shared_ptr<Connection> connection = delayed.connection.lock();
+        if (connection == nullptr || connection->IsClosing())
+        {
+            continue;
+        }
+        NOLVA_LOG_DEBUG(DevServerLogger(), "connection " << connection->GetId() << ": delayed "
+                                                         << delayed.answer->GetMetaClass()->GetDisplayName()
+                                                         << " sent");
+        connection->Send(delayed.answer);
+    }
+}
+
+} // namespace nolva::devserver

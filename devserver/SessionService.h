@@ -1,0 +1,71 @@
+// The development server's sessions: the session a login opens (id -> password and user), the single-use
+// server nonces of the session challenge, and the session restore that proves the password with them.
+#pragma once
+
+#include "client/core/UID.h"
+#include "client/core/session/message/RestoreSessionMessage.h"
+#include "client/core/session/message/SessionChallengeMessage.h"
+#include "devserver/Connection.h"
+#include "net/object/Object.h"
+#include "net/util/Clock.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace nolva::devserver
+{
+
+struct OpenedSession
+{
+    std::string id;
+    std::string password;
+    std::shared_ptr<client::core::UID> uid;
+};
+
+// Single-threaded, on the server's thread. Never logs: everything it holds is secret.
+class SessionService
+{
+public:
+    SessionService(net::util::Clock clock, std::int64_t nonceLifetimeMs, bool enabled);
+
+    bool IsEnabled() const { return m_enabled; }
+
+    // A new session of the user; nothing when the random generator fails.
+    std::optional<OpenedSession> Open(std::shared_ptr<client::core::UID> uid);
+    // A fresh server nonce (22 base64url characters), usable once within the nonce lifetime.
+    std::optional<std::string> IssueNonce();
+
+    // SessionChallengeResponse with a fresh nonce, or SessionChallengeFailedResponse (1013, or 1016 when
+    // sessions are off). Request id copied.
+    std::shared_ptr<net::object::Object>
+    Challenge(const client::core::session::message::SessionChallengeMessage& request);
+    // RestoreSessionResponse (and the connection logged in as the session's user), or
+    // RestoreSessionFailedResponse: 2000 malformed token, 2001 unknown session, 1011 server nonce never
+    // issued or used, 1012 expired, 1011 client nonce used before, 1010 wrong digest, 1016 sessions off.
+    std::shared_ptr<net::object::Object>
+    Restore(const client::core::session::message::RestoreSessionMessage& request, Connection& connection);
+
+private:
+    struct Nonce
+    {
+        std::int64_t expires = 0; // monotonic nanoseconds
+        bool used = false;
+    };
+
+    std::int32_t CheckRestore(const std::string& token, std::shared_ptr<client::core::UID>& uid);
+    std::int64_t Now() const { return m_clock.MonotonicNanoseconds(); }
+    void ForgetOldNonces();
+
+    net::util::Clock m_clock;
+    std::int64_t m_nonceLifetimeNs;
+    bool m_enabled;
+    std::map<std::string, std::pair<std::string, std::shared_ptr<client::core::UID>>> m_sessions;
+    std::map<std::string, Nonce> m_nonces;
+    std::set<std::string> m_usedClientNonces;
+};
+
+} // namespace nolva::devserver

@@ -1,0 +1,101 @@
+// The answers the fault modes make: a request's own failure class where the protocol has one (with the
+// request's parameter classes), DefaultFailureMessage otherwise, and a response of an unrelated class.
+#include "devserver/Faults.h"
+
+#include "client/core/RegisterCoreClasses.h"
+#include "client/core/UserUID.h"
+#include "client/core/auth/message/LoginFailedResponse.h"
+#include "client/core/auth/message/LoginMessage.h"
+#include "client/core/message/CreateFailedResponse.h"
+#include "client/core/message/CreateMessage.h"
+#include "client/core/message/DefaultFailureMessage.h"
+#include "client/core/message/FailureMessage.h"
+#include "client/core/message/GetMessage_.h"
+#include "client/core/message/ResponseMessage.h"
+#include "client/core/session/message/SessionChallengeMessage.h"
+#include "client/core/session/message/SessionChallengeResponse.h"
+#include "client/core/time/message/SyncTimeMessage.h"
+#include "client/core/time/message/SyncTimeResponse.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace nolva::devserver::test
+{
+namespace
+{
+
+using net::object::MetaClass;
+using net::object::MetaClassT;
+namespace core_message = client::core::message;
+
+struct FailureCase
+{
+    const char* name;
+    std::function<std::shared_ptr<net::object::Object>()> request;
+    const MetaClass* failureClass;
+};
+
+TEST(FaultsTest, FailuresComeInTheRequestsOwnClass)
+{
+    client::core::RegisterCoreClasses();
+    const MetaClass* model = MetaClassT<client::core::UserUID>::GetInstance();
+    const FailureCase cases[] = {
+        {"login", [] { return std::make_shared<client::core::auth::message::LoginMessage>(); },
+         MetaClassT<client::core::auth::message::LoginFailedResponse>::GetInstance()},
+        {"create", [model] { return std::make_shared<core_message::CreateMessage>(model); },
+         MetaClassT<core_message::CreateFailedResponse>::GetInstance()},
+        {"get (no failure class of its own)",
+         [model] { return std::make_shared<core_message::GetMessage_>(model); },
+         MetaClassT<core_message::DefaultFailureMessage>::GetInstance()},
+        {"sync time", [] { return std::make_shared<client::core::time::message::SyncTimeMessage>(); },
+         MetaClassT<core_message::DefaultFailureMessage>::GetInstance()},
+    };
+    for (const FailureCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto request = c.request();
+        const auto failure = MakeFailure(*request, 17, 1234);
+        ASSERT_NE(failure, nullptr);
+        EXPECT_EQ(failure->GetMetaClass(), c.failureClass);
+        const auto* asFailure = dynamic_cast<const core_message::FailureMessage*>(failure.get());
+        ASSERT_NE(asFailure, nullptr);
+        EXPECT_EQ(asFailure->GetRequestId(), 17);
+        EXPECT_EQ(asFailure->GetErrorCode(), 1234);
+    }
+    const auto created = MakeFailure(core_message::CreateMessage(model), 1, 2);
+    EXPECT_EQ(static_cast<const core_message::CreateFailedResponse&>(*created).m_parameterClasses,
+              (std::vector<const MetaClass*>{model}));
+}
+
+TEST(FaultsTest, TheWrongClassIsAResponseThatAnswersSomethingElse)
+{
+    client::core::RegisterCoreClasses();
+    const std::pair<std::shared_ptr<net::object::Object>, const MetaClass*> cases[] = {
+        {std::make_shared<client::core::time::message::SyncTimeMessage>(),
+         MetaClassT<client::core::time::message::SyncTimeResponse>::GetInstance()},
+        {std::make_shared<client::core::session::message::SessionChallengeMessage>(),
+         MetaClassT<client::core::session::message::SessionChallengeResponse>::GetInstance()},
+    };
+    for (const auto& [request, ownResponse] : cases)
+    {
+        SCOPED_TRACE(request->GetMetaClass()->GetDisplayName());
+        const auto answer = MakeWrongClassAnswer(*request, 9);
+        const auto* response = dynamic_cast<const core_message::ResponseMessage*>(answer.get());
+        ASSERT_NE(response, nullptr);
+        EXPECT_EQ(response->GetRequestId(), 9);
+        EXPECT_FALSE(answer->GetMetaClass()->IsSubclassOf(ownResponse));
+    }
+}
+
+TEST(FaultsTest, TheRequestIdIsReadOnlyFromRequests)
+{
+    client::core::time::message::SyncTimeMessage request;
+    request.m_requestId = 5;
+    EXPECT_EQ(RequestIdOf(request), 5);
+    EXPECT_EQ(RequestIdOf(core_message::DefaultFailureMessage(5, 1)), std::nullopt);
+}
+
+} // namespace
+} // namespace nolva::devserver::test

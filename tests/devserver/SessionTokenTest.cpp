@@ -1,0 +1,87 @@
+// Reading the session-restore token from the right, and the digest the server expects.
+#include "devserver/SessionToken.h"
+
+#include "client/core/util/TokenEncoding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace nolva::devserver::test
+{
+namespace
+{
+
+const std::string kClientNonce(22, 'C');
+const std::string kDigest(43, 'D');
+
+struct ParseCase
+{
+    const char* name;
+    std::string token;
+    bool ok;
+    std::string sessionId;
+    std::string serverNonce;
+};
+
+TEST(SessionTokenTest, ParsesFromTheRight)
+{
+    const std::string tail = "&" + kClientNonce + "&" + kDigest;
+    const ParseCase cases[] = {
+        {"plain", "session&nonce" + tail, true, "session", "nonce"},
+        {"ampersand in the session id", "se&ss&ion&nonce" + tail, true, "se&ss&ion", "nonce"},
+        {"one character each", "s&n" + tail, true, "s", "n"},
+        {"base64url characters in the parts",
+         "s&n&" + std::string(21, 'x') + "-" + "&" + std::string(42, 'y') + "_", true, "s", "n"},
+        {"empty", "", false, "", ""},
+        {"no server nonce", "session" + tail, false, "", ""},
+        {"empty server nonce", "session&" + tail, false, "", ""},
+        {"empty session id", "&nonce" + tail, false, "", ""},
+        {"client nonce too short", "session&nonce&" + kClientNonce.substr(1) + "&" + kDigest, false, "", ""},
+        {"digest too long", "session&nonce&" + kClientNonce + "&" + kDigest + "D", false, "", ""},
+        {"no separator before the digest", "session&nonce&" + kClientNonce + "#" + kDigest, false, "", ""},
+        {"client nonce with a non-base64url character",
+         "session&nonce&" + std::string(21, 'C') + "=&" + kDigest, false, "", ""},
+        {"digest with a '+'", "session&nonce&" + kClientNonce + "&" + std::string(42, 'D') + "+", false, "",
+         ""},
+    };
+    for (const ParseCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::optional<SessionTokenParts> parts = ParseSessionToken(c.token);
+        ASSERT_EQ(parts.has_value(), c.ok);
+        if (parts)
+        {
+            EXPECT_EQ(parts->sessionId, c.sessionId);
+            EXPECT_EQ(parts->serverNonce, c.serverNonce);
+            EXPECT_EQ(parts->clientNonce.size(), 22U);
+            EXPECT_EQ(parts->digest.size(), 43U);
+        }
+    }
+}
+
+TEST(SessionTokenTest, TheDigestIsKeyedWithTheServerNonceThenTheClientNonceText)
+{
+    // Recomputed here from the kit's functions: HMAC(key = C, HMAC(key = N, password)).
+    const std::string password = "password";
+    const std::string serverNonce = "server-nonce";
+    const std::string clientNonce = "client-nonce-22-chars_";
+    std::uint8_t inner[32];
+    std::uint8_t outer[32];
+    std::uint64_t length = 0;
+    client::core::util::ComputeHmacSha256(reinterpret_cast<const std::uint8_t*>(serverNonce.data()),
+                                          static_cast<std::int32_t>(serverNonce.size()),
+                                          reinterpret_cast<const std::uint8_t*>(password.data()),
+                                          password.size(), inner, &length);
+    client::core::util::ComputeHmacSha256(reinterpret_cast<const std::uint8_t*>(clientNonce.data()),
+                                          static_cast<std::int32_t>(clientNonce.size()), inner, 32, outer,
+                                          &length);
+    const std::string expected = client::core::util::Base64UrlEncode(outer, 32);
+
+    EXPECT_EQ(ComputeSessionDigest(password, serverNonce, clientNonce), expected);
+    EXPECT_NE(ComputeSessionDigest(password, clientNonce, serverNonce), expected);
+    EXPECT_EQ(ComputeSessionDigest("", serverNonce, clientNonce)->size(), 43U);
+}
+
+} // namespace
+} // namespace nolva::devserver::test
