@@ -1,101 +1,415 @@
-// The kit's demo: describes a small message class and shows what travels for it.
-#include "net/io/msgpack/MessagePackDecoder.h"
-#include "net/io/msgpack/MessagePackEncoder.h"
-#include "net/object/MetaClassT.h"
-#include "net/object/Object.h"
+// The kit's demo: starts a development server in this process, then a client that connects to it as a
+// game would, logs in, synchronises its clock, stores a few records and searches them, printing each step.
+#include "client/core/CRUDClient.h"
+#include "client/core/RegisterCoreClasses.h"
+#include "client/core/auth/ApplicationIdCredentials.h"
+#include "client/core/auth/AuthClient.h"
+#include "client/core/auth/message/LoginMessage.h"
+#include "client/core/error/ErrorFormatterList.h"
+#include "client/core/message/DefaultParameterMessageDispatcher.h"
+#include "client/core/model/Model.h"
+#include "client/core/model/manager/filter/Order.h"
+#include "client/core/model/manager/filter/builder/ConditionBuilder.h"
+#include "client/core/model/manager/filter/builder/ExpectingFieldClause.h"
+#include "client/core/model/manager/filter/builder/FieldClauseBuilder.h"
+#include "client/core/request/RequestDispatcher.h"
+#include "client/core/request/RequestMessageChannelListener.h"
+#include "client/core/time/SyncTimeClient.h"
+#include "devserver/DevServer.h"
+#include "net/message/ProcessorFactory.h"
 #include "net/object/WrapperObjectImpl.h"
-#include "net/serialization/Serialization.h"
-#include "net/stream/MemoryStream.h"
 
+#include <openssl/rand.h>
+
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
 
-using nolva::net::object::ClassDescription;
-using nolva::net::object::MetaClassT;
-using nolva::net::object::Object;
+using namespace nolva;
+namespace filter = client::core::model::manager::filter;
+namespace message = client::core::message;
+using client::core::request::FailureResult;
+using client::core::request::RequestResult;
 
-// A chat line that a member relays to the others in its room.
-class ChatMessage final : public Object
+// A game's record: one player's best score on one track.
+class HighScore final : public client::core::model::Model
 {
-    NOLVA_OBJECT(ChatMessage)
+    NOLVA_OBJECT(HighScore)
 
 public:
-    long long m_roomId = 0;
-    std::string m_text;
-    int m_senderNumber = 0;
-    std::shared_ptr<Object> m_attachment;
+    std::int64_t GetPrimaryKey() const override { return m_id; }
+    void SetPrimaryKey(std::int64_t primaryKey) override { m_id = primaryKey; }
+
+    long long m_id = 0;
+    std::string m_player;
+    std::string m_track;
+    int m_score = 0;
 };
 
-void ChatMessage::Describe(ClassDescription<ChatMessage>& description)
+void HighScore::Describe(net::object::ClassDescription<HighScore>& description)
 {
-    description.DisplayName("ChatMessage")
-        .Base<Object>()
-        .WireName("kestrune.nolva.demo.message.ChatMessage")
-        .Property("m_roomId", &ChatMessage::m_roomId)
-        .Property("m_text", &ChatMessage::m_text)
-        .Property("m_senderNumber", &ChatMessage::m_senderNumber)
-        .Property("m_attachment", &ChatMessage::m_attachment);
+    description.DisplayName("HighScore")
+        .Base<client::core::model::Model>()
+        .WireName("kestrune.nolva.demo.model.HighScore")
+        .Property("m_id", &HighScore::m_id)
+        .Property("m_player", &HighScore::m_player)
+        .Property("m_track", &HighScore::m_track)
+        .Property("m_score", &HighScore::m_score);
+}
+
+struct ProtocolChoice
+{
+    const char* flag;
+    const char* name;
+    std::int32_t protocol;
+};
+
+constexpr ProtocolChoice kProtocols[] = {
+    {"tcp", "TCP", net::message::kProtocolTcp},
+    {"rudp", "reliable UDP", net::message::kProtocolReliableUdp},
+    {"multiport", "multi-port (TCP handshake, then reliable UDP)", net::message::kProtocolMultiPort},
+};
+
+// A fresh secret for this run only: the server is told it, the client proves it, nobody prints it.
+std::string MakeApplicationId()
+{
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1)
+    {
+        return {};
+    }
+    std::string text;
+    for (const unsigned char byte : bytes)
+    {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", byte);
+        text += hex;
+    }
+    return text;
+}
+
+std::int64_t ElapsedMs(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since)
+        .count();
+}
+
+// Client and server share this thread, as a game and a local server would in one process.
+class Demo
+{
+public:
+    Demo(std::shared_ptr<devserver::DevServer> server, const ProtocolChoice& protocol)
+        : m_server(std::move(server)), m_protocol(protocol),
+          m_processor(net::message::MessageChannelProcessorFactory(protocol.protocol))
+    {
+    }
+
+    ~Demo()
+    {
+        if (m_channel != nullptr)
+        {
+            m_channel->Close();
+        }
+    }
+
+    int Run(const std::string& applicationId)
+    {
+        if (!Connect() || !LogIn(applicationId) || !SynchroniseClock() || !StoreScores() || !Search())
+        {
+            return 1;
+        }
+        std::printf("close     done\n");
+        return 0;
+    }
+
+private:
+    void Pump()
+    {
+        m_processor->Process();
+        m_requests->ProcessTimeouts();
+        m_server->Process();
+    }
+
+    // False after ten seconds.
+    bool PumpUntil(const std::function<bool()>& done)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        while (!done())
+        {
+            if (ElapsedMs(start) > 10000)
+            {
+                std::printf("          gave up waiting after 10 s\n");
+                return false;
+            }
+            Pump();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return true;
+    }
+
+    static void PrintFailure(const char* step, FailureResult& result)
+    {
+        const std::int32_t code = result.message->GetErrorCode();
+        std::printf("%-9s failed: %s (%d)\n", step, client::core::error::GetErrorCodeName(code), code);
+    }
+
+    bool Connect()
+    {
+        const std::uint16_t port =
+            m_protocol.protocol == net::message::kProtocolReliableUdp ? m_server->GetRoomReliableUdpPort()
+            : m_protocol.protocol == net::message::kProtocolMultiPort ? m_server->GetMultiPortTcpPort()
+                                                                      : m_server->GetRoomTcpPort();
+        std::printf("connect   %s to 127.0.0.1:%u\n", m_protocol.name, port);
+        net::message::MessageChannelConfig config;
+        config.m_host = "127.0.0.1";
+        config.m_port = port;
+        const auto start = std::chrono::steady_clock::now();
+        m_channel = m_processor->CreateChannel(
+            config,
+            std::make_shared<client::core::request::RequestMessageChannelListener>(m_messages, m_requests));
+        if (!PumpUntil([this] { return m_channel->IsConnected(); }))
+        {
+            return false;
+        }
+        std::printf("          connected in %lld ms\n", static_cast<long long>(ElapsedMs(start)));
+        m_auth->Initialize(m_channel, m_requests);
+        m_scores->Initialize(m_channel, m_requests);
+        return true;
+    }
+
+    bool LogIn(const std::string& applicationId)
+    {
+        auto login = std::make_shared<client::core::auth::message::LoginMessage>();
+        login->m_credentials = client::core::auth::ApplicationIdCredentials::Create(applicationId, 64);
+        std::printf("login     with application-id credentials (a digest of the id and a fresh client "
+                    "id; the id itself stays here)\n");
+        bool done = false;
+        bool succeeded = false;
+        m_auth->Login(
+            login,
+            [&](RequestResult<std::shared_ptr<client::core::auth::message::LoginResponse>>)
+            {
+                done = true;
+                succeeded = true;
+            },
+            [&](FailureResult result)
+            {
+                done = true;
+                PrintFailure("login", result);
+            },
+            {});
+        if (!PumpUntil([&] { return done; }) || !succeeded)
+        {
+            return false;
+        }
+        std::ostringstream uid;
+        if (m_auth->GetUid() != nullptr)
+        {
+            uid << *m_auth->GetUid();
+        }
+        std::printf("          logged in as %s\n", uid.str().c_str());
+        return true;
+    }
+
+    bool SynchroniseClock()
+    {
+        m_sync = std::make_shared<client::core::time::SyncTimeClient>();
+        m_sync->Initialize(m_channel, m_requests);
+        std::printf("clock     asking the server for its time (it runs %lld ms ahead in this demo)\n",
+                    static_cast<long long>(m_server->GetConfig().m_clockSkewMs));
+        // The client asks once a period; a short one here so that the demo need not wait.
+        m_sync->SetPeriod(50);
+        const bool answered = PumpUntil(
+            [this]
+            {
+                m_sync->Update();
+                return m_sync->GetOffset() != 0;
+            });
+        if (!answered)
+        {
+            return false;
+        }
+        std::printf("          offset %d ms, round trip %d ms\n", m_sync->GetOffset(),
+                    m_sync->GetRoundTripTime());
+        return true;
+    }
+
+    bool StoreScores()
+    {
+        struct Score
+        {
+            const char* player;
+            const char* track;
+            int score;
+        };
+        const Score scores[] = {
+            {"ada", "harbour", 1830}, {"bo", "harbour", 2410}, {"cy", "canyon", 990},
+            {"dee", "harbour", 1205}, {"eli", "harbour", 760}, {"fay", "canyon", 2005},
+        };
+        std::printf("create    %zu high scores\n", std::size(scores));
+        int answered = 0;
+        bool failed = false;
+        for (const Score& score : scores)
+        {
+            auto create = std::make_shared<message::CreateMessage>(HighScoreClass());
+            create->m_properties["m_player"] = net::object::ToObject(std::string(score.player));
+            create->m_properties["m_track"] = net::object::ToObject(std::string(score.track));
+            create->m_properties["m_score"] = net::object::ToObject(score.score);
+            m_scores->Create(
+                create,
+                [&](RequestResult<std::shared_ptr<message::CreateResponse>> result)
+                {
+                    ++answered;
+                    const auto* stored = dynamic_cast<const HighScore*>(result.message->m_model.get());
+                    if (stored != nullptr)
+                    {
+                        std::printf("          #%lld %-4s %-8s %5d\n", stored->m_id, stored->m_player.c_str(),
+                                    stored->m_track.c_str(), stored->m_score);
+                    }
+                },
+                [&](FailureResult result)
+                {
+                    ++answered;
+                    failed = true;
+                    PrintFailure("create", result);
+                },
+                {});
+        }
+        return PumpUntil([&] { return answered == static_cast<int>(std::size(scores)); }) && !failed;
+    }
+
+    bool Search()
+    {
+        using filter::builder::ConditionBuilder;
+        const auto condition = ConditionBuilder::Create()
+                                   ->Where("m_track")
+                                   ->Equals(net::object::ToObject(std::string("harbour")))
+                                   ->And()
+                                   ->Where("m_score")
+                                   ->GreaterThanEquals(net::object::ToObject(1000))
+                                   ->Build();
+        const auto order = std::make_shared<filter::Order>("m_score", filter::OrderType::Descending);
+        std::printf("search    track = \"harbour\" and score >= 1000, best first, at most 2\n");
+        bool done = false;
+        bool succeeded = false;
+        m_scores->Search(
+            condition, order, 2, 0,
+            [&](RequestResult<std::shared_ptr<message::SearchResponse>> result)
+            {
+                done = true;
+                succeeded = true;
+                int place = 1;
+                for (const auto& found : result.message->m_modelCollection.m_value)
+                {
+                    const auto* score = dynamic_cast<const HighScore*>(found.get());
+                    if (score != nullptr)
+                    {
+                        std::printf("          %d. %-4s %5d\n", place++, score->m_player.c_str(),
+                                    score->m_score);
+                    }
+                }
+            },
+            [&](FailureResult result)
+            {
+                done = true;
+                PrintFailure("search", result);
+            },
+            {});
+        return PumpUntil([&] { return done; }) && succeeded;
+    }
+
+    static const net::object::MetaClass* HighScoreClass()
+    {
+        return net::object::MetaClassT<HighScore>::GetInstance();
+    }
+
+    std::shared_ptr<devserver::DevServer> m_server;
+    const ProtocolChoice& m_protocol;
+    std::unique_ptr<net::message::MessageChannelProcessor> m_processor;
+    std::shared_ptr<client::core::request::RequestDispatcher> m_requests =
+        std::make_shared<client::core::request::RequestDispatcher>();
+    std::shared_ptr<client::core::message::DefaultParameterMessageDispatcher> m_messages =
+        std::make_shared<client::core::message::DefaultParameterMessageDispatcher>();
+    std::shared_ptr<net::message::MessageChannel> m_channel;
+    std::shared_ptr<client::core::auth::AuthClient> m_auth = client::core::auth::AuthClient::Create();
+    std::shared_ptr<client::core::CRUDClient> m_scores =
+        std::make_shared<client::core::CRUDClient>(HighScoreClass());
+    std::shared_ptr<client::core::time::SyncTimeClient> m_sync;
+};
+
+void PrintUsage()
+{
+    std::printf("usage: nolva-demo [--protocol tcp|rudp|multiport]\n"
+                "Starts a development server in this process and a client that logs in, synchronises its "
+                "clock,\nstores a few records and searches them. The default protocol is multiport.\n");
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    const auto* metaClass = MetaClassT<ChatMessage>::GetInstance();
-    std::printf("class      %s\n", metaClass->GetDisplayName().c_str());
-    std::printf("wire name  %s\n", metaClass->GetName().c_str());
-    std::printf("class id   %d\n", metaClass->GetClassId());
-    std::printf("properties in wire order:\n");
-    int position = 0;
-    for (const auto& property : metaClass->GetProperties())
+    const ProtocolChoice* protocol = &kProtocols[2];
+    for (int i = 1; i < argc; ++i)
     {
-        std::printf("  %d  %-16s %s\n", position++, property->GetName().c_str(),
-                    property->GetValueMetaClass()->GetName().c_str());
+        if (std::strcmp(argv[i], "--help") == 0)
+        {
+            PrintUsage();
+            return 0;
+        }
+        const ProtocolChoice* chosen = nullptr;
+        if (std::strcmp(argv[i], "--protocol") == 0 && i + 1 < argc)
+        {
+            const char* wanted = argv[++i];
+            for (const ProtocolChoice& choice : kProtocols)
+            {
+                chosen = std::strcmp(choice.flag, wanted) == 0 ? &choice : chosen;
+            }
+        }
+        if (chosen == nullptr)
+        {
+            PrintUsage();
+            return 2;
+        }
+        protocol = chosen;
     }
 
-    // One message as it travels, and back.
-    ChatMessage message;
-    message.m_roomId = 42;
-    message.m_text = "hello";
-    message.m_senderNumber = 7;
-    message.m_attachment = nolva::net::object::ToObject(300);
-    nolva::net::stream::MemoryStream stream(256);
-    nolva::net::io::msgpack::MessagePackEncoder encoder;
-    encoder.SetStream(&stream);
-    if (!nolva::net::serialization::Serialize(encoder, metaClass, &message))
-    {
-        std::printf("encoding failed\n");
-        return 1;
-    }
-    std::printf("on the wire (%zu bytes):", stream.Size());
-    for (std::size_t i = 0; i < stream.Size(); ++i)
-    {
-        std::printf(" %02x", static_cast<unsigned char>(stream.Data()[i]));
-    }
-    std::printf("\n");
+    client::core::RegisterCoreClasses();
+    net::object::MetaClassT<HighScore>::GetInstance();
 
-    nolva::net::io::msgpack::MessagePackDecoder decoder;
-    decoder.SetStream(&stream);
-    Object* read = nullptr;
-    if (!nolva::net::serialization::Deserialize(decoder, MetaClassT<Object>::GetInstance(), read) ||
-        read == nullptr)
+    const std::string applicationId = MakeApplicationId();
+    if (applicationId.empty())
     {
-        std::printf("decoding failed\n");
+        std::printf("could not draw an application id\n");
         return 1;
     }
-    std::unique_ptr<Object> owned(read);
-    if (!read->IsInstanceOf(metaClass))
+    devserver::DevServerConfig config;
+    config.m_applicationIds = {applicationId};
+    config.m_clockSkewMs = 250;
+    const auto server = devserver::DevServer::Create(config);
+    if (!server->Start())
     {
-        std::printf("read an object of another class\n");
+        std::printf("the development server could not listen\n");
         return 1;
     }
-    const auto* back = static_cast<const ChatMessage*>(read);
-    std::printf("read back  room %lld, sender %d, text \"%s\", attachment class id %d\n", back->m_roomId,
-                back->m_senderNumber, back->m_text.c_str(),
-                back->m_attachment ? back->m_attachment->GetMetaClass()->GetClassId() : 0);
-    return 0;
+    std::printf("server    master TCP %u; rooms: TCP %u, reliable UDP %u, multi-port TCP %u + UDP %u\n",
+                server->GetMasterPort(), server->GetRoomTcpPort(), server->GetRoomReliableUdpPort(),
+                server->GetMultiPortTcpPort(), server->GetMultiPortUdpPort());
+
+    int result = 0;
+    {
+        Demo demo(server, *protocol);
+        result = demo.Run(applicationId);
+    }
+    server->Stop();
+    return result;
 }
