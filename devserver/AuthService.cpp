@@ -96,11 +96,11 @@ std::int32_t AuthService::Check(const LoginMessage& request) const
 
 std::shared_ptr<net::object::Object> AuthService::Login(const LoginMessage& request, Connection& connection)
 {
+    // As on the client: a login that fails, for whatever reason, leaves the connection logged out.
+    connection.SetUid(nullptr);
     const std::int32_t code = Check(request);
     if (code != 0)
     {
-        // As on the client: a failed login leaves the connection logged out.
-        connection.SetUid(nullptr);
         return Failure(request.m_requestId, code);
     }
     std::shared_ptr<client::core::UID> uid = NewUserUid();

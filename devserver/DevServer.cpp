@@ -19,6 +19,8 @@ namespace
 
 // Enough for a loopback listen (done in the first pass or two), not long enough to hang on a failure.
 constexpr int kStartPasses = 1000;
+// Enough for the queued closes of every listener to run.
+constexpr int kStopPasses = 10;
 
 std::unique_ptr<net::message::MessageChannelProcessor>
 MakeReliableUdpProcessor(const net::channel::RUDPSettings& settings)
@@ -38,6 +40,8 @@ bool Listens(const std::shared_ptr<net::message::ServerMessageChannel>& server)
     return server == nullptr || server->IsConnected();
 }
 
+bool IsPort(std::int32_t port) { return port >= 0 && port <= 65535; }
+
 } // namespace
 
 const std::shared_ptr<net::logging::Logger>& DevServerLogger()
@@ -54,8 +58,8 @@ std::shared_ptr<DevServer> DevServer::Create(DevServerConfig config)
 }
 
 DevServer::DevServer(DevServerConfig config)
-    : m_config(std::move(config)),
-      m_sessions(m_config.m_clock, m_config.m_nonceLifetimeMs, m_config.m_sessionsEnabled),
+    : m_config(std::move(config)), m_sessions(m_config.m_clock, m_config.m_nonceLifetimeMs,
+                                              m_config.m_sessionsEnabled, m_config.m_maxOutstandingNonces),
       m_auth(m_config.m_applicationIds, m_sessions), m_time(m_config.m_clock, m_config.m_clockSkewMs),
       m_tcpProcessor(net::message::TcpMessageChannelProcessorFactory()),
       m_reliableUdpProcessor(MakeReliableUdpProcessor(m_config.m_reliableUdpSettings))
@@ -78,6 +82,31 @@ bool DevServer::Start()
         return false;
     }
     m_started = true;
+    // The sockets take a port as 16 bits: 70000 would quietly listen on 4464.
+    struct Port
+    {
+        bool enabled;
+        Transport transport;
+        std::int32_t number;
+    };
+    const Port ports[] = {
+        {m_config.m_master.m_enabled, Transport::kMasterTcp, m_config.m_master.m_port},
+        {m_config.m_roomTcp.m_enabled, Transport::kRoomTcp, m_config.m_roomTcp.m_port},
+        {m_config.m_roomReliableUdp.m_enabled, Transport::kRoomReliableUdp,
+         m_config.m_roomReliableUdp.m_port},
+        {m_config.m_multiPortEnabled, Transport::kRoomMultiPort, m_config.m_multiPort.m_tcpPort},
+        {m_config.m_multiPortEnabled, Transport::kRoomMultiPort, m_config.m_multiPort.m_udpPort},
+    };
+    for (const Port& port : ports)
+    {
+        if (port.enabled && !IsPort(port.number))
+        {
+            m_listenFailed = true;
+            NOLVA_LOG_ERROR(DevServerLogger(), TransportName(port.transport)
+                                                   << " port " << port.number << " is not from 0 to 65535");
+            return false;
+        }
+    }
     const std::weak_ptr<DevServer> self = weak_from_this();
     const auto listen = [&](net::message::MessageChannelProcessor& processor, const ListenerConfig& listener,
                             Transport transport) -> std::shared_ptr<net::message::ServerMessageChannel>
@@ -110,6 +139,13 @@ bool DevServer::Start()
     if (!IsListening())
     {
         NOLVA_LOG_ERROR(DevServerLogger(), "could not listen on " << m_config.m_host);
+        // Nothing stays half open: the other listeners give their ports back, and their closes finish
+        // here rather than never (a transport freed with a close still queued leaks).
+        Stop();
+        for (int pass = 0; pass < kStopPasses; ++pass)
+        {
+            Process();
+        }
         return false;
     }
     NOLVA_LOG_INFO(DevServerLogger(), "listening on " << m_config.m_host << ": master tcp " << GetMasterPort()

@@ -41,8 +41,8 @@ public:
     DevServer(const DevServer&) = delete;
     DevServer& operator=(const DevServer&) = delete;
 
-    // Opens every enabled listener and processes until all of them listen. False when one could not
-    // listen (it logs which) or when already started.
+    // Opens every enabled listener and processes until all of them listen. False when a port is out of
+    // range or one could not listen (it logs which, and closes the others), or when already started.
     bool Start();
     bool IsListening() const;
     // One pass: the TCP listeners, the reliable-UDP listener, the multi-port listener, then the delayed

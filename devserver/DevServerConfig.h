@@ -6,6 +6,7 @@
 #include "net/channel/RUDPSettings.h"
 #include "net/util/Clock.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,8 +40,11 @@ struct DevServerConfig
     std::vector<std::string> m_applicationIds;
     // A login opens a session (SessionLoginResponse) and the session challenge and restore are served.
     bool m_sessionsEnabled = false;
-    // Milliseconds a server nonce of a session challenge stays usable.
+    // Milliseconds a server nonce of a session challenge stays usable (taken as 0 to 2^31-1).
     std::int64_t m_nonceLifetimeMs = 30000;
+    // Server nonces held at once (each is kept until one lifetime after it expires); a challenge beyond
+    // that fails with 1013 until old ones are forgotten. Challenges need no login, so this bounds them.
+    std::size_t m_maxOutstandingNonces = 100'000;
     // Every request but the login, the session challenge and restore and the clock sync needs a login.
     bool m_requireLogin = true;
 

@@ -61,6 +61,11 @@ void DevServer::OnConnectionMessage(const std::shared_ptr<Connection>& connectio
     if (m_observer)
     {
         m_observer(*connection, message);
+        // The observer may have stopped the server or dropped this connection.
+        if (connection->IsClosing())
+        {
+            return;
+        }
     }
     const std::int64_t count = connection->CountReceived();
     if (m_faults.GetCloseAfter() > 0 && count >= m_faults.GetCloseAfter())

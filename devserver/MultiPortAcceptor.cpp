@@ -26,6 +26,8 @@ using net::message::MessageChannel;
 using net::message::MessageChannelListener;
 
 constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
+// Past this a pairing time-out would overflow in nanoseconds; no client waits this long anyway.
+constexpr std::int64_t kMaxPairingTimeoutMs = 2'147'483'647;
 
 const std::shared_ptr<net::logging::Logger>& AcceptorLogger()
 {
@@ -309,7 +311,9 @@ void MultiPortAcceptor::OnTcpConnect(const std::shared_ptr<MessageChannel>& chan
         return;
     }
     auto session = std::make_shared<MultiPortSession>(
-        m_nextId++, channel, Now() + m_config.m_pairingTimeout * kNanosecondsPerMillisecond);
+        m_nextId++, channel,
+        Now() + std::clamp<std::int64_t>(m_config.m_pairingTimeout, 0, kMaxPairingTimeoutMs) *
+                    kNanosecondsPerMillisecond);
     session->m_host = channel->GetRemoteAddress().GetHost();
     session->m_acceptor = weak_from_this();
     m_sessions.push_back(session);

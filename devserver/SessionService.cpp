@@ -9,6 +9,9 @@
 #include "devserver/Crypto.h"
 #include "devserver/SessionToken.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace nolva::devserver
 {
 
@@ -23,12 +26,17 @@ constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
 constexpr std::size_t kNonceBytes = 16; // 22 characters, as the client's own nonce
 constexpr std::size_t kSessionIdBytes = 16;
 constexpr std::size_t kPasswordBytes = 32;
+// The command line's limit (about 24 days): nanoseconds of twice that, added to the clock, cannot overflow.
+constexpr std::int64_t kMaxNonceLifetimeMs = std::numeric_limits<std::int32_t>::max();
 
 } // namespace
 
-SessionService::SessionService(net::util::Clock clock, std::int64_t nonceLifetimeMs, bool enabled)
-    : m_clock(std::move(clock)), m_nonceLifetimeNs(nonceLifetimeMs * kNanosecondsPerMillisecond),
-      m_enabled(enabled)
+SessionService::SessionService(net::util::Clock clock, std::int64_t nonceLifetimeMs, bool enabled,
+                               std::size_t maxOutstandingNonces)
+    : m_clock(std::move(clock)),
+      m_nonceLifetimeNs(std::clamp<std::int64_t>(nonceLifetimeMs, 0, kMaxNonceLifetimeMs) *
+                        kNanosecondsPerMillisecond),
+      m_enabled(enabled), m_maxOutstandingNonces(maxOutstandingNonces)
 {
 }
 
@@ -47,21 +55,38 @@ std::optional<OpenedSession> SessionService::Open(std::shared_ptr<client::core::
 std::optional<std::string> SessionService::IssueNonce()
 {
     ForgetOldNonces();
+    if (m_nonces.size() >= m_maxOutstandingNonces)
+    {
+        return std::nullopt;
+    }
     std::optional<std::string> nonce = crypto::RandomText(kNonceBytes);
     if (!nonce || m_nonces.contains(*nonce))
     {
         return std::nullopt;
     }
     m_nonces.emplace(*nonce, Nonce{Now() + m_nonceLifetimeNs, false});
+    m_nonceOrder.push_back(*nonce);
     return nonce;
 }
 
 void SessionService::ForgetOldNonces()
 {
     // Kept one more lifetime after expiry, so that a late restore hears "expired", not "never issued".
+    // Oldest first, so each challenge looks only at the nonces it forgets (and one more).
     const std::int64_t now = Now();
-    std::erase_if(m_nonces,
-                  [&](const auto& entry) { return entry.second.expires + m_nonceLifetimeNs < now; });
+    while (!m_nonceOrder.empty())
+    {
+        const auto oldest = m_nonces.find(m_nonceOrder.front());
+        if (oldest != m_nonces.end() && oldest->second.expires + m_nonceLifetimeNs >= now)
+        {
+            break;
+        }
+        if (oldest != m_nonces.end())
+        {
+            m_nonces.erase(oldest);
+        }
+        m_nonceOrder.pop_front();
+    }
 }
 
 std::shared_ptr<net::object::Object>

@@ -10,6 +10,7 @@
 #include "net/util/Clock.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,7 +31,12 @@ struct OpenedSession
 class SessionService
 {
 public:
-    SessionService(net::util::Clock clock, std::int64_t nonceLifetimeMs, bool enabled);
+    // maxOutstandingNonces: nonces kept at once (issued and not yet forgotten); past it a challenge fails
+    // with 1013, so that unauthenticated challenges cannot grow the server without bound.
+    SessionService(net::util::Clock clock, std::int64_t nonceLifetimeMs, bool enabled,
+                   std::size_t maxOutstandingNonces = kDefaultMaxOutstandingNonces);
+
+    static constexpr std::size_t kDefaultMaxOutstandingNonces = 100'000;
 
     bool IsEnabled() const { return m_enabled; }
 
@@ -64,7 +70,10 @@ private:
     std::int64_t m_nonceLifetimeNs;
     bool m_enabled;
     std::map<std::string, std::pair<std::string, std::shared_ptr<client::core::UID>>> m_sessions;
+    std::size_t m_maxOutstandingNonces;
     std::map<std::string, Nonce> m_nonces;
+    // The keys of m_nonces in issue order, which is expiry order: the lifetime is the same for all.
+    std::deque<std::string> m_nonceOrder;
     std::set<std::string> m_usedClientNonces;
 };
 

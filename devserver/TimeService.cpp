@@ -2,6 +2,8 @@
 
 #include "client/core/time/message/SyncTimeResponse.h"
 
+#include <limits>
+
 namespace nolva::devserver
 {
 
@@ -14,7 +16,19 @@ constexpr std::int64_t kTicksPerMillisecond = 10000;
 
 std::int64_t TimeService::NowMilliseconds() const
 {
-    return m_clock.SystemTicks() / kTicksPerMillisecond + m_skewMs;
+    const std::int64_t clockMs = m_clock.SystemTicks() / kTicksPerMillisecond;
+    // Saturated: a test may set any skew, and a wrapped sum would put the server decades the other way.
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    if (m_skewMs > 0 && clockMs > kMax - m_skewMs)
+    {
+        return kMax;
+    }
+    if (m_skewMs < 0 && clockMs < kMin - m_skewMs)
+    {
+        return kMin;
+    }
+    return clockMs + m_skewMs;
 }
 
 std::shared_ptr<net::object::Object>

@@ -1,4 +1,5 @@
-// nolva-devserver: the development server as a program. Flags as in --help; runs until SIGINT or SIGTERM.
+// nolva-devserver: the development server as a program, configured by its flags (see --help). It prints
+// the ports it bound, then runs until SIGINT or SIGTERM.
 #include "devserver/CommandLine.h"
 #include "devserver/DevServer.h"
 #include "net/logging/LogManager.h"
@@ -14,6 +15,8 @@ namespace
 {
 
 std::atomic<bool> g_stop{false};
+// Only a lock-free atomic may be stored from a signal handler.
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void OnStopSignal(int) { g_stop.store(true); }
 

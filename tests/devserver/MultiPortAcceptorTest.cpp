@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -324,6 +325,21 @@ TEST_F(MultiPortAcceptorTest, ATcpClientThatNeverPairsIsSentThePortAndExpires)
     EXPECT_GE(m_clock.Nanoseconds() - sentAt, 900 * 1'000'000LL);
     EXPECT_TRUE(m_acceptor->GetSessions().empty());
     EXPECT_TRUE(m_sessions->events.empty());
+}
+
+TEST_F(MultiPortAcceptorTest, AHugePairingTimeOutKeepsTheTcpClientWaiting)
+{
+    // Once overflowed into the past, which expired the client at once.
+    Start(0, 0, std::numeric_limits<std::int64_t>::max());
+    m_extra = std::make_unique<net::message::DefaultMessageChannelProcessor>();
+    net::message::MessageChannelConfig config;
+    config.m_port = m_acceptor->GetTcpPort();
+    auto listener = std::make_shared<RecordingListener>("tcp only");
+    const auto channel = m_extra->CreateChannel(config, listener);
+    ASSERT_TRUE(PumpUntil([&] { return m_acceptor->GetSessions().size() == 1; }));
+    PumpFor(2000);
+    EXPECT_FALSE(listener->Has("close"));
+    EXPECT_EQ(m_acceptor->GetSessions().size(), 1U);
 }
 
 } // namespace

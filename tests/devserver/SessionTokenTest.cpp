@@ -1,4 +1,5 @@
-// Reading the session-restore token from the right, and the digest the server expects.
+// Reading the session-restore token from the right, whatever a peer puts in it (odd lengths, "&" anywhere),
+// and the digest the server expects.
 #include "devserver/SessionToken.h"
 
 #include "client/core/util/TokenEncoding.h"
@@ -44,6 +45,11 @@ TEST(SessionTokenTest, ParsesFromTheRight)
          "session&nonce&" + std::string(21, 'C') + "=&" + kDigest, false, "", ""},
         {"digest with a '+'", "session&nonce&" + kClientNonce + "&" + std::string(42, 'D') + "+", false, "",
          ""},
+        {"one character short of the shortest", "s&" + tail, false, "", ""},
+        {"only ampersands", std::string(70, '&'), false, "", ""},
+        {"ampersands through the session id", "&&&s&&n" + tail, true, "&&&s&", "n"},
+        {"a megabyte of session id", std::string(1 << 20, '&') + "s&n" + tail, true,
+         std::string(1 << 20, '&') + "s", "n"},
     };
     for (const ParseCase& c : cases)
     {
