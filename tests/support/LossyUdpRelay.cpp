@@ -59,7 +59,8 @@ int OpenBound(int family)
 } // namespace
 
 LossyUdpRelay::LossyUdpRelay(std::uint16_t serverPort, Faults faults, std::uint32_t seed, int family)
-    : m_front(OpenBound(family)), m_back(OpenBound(family)), m_faults(faults), m_random(seed)
+    : m_front(OpenBound(family)), m_back(OpenBound(family)), m_faults(faults), m_random(seed),
+      m_buffer(kMaxDatagram)
 {
     m_serverLength = Loopback(family, serverPort, m_server);
 }
@@ -122,7 +123,7 @@ void LossyUdpRelay::Pump(std::int64_t nowMs)
 
 void LossyUdpRelay::ReadSide(int fd, Direction direction, std::int64_t nowMs)
 {
-    Datagram buffer(kMaxDatagram);
+    Datagram& buffer = m_buffer;
     for (;;)
     {
         sockaddr_storage from{};
@@ -144,7 +145,10 @@ void LossyUdpRelay::ReadSide(int fd, Direction direction, std::int64_t nowMs)
         }
         ++m_counters.received;
         Datagram bytes(buffer.begin(), buffer.begin() + n);
-        m_log.emplace_back(direction, bytes);
+        if (m_logging)
+        {
+            m_log.emplace_back(direction, bytes);
+        }
         const Verdict verdict = m_filter ? m_filter(direction, bytes) : Verdict::kPass;
         if (verdict == Verdict::kDrop)
         {

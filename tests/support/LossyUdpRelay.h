@@ -70,6 +70,8 @@ public:
     // Every datagram received, in arrival order.
     const std::vector<std::pair<Direction, Datagram>>& GetLog() const { return m_log; }
     void ClearLog() { m_log.clear(); }
+    // On by default; a long run (a benchmark) turns it off to keep copies out of its loop.
+    void SetLogging(bool logging) { m_logging = logging; }
 
     // The seed in NOLVA_RELAY_SEED when set (to reproduce a failure), else the fallback.
     static std::uint32_t SeedFromEnvironment(std::uint32_t fallback);
@@ -101,6 +103,8 @@ private:
     std::int64_t m_now = 0;
     Counters m_counters;
     std::vector<std::pair<Direction, Datagram>> m_log;
+    bool m_logging = true;
+    Datagram m_buffer; // one read, reused
 };
 
 } // namespace nolva::test

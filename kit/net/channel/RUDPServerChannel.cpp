@@ -9,6 +9,8 @@
 
 #include "nolva/platform/sockets/Error.h"
 
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace nolva::net::channel
@@ -21,6 +23,29 @@ namespace
 bool IsOpeningSyn(stream::FixedSizeMemoryStream& packet)
 {
     return RUDPPacket::IsSyn(packet) && packet.GetByte(0) == RUDPPacket::kSyn;
+}
+
+// Family, port and address (and IPv6 scope) equal: the same sender.
+bool SameSender(const sockaddr_storage& a, const sockaddr_storage& b)
+{
+    if (a.ss_family != b.ss_family)
+    {
+        return false;
+    }
+    if (a.ss_family == AF_INET)
+    {
+        const auto& x = reinterpret_cast<const sockaddr_in&>(a);
+        const auto& y = reinterpret_cast<const sockaddr_in&>(b);
+        return x.sin_port == y.sin_port && x.sin_addr.s_addr == y.sin_addr.s_addr;
+    }
+    if (a.ss_family == AF_INET6)
+    {
+        const auto& x = reinterpret_cast<const sockaddr_in6&>(a);
+        const auto& y = reinterpret_cast<const sockaddr_in6&>(b);
+        return x.sin6_port == y.sin6_port && x.sin6_scope_id == y.sin6_scope_id &&
+               std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof x.sin6_addr) == 0;
+    }
+    return false;
 }
 
 // The sender, when the system gave a whole address of a family we know.
@@ -47,8 +72,10 @@ RUDPServerChannel::~RUDPServerChannel()
 {
     Teardown();
     std::map<socket::Address, std::shared_ptr<RUDPSocketChannel>> peers;
+    std::shared_ptr<RUDPSocketChannel> last;
     std::lock_guard<std::mutex> lock(m_mutex);
     peers.swap(m_peers);
+    last.swap(m_lastPeer);
 }
 
 void RUDPServerChannel::OnListening(std::unique_ptr<socket::Socket> socket)
@@ -81,6 +108,27 @@ void RUDPServerChannel::OnListenFailed(std::int32_t code)
     }
 }
 
+std::shared_ptr<RUDPSocketChannel> RUDPServerChannel::LastPeerFor(const sockaddr_storage& sender) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lastPeer != nullptr && SameSender(m_lastSender, sender) ? m_lastPeer : nullptr;
+}
+
+void RUDPServerChannel::RememberLastPeer(const sockaddr_storage& sender,
+                                         const std::shared_ptr<RUDPSocketChannel>& peer)
+{
+    std::shared_ptr<RUDPSocketChannel> previous;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // Only a peer still listed: one removed meanwhile must not come back through the cache.
+    const auto found = m_peers.find(peer->GetRemoteAddress());
+    if (found == m_peers.end() || found->second != peer)
+    {
+        return;
+    }
+    m_lastSender = sender;
+    previous = std::exchange(m_lastPeer, peer);
+}
+
 std::shared_ptr<RUDPSocketChannel> RUDPServerChannel::FindPeer(const socket::Address& address) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -96,7 +144,8 @@ void RUDPServerChannel::Process()
     {
         return;
     }
-    RUDPPacketPtr buffer = RUDPPacket::NewBuffer();
+    // Many passes find the socket empty: the buffer of such a read is kept for the next one.
+    RUDPPacketPtr buffer = m_spareBuffer != nullptr ? std::move(m_spareBuffer) : RUDPPacket::NewBuffer();
     sockaddr_storage from{};
     socklen_t fromLength = sizeof from;
     std::int64_t received = -1;
@@ -114,17 +163,25 @@ void RUDPServerChannel::Process()
             error = socket::Socket::GetLastError();
         }
     }
-    const socket::Address sender = SenderOf(from, fromLength);
     if (received > 0)
     {
+        buffer->SetWritePosition(static_cast<std::size_t>(received));
+        buffer->SetReadPosition(0);
+        // Datagrams come in runs from one sender: the last peer is found without building an Address
+        // (which formats the host text).
+        if (const std::shared_ptr<RUDPSocketChannel> last = LastPeerFor(from))
+        {
+            last->HandleDatagram(buffer);
+            return;
+        }
+        const socket::Address sender = SenderOf(from, fromLength);
         if (sender.IsEmpty())
         {
             return;
         }
-        buffer->SetWritePosition(static_cast<std::size_t>(received));
-        buffer->SetReadPosition(0);
         if (const std::shared_ptr<RUDPSocketChannel> peer = FindPeer(sender))
         {
+            RememberLastPeer(from, peer);
             peer->HandleDatagram(buffer);
         }
         else if (IsOpeningSyn(*buffer))
@@ -135,8 +192,11 @@ void RUDPServerChannel::Process()
     }
     if (received == 0 || socket::Socket::IsWouldBlock(error))
     {
+        // Nothing was handed out: the buffer serves the next read.
+        m_spareBuffer = std::move(buffer);
         return;
     }
+    const socket::Address sender = SenderOf(from, fromLength);
     if (error == ps::error::kMessageTooLong)
     {
         NOLVA_LOG_DEBUG(ChannelLogger(),
@@ -198,9 +258,12 @@ void RUDPServerChannel::Accept(const socket::Address& sender, const RUDPPacketPt
         return;
     }
     m_processor->AddChannel(peer);
+    std::shared_ptr<RUDPSocketChannel> replaced;
+    std::shared_ptr<RUDPSocketChannel> last;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_peers[sender] = peer;
+        replaced = std::exchange(m_peers[sender], peer);
+        last.swap(m_lastPeer);
     }
     // Its layer answers the SYN with the SYN+ACK and reports the connection.
     peer->HandleDatagram(packet);
@@ -218,6 +281,10 @@ void RUDPServerChannel::RemovePeer(const socket::Address& address, const RUDPSoc
         }
         removed = std::move(found->second);
         m_peers.erase(found);
+        if (m_lastPeer.get() == peer)
+        {
+            m_lastPeer.reset();
+        }
     }
     // `removed` goes after the lock.
 }
@@ -283,8 +350,10 @@ void RUDPServerChannel::TerminatePeers()
     }
     // Terminated peers have left the map; whatever is left goes after the lock.
     std::map<socket::Address, std::shared_ptr<RUDPSocketChannel>> left;
+    std::shared_ptr<RUDPSocketChannel> last;
     std::lock_guard<std::mutex> lock(m_mutex);
     left.swap(m_peers);
+    last.swap(m_lastPeer);
 }
 
 void RUDPServerChannel::OnServerClosed()

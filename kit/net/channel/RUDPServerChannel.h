@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sys/socket.h>
 
 namespace nolva::net::channel
 {
@@ -65,6 +66,9 @@ public:
 
 private:
     std::shared_ptr<RUDPSocketChannel> FindPeer(const socket::Address& address) const;
+    // The peer that the last datagram of this sender went to, while it is listed.
+    std::shared_ptr<RUDPSocketChannel> LastPeerFor(const sockaddr_storage& sender) const;
+    void RememberLastPeer(const sockaddr_storage& sender, const std::shared_ptr<RUDPSocketChannel>& peer);
     void Accept(const socket::Address& sender, const RUDPPacketPtr& packet);
     void TerminatePeers();
     void Teardown();
@@ -73,9 +77,13 @@ private:
     // Guards the socket while it is read or released, and the peers.
     mutable std::mutex m_mutex;
     std::map<socket::Address, std::shared_ptr<RUDPSocketChannel>> m_peers;
+    // A one-entry cache in front of m_peers; emptied whenever an entry of m_peers goes or is replaced.
+    sockaddr_storage m_lastSender{};
+    std::shared_ptr<RUDPSocketChannel> m_lastPeer;
     RUDPSettings m_settings;
     // Configuration of peers when the server's configuration names none.
     std::shared_ptr<SocketChannelConfig> m_defaultChannelConfig;
+    RUDPPacketPtr m_spareBuffer; // a receive buffer that a read left unused (never handed out)
     bool m_closeQueued = false;
     bool m_closed = false;
 };

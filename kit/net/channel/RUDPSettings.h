@@ -18,6 +18,10 @@ struct RUDPSettings
     // configuration does: its largest body plus the 4-byte length): 16 MiB + 4 bytes.
     static constexpr std::size_t kDefaultMaxPayload = 16u * 1024u * 1024u + 4u;
     static constexpr std::size_t kDefaultMaxHalfOpenPeers = 1024;
+    // A keep-alive is answered with every unacknowledged packet at once, so a socket needs room for a whole
+    // send window; the system's default (about 200 KiB) holds fewer than 200 datagrams. The system may cap
+    // the value (net.core.rmem_max / wmem_max on Linux).
+    static constexpr int kDefaultSocketBufferBytes = 4 * 1024 * 1024;
 
     // Read by every layer and by the half-open expiry; empty functions read the real clocks.
     util::Clock clock;
@@ -27,6 +31,9 @@ struct RUDPSettings
     // new address beyond this many is dropped. Such a peer is ended after its connect time-out.
     std::size_t maxHalfOpenPeers = kDefaultMaxHalfOpenPeers;
     std::size_t defaultMaxPayload = kDefaultMaxPayload;
+    // Receive and send buffer asked for every socket the processor connects or listens on; 0 keeps the
+    // system's default.
+    int socketBufferBytes = kDefaultSocketBufferBytes;
 };
 
 } // namespace nolva::net::channel

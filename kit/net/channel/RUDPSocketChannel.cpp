@@ -296,7 +296,8 @@ void RUDPSocketChannel::ReceiveAll()
     bool failed = false;
     for (std::size_t i = 0; i < kMaxDatagramsPerPass && !failed; ++i)
     {
-        RUDPPacketPtr buffer = RUDPPacket::NewBuffer();
+        // Most passes find nothing: the buffer of such a read is kept for the next one.
+        RUDPPacketPtr buffer = m_spareBuffer != nullptr ? std::move(m_spareBuffer) : RUDPPacket::NewBuffer();
         std::int64_t received = -1;
         std::int32_t error = 0;
         {
@@ -328,6 +329,7 @@ void RUDPSocketChannel::ReceiveAll()
         {
             if (socket::Socket::IsWouldBlock(error))
             {
+                m_spareBuffer = std::move(buffer);
                 return;
             }
             if (error == ps::error::kMessageTooLong)

@@ -129,6 +129,7 @@ private:
     mutable std::mutex m_mutex;
     std::shared_ptr<ReliabilityLayer> m_layer;
     std::vector<RUDPPacketPtr> m_fragments;
+    RUDPPacketPtr m_spareBuffer; // a receive buffer that a read left unused (never handed out)
     std::size_t m_fragmentBytes = 0;
     std::size_t m_maxPayload;
     util::Clock m_clock;

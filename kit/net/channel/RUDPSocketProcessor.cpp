@@ -5,11 +5,13 @@
 #include "net/channel/RUDPServerChannel.h"
 #include "net/channel/RUDPSocketChannel.h"
 #include "net/channel/SocketErrors.h"
+#include "net/channel/SocketLog.h"
 // Only for the type of the configuration the message channel hands down, whose body limit bounds a payload.
 #include "net/message/MessageChannelConfig.h"
 
 #include <algorithm>
 #include <functional>
+#include <sys/socket.h>
 #include <vector>
 
 namespace nolva::net::channel
@@ -49,6 +51,24 @@ std::shared_ptr<SocketChannelConfig> CopyConfig(const SocketChannelConfig& confi
         return std::make_shared<message::MessageChannelConfig>(*messageConfig);
     }
     return std::make_shared<SocketChannelConfig>(config);
+}
+
+// Best effort: a socket that keeps the system's buffers still works, it only drops more of a burst.
+void SizeBuffers(socket::Socket& socket, int bytes)
+{
+    if (bytes <= 0)
+    {
+        return;
+    }
+    // The option value is passed as bytes, as both the POSIX and the Windows Sockets signatures take it.
+    const auto* value = reinterpret_cast<const char*>(&bytes);
+    for (const int option : {SO_RCVBUF, SO_SNDBUF})
+    {
+        if (::setsockopt(socket.GetHandle(), SOL_SOCKET, option, value, sizeof bytes) != 0)
+        {
+            NOLVA_LOG_DEBUG(ChannelLogger(), "socket buffer size refused " << socket::Socket::GetLastError());
+        }
+    }
 }
 
 template <typename T>
@@ -212,6 +232,10 @@ void RUDPSocketProcessor::OnConnected(const std::shared_ptr<RUDPSocketChannel>& 
     {
         return;
     }
+    if (socket != nullptr)
+    {
+        SizeBuffers(*socket, m_settings.socketBufferBytes);
+    }
     channel->SetRemoteAddress(remote);
     channel->SetSocket(std::move(socket));
     // Listed before the SYN goes, so that a failed send finds the entry to remove.
@@ -231,6 +255,10 @@ void RUDPSocketProcessor::OnListening(const std::shared_ptr<RUDPServerChannel>& 
 {
     ResetEntry(m_listening, server.get());
     m_serverChannels.push_back(server);
+    if (socket != nullptr)
+    {
+        SizeBuffers(*socket, m_settings.socketBufferBytes);
+    }
     server->OnListening(std::move(socket));
 }
 

@@ -163,7 +163,9 @@ RUDPPacketPtr ReliabilityLayer::BuildPacket(const char* data, std::size_t length
     packet->SetReadPosition(0);
     if (m_keepAliveTimer)
     {
-        m_keepAliveTimer->Start();
+        // Instead of restarting the timer (an executor entry per packet), the timer looks at this time when
+        // it fires and waits out the rest of the interval.
+        m_lastDataSentNs = m_clock.MonotonicNanoseconds();
     }
     if (sequenced)
     {
@@ -197,7 +199,8 @@ bool ReliabilityLayer::OnReceive(const RUDPPacketPtr& packet)
     const std::size_t headerLength = datagram.GetByte(RUDPPacket::kHeaderLengthOffset);
     if (m_idleTimer)
     {
-        m_idleTimer->Start();
+        // The idle timer's restart, read when it fires (see BuildPacket).
+        m_lastHeardNs = m_clock.MonotonicNanoseconds();
     }
     if ((flags & RUDPPacket::kClose) != 0)
     {
@@ -507,12 +510,29 @@ void ReliabilityLayer::StartTimers()
     {
         return;
     }
+    const std::int64_t now = m_clock.MonotonicNanoseconds();
+    m_lastDataSentNs = now;
+    m_lastHeardNs = now;
     m_keepAliveTimer = StartTimer(m_parameters.keepAliveInterval, &ReliabilityLayer::SendKeepAlive);
     m_idleTimer = StartTimer(m_parameters.idleTimeout, &ReliabilityLayer::OnIdleTimeout);
 }
 
+std::int64_t ReliabilityLayer::RemainingMilliseconds(std::int64_t sinceNs, std::int64_t intervalMs) const
+{
+    const std::int64_t left =
+        sinceNs + intervalMs * kNanosecondsPerMillisecond - m_clock.MonotonicNanoseconds();
+    return left > 0 ? (left + kNanosecondsPerMillisecond - 1) / kNanosecondsPerMillisecond : 0;
+}
+
 void ReliabilityLayer::SendKeepAlive()
 {
+    // Data went out since the timer was started: the interval runs from the last data packet.
+    if (const std::int64_t wait = RemainingMilliseconds(m_lastDataSentNs, m_parameters.keepAliveInterval);
+        wait > 0)
+    {
+        m_keepAliveTimer = StartTimer(wait, &ReliabilityLayer::SendKeepAlive);
+        return;
+    }
     RUDPPacketPtr packet = NewSequencedControl(RUDPPacket::kKeepAlive, RUDPPacket::kSequencedHeaderLength);
     RUDPPacket::AppendChecksum(*packet);
     packet->SetReadPosition(0);
@@ -520,7 +540,15 @@ void ReliabilityLayer::SendKeepAlive()
     m_keepAliveTimer = StartTimer(m_parameters.keepAliveInterval, &ReliabilityLayer::SendKeepAlive);
 }
 
-void ReliabilityLayer::OnIdleTimeout() { CallClose(); }
+void ReliabilityLayer::OnIdleTimeout()
+{
+    if (const std::int64_t wait = RemainingMilliseconds(m_lastHeardNs, m_parameters.idleTimeout); wait > 0)
+    {
+        m_idleTimer = StartTimer(wait, &ReliabilityLayer::OnIdleTimeout);
+        return;
+    }
+    CallClose();
+}
 
 void ReliabilityLayer::OnRetransmitTimer()
 {

@@ -124,6 +124,8 @@ private:
     void SendEak();
     RUDPPacketPtr BuildEak();
     void StartTimers();
+    // Whole milliseconds (rounded up) until intervalMs after sinceNs; 0 when that time has come.
+    std::int64_t RemainingMilliseconds(std::int64_t sinceNs, std::int64_t intervalMs) const;
     void SendKeepAlive();
     void OnIdleTimeout();
     void OnRetransmitTimer();
@@ -160,6 +162,10 @@ private:
     std::uint32_t m_connectTimeout = kDefaultConnectTimeout;
     FailureCallback m_onConnectFailed;
     std::int64_t m_lastEakTime = 0; // monotonic ns
+    // Monotonic ns of the last data packet built and of the last good datagram received: the restarts of
+    // keepAliveTimer and idleTimer, which act on them when they fire.
+    std::int64_t m_lastDataSentNs = 0;
+    std::int64_t m_lastHeardNs = 0;
     Callback m_onClose;
     Callback m_onConnect;
 };

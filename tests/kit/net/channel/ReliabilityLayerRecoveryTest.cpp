@@ -200,6 +200,21 @@ TEST_F(ReliabilityLayerRecoveryTest, KeepAliveFlowsOnlyAfterAnIntervalWithoutDat
     EXPECT_EQ(OfFlags(Drain(), RUDPPacket::kKeepAlive).size(), 1u);
 }
 
+TEST_F(ReliabilityLayerRecoveryTest, KeepAliveWaitsAQuietIntervalAfterTheLastOfAStreamOfData)
+{
+    Connect();
+    for (int i = 0; i < 10; ++i)
+    {
+        Run(100);
+        m_layer->BuildPacket("d", 1, false, false); // t = 100, 200, .. 1000
+    }
+    EXPECT_TRUE(OfFlags(Drain(), RUDPPacket::kKeepAlive).empty());
+    Run(249);
+    EXPECT_TRUE(OfFlags(Drain(), RUDPPacket::kKeepAlive).empty());
+    Run(1);
+    EXPECT_EQ(OfFlags(Drain(), RUDPPacket::kKeepAlive).size(), 1u);
+}
+
 TEST_F(ReliabilityLayerRecoveryTest, KeepAliveIsAnsweredWithEveryUnacknowledgedPacketInOrder)
 {
     Connect(65533, 5); // sends 65534, 65535, 0, 1: numeric order is not sequence order
@@ -284,6 +299,21 @@ TEST_F(ReliabilityLayerRecoveryTest, IdleTimeoutEndsASilentConnection)
     Run(4999);
     EXPECT_EQ(m_closes, 0);
     Advance(1);
+    EXPECT_EQ(m_closes, 1);
+}
+
+TEST_F(ReliabilityLayerRecoveryTest, EveryGoodDatagramPostponesTheIdleTimeout)
+{
+    Connect();
+    for (int i = 0; i < 8; ++i) // a keep-alive every second for 8 s, beyond the 5-s time-out
+    {
+        Run(1000);
+        EXPECT_FALSE(Receive(CraftBytes(RUDPPacket::kKeepAlive, 5, 100)));
+    }
+    EXPECT_EQ(m_closes, 0);
+    Run(4999);
+    EXPECT_EQ(m_closes, 0);
+    Run(1);
     EXPECT_EQ(m_closes, 1);
 }
 

@@ -1,6 +1,6 @@
 // The reliable-UDP channels over real loopback UDP, both ends ours: handshake, payloads both ways, the
-// packets a write becomes, refused writes, closing, the server's pace, parameters, IPv6, the processor's end
-// and the message channel on top.
+// packets a write becomes, refused writes, closing, the server's pace and routing by sender, parameters,
+// socket buffers, IPv6, the processor's end and the message channel on top.
 #include "kit/net/rudp/RUDPTestSupport.h"
 
 #include "kit/net/message/MessageTestSupport.h"
@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -202,6 +204,140 @@ TEST(RUDPChannelTest, TheServerReadsOneDatagramPerPass)
     const auto answers = first.ReceiveAll();
     ASSERT_FALSE(answers.empty());
     EXPECT_EQ(FlagsOf(answers.front()), RUDPPacket::kSyn | RUDPPacket::kAck);
+}
+
+TEST(RUDPChannelTest, DatagramsOfInterleavedClientsReachTheirOwnPeers)
+{
+    Harness harness;
+    auto serverListener = std::make_shared<ServerRecorder>();
+    auto server = harness.Listen(serverListener);
+    ASSERT_TRUE(server->IsConnected());
+    const std::uint16_t port = server->GetLocalAddress().GetPort();
+    // Same host, different ports: only the port tells the senders apart.
+    std::vector<std::shared_ptr<Recorder>> listeners{std::make_shared<Recorder>(),
+                                                     std::make_shared<Recorder>()};
+    std::vector<std::shared_ptr<RUDPSocketChannel>> clients{harness.Connect(port, listeners[0]),
+                                                            harness.Connect(port, listeners[1])};
+    ASSERT_TRUE(harness.RunUntil(
+        [&]
+        {
+            return listeners[0]->Has("connect") && listeners[1]->Has("connect") &&
+                   serverListener->peers.size() == 2 && serverListener->peers[0]->Has("connect") &&
+                   serverListener->peers[1]->Has("connect");
+        }));
+    std::vector<std::vector<Bytes>> sent(2);
+    for (std::size_t i = 0; i < 8; ++i)
+    {
+        // Runs of one sender and alternations both occur: 0 0 1 0 1 1 0 1.
+        const std::size_t from = (0xb4u >> i) & 1;
+        sent[from].push_back(Pattern(i, 20 + i));
+        ASSERT_TRUE(clients[from]->Write(sent[from].back().data(), sent[from].back().size(), true));
+    }
+    const auto peerOf = [&](std::size_t client) -> std::shared_ptr<Recorder>
+    {
+        for (std::size_t i = 0; i < serverListener->accepted.size(); ++i)
+        {
+            const auto peer = serverListener->Peer(i);
+            if (peer != nullptr &&
+                peer->GetRemoteAddress().GetPort() == clients[client]->GetLocalAddress().GetPort())
+            {
+                return serverListener->peers[i];
+            }
+        }
+        return nullptr;
+    };
+    const std::shared_ptr<Recorder> peers[] = {peerOf(0), peerOf(1)};
+    ASSERT_NE(peers[0], nullptr);
+    ASSERT_NE(peers[1], nullptr);
+    ASSERT_NE(peers[0], peers[1]);
+    harness.RunUntil([&] { return peers[0]->payloads.size() + peers[1]->payloads.size() >= 8; });
+    harness.Run(50);
+    EXPECT_EQ(peers[0]->payloads, sent[0]);
+    EXPECT_EQ(peers[1]->payloads, sent[1]);
+}
+
+TEST(RUDPChannelTest, AnEndedPeerGetsNoMoreDatagramsAndItsAddressMayConnectAnew)
+{
+    Harness harness;
+    auto serverListener = std::make_shared<ServerRecorder>();
+    auto server = harness.Listen(serverListener);
+    ASSERT_TRUE(server->IsConnected());
+    const std::uint16_t port = server->GetLocalAddress().GetPort();
+    RawUdp far;
+    ASSERT_TRUE(far.SendTo(port, SynBytes()));
+    harness.Pass();
+    ASSERT_EQ(serverListener->accepted.size(), 1u);
+    // A second datagram from the same address finds the peer it went to before.
+    ASSERT_TRUE(far.SendTo(port, SynBytes()));
+    harness.Pass();
+    ASSERT_EQ(serverListener->accepted.size(), 1u);
+    serverListener->Peer(0)->Close();
+    EXPECT_EQ(server->GetPeerCount(), 0u);
+    ASSERT_TRUE(far.SendTo(port, SynBytes()));
+    harness.Pass();
+    EXPECT_EQ(serverListener->accepted.size(), 2u) << "the SYN reached the ended peer instead of the server";
+    EXPECT_EQ(server->GetPeerCount(), 1u);
+}
+
+// Linux doubles the size asked for and caps the request at net.core.rmem_max / wmem_max.
+long SystemLimit(const char* path)
+{
+    std::ifstream file(path);
+    long value = -1;
+    file >> value;
+    return file ? value : -1;
+}
+
+int SocketOption(socket::Socket* socket, int option)
+{
+    int value = -1;
+    socklen_t length = sizeof value;
+    if (socket == nullptr || ::getsockopt(socket->GetHandle(), SOL_SOCKET, option, &value, &length) != 0)
+    {
+        return -1;
+    }
+    return value;
+}
+
+TEST(RUDPChannelTest, SocketsGetTheBufferSizeOfTheSettings)
+{
+    const long receiveLimit = SystemLimit("/proc/sys/net/core/rmem_max");
+    const long sendLimit = SystemLimit("/proc/sys/net/core/wmem_max");
+    if (receiveLimit <= 0 || sendLimit <= 0)
+    {
+        GTEST_SKIP() << "no net.core limits to compare with";
+    }
+    socket::Socket plain;
+    ASSERT_TRUE(plain.Create(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    const int defaultReceive = SocketOption(&plain, SO_RCVBUF);
+    ASSERT_GT(defaultReceive, 0);
+    struct Case
+    {
+        const char* name;
+        int bytes;
+    };
+    const Case cases[] = {{"asked for", 1 << 20}, {"0 keeps the default", 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RUDPSettings settings;
+        settings.socketBufferBytes = c.bytes;
+        Harness harness(settings);
+        Pair pair;
+        ASSERT_TRUE(OpenPair(harness, pair));
+        for (socket::Socket* handle : {pair.client->GetSocket(), pair.server->GetSocket()})
+        {
+            if (c.bytes > 0)
+            {
+                EXPECT_EQ(SocketOption(handle, SO_RCVBUF), 2 * std::min<long>(c.bytes, receiveLimit));
+                EXPECT_EQ(SocketOption(handle, SO_SNDBUF), 2 * std::min<long>(c.bytes, sendLimit));
+            }
+            else
+            {
+                EXPECT_EQ(SocketOption(handle, SO_RCVBUF), defaultReceive);
+            }
+        }
+    }
 }
 
 TEST(RUDPChannelTest, TheClientAdoptsTheServersParametersAtTheHandshake)
