@@ -30,6 +30,13 @@ void ConnectOperation::Fail(std::int32_t code)
 
 bool ConnectOperation::StartStep()
 {
+    if (!IsPortInRange(m_port))
+    {
+        // Cut to 16 bits it would connect to some other port.
+        NOLVA_LOG_WARN(ChannelLogger(), "connect port out of range " << m_port);
+        Fail(kErrorAddressNotAvailable);
+        return true;
+    }
     socket::AddressInfoList list;
     if (m_resolver == nullptr || m_resolver->Resolve(m_host, m_socketType, list) != 0)
     {

@@ -1,7 +1,7 @@
 // Connects a non-blocking socket over several Process calls: the first step resolves the host and starts a
 // connect to the first address that takes it; later steps poll for the end of the connect until the
 // time-out. Success hands over the socket and the remote address; failure gives 1000 (not resolved), 1001
-// (refused or failed) or 1005 (timed out).
+// (refused or failed), 1005 (timed out) or 10049 (a port outside 0..65535).
 #pragma once
 
 #include "net/channel/SocketOperation.h"

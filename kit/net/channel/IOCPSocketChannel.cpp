@@ -1,6 +1,7 @@
 #include "net/channel/IOCPSocketChannel.h"
 
 #include "net/channel/CloseOperation.h"
+#include "net/channel/FailedOperation.h"
 #include "net/channel/GetAddressOperation.h"
 #include "net/channel/SocketAddressUtil.h"
 #include "net/channel/SocketErrors.h"
@@ -110,7 +111,16 @@ void IOCPSocketChannel::StartConnect()
         return;
     }
     auto self = shared_from_this();
-    const auto port = static_cast<std::uint16_t>(m_config != nullptr ? m_config->m_port : 0);
+    const std::int32_t configured = m_config != nullptr ? m_config->m_port : 0;
+    if (!IsPortInRange(configured))
+    {
+        // Cut to 16 bits it would connect to some other port; fails at the next Process like a connect.
+        NOLVA_LOG_WARN(ChannelLogger(), "connect port out of range " << configured);
+        core->Queue(std::make_unique<FailedOperation>(
+            [self](std::int32_t code) { self->OnResolveFailed(code); }, kErrorAddressNotAvailable));
+        return;
+    }
+    const auto port = static_cast<std::uint16_t>(configured);
     const std::string host = m_config != nullptr ? m_config->m_host : std::string();
     core->Queue(std::make_unique<GetAddressOperation>(
         core->GetResolver(), host,

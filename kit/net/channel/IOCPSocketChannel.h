@@ -62,6 +62,7 @@ private:
     void HandleReadResult(std::int32_t result);
 
     void OnAddressResolved(std::uint16_t port, socket::AddressInfoList& list);
+    // A connect that fails before any socket is made: the host did not resolve or the port is out of range.
     void OnResolveFailed(std::int32_t code);
     bool BeginConnect(IOCPProcessorCore& core, socket::Socket& socket, const sockaddr* address,
                       socklen_t length);

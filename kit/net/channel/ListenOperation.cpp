@@ -18,6 +18,16 @@ ListenOperation::ListenOperation(std::shared_ptr<socket::AddressResolver> resolv
 
 bool ListenOperation::TryStep()
 {
+    if (!IsPortInRange(m_port))
+    {
+        // Cut to 16 bits it would listen on some other port.
+        NOLVA_LOG_WARN(ChannelLogger(), "listen port out of range " << m_port);
+        if (m_failure)
+        {
+            m_failure(kErrorAddressNotAvailable);
+        }
+        return true;
+    }
     socket::AddressInfoList list;
     std::int32_t error = 1;
     if (m_resolver != nullptr)

@@ -1,6 +1,6 @@
 // Opens a listening socket at the next Process: resolves the host (every local address when empty), binds
 // the first address that accepts the port and, for stream sockets, listens. The success callback receives the
-// non-blocking socket; the failure callback receives 1000.
+// non-blocking socket; the failure callback receives 1000, or 10049 for a port outside 0..65535.
 #pragma once
 
 #include "net/channel/SocketOperation.h"

@@ -1,6 +1,7 @@
 #include "net/channel/RUDPSocketProcessor.h"
 
 #include "net/channel/ConnectOperation.h"
+#include "net/channel/FailedOperation.h"
 #include "net/channel/ListenOperation.h"
 #include "net/channel/RUDPServerChannel.h"
 #include "net/channel/RUDPSocketChannel.h"
@@ -10,7 +11,6 @@
 #include "net/message/MessageChannelConfig.h"
 
 #include <algorithm>
-#include <functional>
 #include <sys/socket.h>
 #include <vector>
 
@@ -21,28 +21,6 @@ namespace
 {
 
 constexpr std::int32_t kDefaultConnectTimeoutMs = 5000;
-
-// Fails at its first step: an operation that could never be right (a port out of range).
-class FailedOperation final : public SocketOperation
-{
-public:
-    FailedOperation(std::function<void(std::int32_t)> failure, std::int32_t code)
-        : m_failure(std::move(failure)), m_code(code)
-    {
-    }
-    bool TryStep() override
-    {
-        if (m_failure)
-        {
-            m_failure(m_code);
-        }
-        return true;
-    }
-
-private:
-    std::function<void(std::int32_t)> m_failure;
-    std::int32_t m_code;
-};
 
 std::shared_ptr<SocketChannelConfig> CopyConfig(const SocketChannelConfig& config)
 {
@@ -173,7 +151,8 @@ RUDPSocketProcessor::CreateChannel(const SocketChannelConfig& config,
         copy->m_connectTimeout > 0 ? copy->m_connectTimeout : kDefaultConnectTimeoutMs;
     channel->ApplyConfig(copy, MaxPayloadFor(copy.get(), m_settings.defaultMaxPayload));
     auto failure = [this, channel](std::int32_t code) { OnConnectFailed(channel, code); };
-    if (port < 1 || port > 65535)
+    // No datagram can go to port 0; a port out of range fails in the connect operation.
+    if (port == 0)
     {
         m_operations.push_back(std::make_unique<FailedOperation>(std::move(failure), kErrorConnectFailed));
     }
@@ -206,20 +185,10 @@ RUDPSocketProcessor::CreateServerChannel(const ServerSocketChannelConfig& config
     copy->m_port = config.m_port;
     copy->m_channelConfig = config.m_channelConfig;
     server->SetConfig(copy);
-    auto failure = [this, server](std::int32_t code) { OnListenFailed(server, code); };
-    if (copy->m_port < 0 || copy->m_port > 65535)
-    {
-        // As a listen whose every address failed.
-        m_operations.push_back(std::make_unique<FailedOperation>(std::move(failure), kErrorHostNotResolved));
-    }
-    else
-    {
-        m_operations.push_back(std::make_unique<ListenOperation>(
-            m_resolver, copy->m_host, copy->m_port, SOCK_DGRAM,
-            [this, server](std::unique_ptr<socket::Socket> socket)
-            { OnListening(server, std::move(socket)); },
-            std::move(failure)));
-    }
+    m_operations.push_back(std::make_unique<ListenOperation>(
+        m_resolver, copy->m_host, copy->m_port, SOCK_DGRAM,
+        [this, server](std::unique_ptr<socket::Socket> socket) { OnListening(server, std::move(socket)); },
+        [this, server](std::int32_t code) { OnListenFailed(server, code); }));
     m_listening.push_back(server);
     return server;
 }
@@ -264,7 +233,8 @@ void RUDPSocketProcessor::OnListening(const std::shared_ptr<RUDPServerChannel>& 
 
 void RUDPSocketProcessor::OnListenFailed(const std::shared_ptr<RUDPServerChannel>& server, std::int32_t code)
 {
-    ResetEntry(m_listening, server.get());
+    // Stays listed: a close queued for it, or a listener holding it, may outlive this processor, which must
+    // then still end it.
     server->OnListenFailed(code);
 }
 
@@ -290,6 +260,7 @@ void RUDPSocketProcessor::RemoveChannel(const RUDPSocketChannel* channel)
 void RUDPSocketProcessor::RemoveServerChannel(const RUDPServerChannel* server)
 {
     ResetEntry(m_serverChannels, server);
+    ResetEntry(m_listening, server);
 }
 
 void RUDPSocketProcessor::Process()

@@ -78,7 +78,8 @@ private:
     std::deque<std::unique_ptr<SocketOperation>> m_operations;
     std::list<std::weak_ptr<RUDPServerChannel>> m_serverChannels;
     std::list<std::weak_ptr<RUDPSocketChannel>> m_channels;
-    // Made here and waiting for their connect or listen operation, to be ended if the processor goes first.
+    // Made here and waiting for their connect or listen operation (servers also once their listen failed),
+    // to be ended if the processor goes first.
     std::list<std::weak_ptr<RUDPSocketChannel>> m_connecting;
     std::list<std::weak_ptr<RUDPServerChannel>> m_listening;
     std::shared_ptr<socket::AddressResolver> m_resolver;

@@ -8,6 +8,9 @@
 namespace nolva::net::channel
 {
 
+// A configured port (held in an int32) that fits the 16 bits of a socket address.
+inline bool IsPortInRange(std::int32_t port) { return port >= 0 && port <= 65535; }
+
 // Writes the port (host byte order in, network order stored) into an IPv4 or IPv6 address.
 inline void WritePort(sockaddr* address, std::uint16_t port)
 {

@@ -14,5 +14,7 @@ inline constexpr std::int32_t kErrorConnectTimeout = 1005;
 inline constexpr std::int32_t kErrorReceiveFailed = 1006; // then closed
 inline constexpr std::int32_t kErrorSendFailed = 1007;    // then closed
 inline constexpr std::int32_t kErrorNoReadSpace = 1008;   // stays open, reads no more
+// The Windows Sockets "address not available": a configured port outside 0..65535.
+inline constexpr std::int32_t kErrorAddressNotAvailable = 10049;
 
 } // namespace nolva::net::channel

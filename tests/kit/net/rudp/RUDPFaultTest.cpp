@@ -340,15 +340,20 @@ TEST(RUDPFaultTest, AConnectToAClosedPortFailsInsteadOfHanging)
 TEST(RUDPFaultTest, PortsOutOfRangeFailAtTheNextPass)
 {
     Harness harness;
-    for (const std::int32_t port : {0, -1, 65536})
+    const struct
     {
-        SCOPED_TRACE(port);
+        std::int32_t port;
+        const char* error;
+    } connects[] = {{0, "error 1001"}, {-1, "error 10049"}, {65536, "error 10049"}};
+    for (const auto& c : connects)
+    {
+        SCOPED_TRACE(c.port);
         SocketChannelConfig config;
-        config.m_port = port;
+        config.m_port = c.port;
         auto listener = std::make_shared<Recorder>();
         auto channel = harness.Connect(config, listener);
         harness.Pass();
-        EXPECT_EQ(listener->events, (Events{"error 1001", "detach"}));
+        EXPECT_EQ(listener->events, (Events{c.error, "detach"}));
     }
     for (const std::int32_t port : {-1, 65536})
     {
@@ -359,11 +364,11 @@ TEST(RUDPFaultTest, PortsOutOfRangeFailAtTheNextPass)
         auto listener = std::make_shared<ServerRecorder>();
         auto server = harness.processor->CreateServerChannel(config, listener);
         harness.Pass();
-        EXPECT_EQ(listener->events, (Events{"error 1000"}));
+        EXPECT_EQ(listener->events, (Events{"error 10049"}));
         EXPECT_FALSE(server->IsConnected());
         server->Close();
         harness.Pass();
-        EXPECT_EQ(listener->events, (Events{"error 1000", "close", "detach"}));
+        EXPECT_EQ(listener->events, (Events{"error 10049", "close", "detach"}));
     }
 }
 
