@@ -3,7 +3,9 @@
 // held as plain C++ data, with msgpack::pack into an sbuffer and reads them with msgpack::unpack into an
 // object_handle; it writes no object headers, so its bytes are fewer. Prints a ratio table
 // (ours / baseline), the bytes per message and the heap allocations per message (a counting global operator
-// new; the allocations of a decode include the objects it makes).
+// new; the allocations of a decode include the objects it makes). A third run per decode case, "floor", only
+// builds and frees the objects a decode makes, without reading anything: the part of a decode that the
+// object model itself costs, which the baseline (a msgpack-c object tree in one zone) does not pay.
 #include "net/io/msgpack/MessagePackDecoder.h"
 #include "net/io/msgpack/MessagePackEncoder.h"
 #include "net/logging/LogManager.h"
@@ -17,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <msgpack.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -216,11 +219,68 @@ std::function<void(msgpack::sbuffer&)> Packing(Plain plain)
     return [plain](msgpack::sbuffer& buffer) { msgpack::pack(buffer, plain); };
 }
 
+// The objects a decode of each case makes, built directly: shared instances, keys in wire order.
+Object* BuildMessage()
+{
+    static const std::string name = "player-17";
+    static const std::string text = "a chat line that is longer than the short-string buffer";
+    auto* message = new BenchMessage();
+    message->m_id = 123456;
+    message->m_time = 1'700'000'000'000LL;
+    message->m_x = 12.5;
+    message->m_y = -3.25F;
+    message->m_flag = true;
+    message->m_name = name;
+    message->m_text = text;
+    message->m_kind = 7;
+    message->m_level = 300;
+    message->m_payload = std::make_shared<Int32Number>(42);
+    return message;
+}
+
+Object* BuildVector()
+{
+    auto* vector = new ObjectVectorObject();
+    vector->m_value.resize(1000);
+    for (int i = 0; i < 1000; ++i)
+    {
+        auto point = std::make_shared<BenchPoint>();
+        point->m_x = i;
+        point->m_y = i * 7 - 3000;
+        vector->m_value[static_cast<std::size_t>(i)] = std::move(point);
+    }
+    return vector;
+}
+
+Object* BuildTable()
+{
+    static const std::vector<std::string> keys = []
+    {
+        std::vector<std::string> sorted;
+        for (int i = 0; i < 100; ++i)
+        {
+            sorted.push_back(Key(i));
+        }
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }();
+    auto* table = new BenchTable();
+    for (const std::string& key : keys)
+    {
+        std::string copy;
+        copy.assign(key.data(), key.size());
+        table->m_entries.emplace_hint(table->m_entries.end(), std::move(copy),
+                                      std::make_shared<Int32Number>(1));
+    }
+    return table;
+}
+
 struct Case
 {
     const char* name;
     ObjectPtr object;
     std::function<void(msgpack::sbuffer&)> pack;
+    Object* (*build)();
 };
 
 std::vector<Case>& Cases()
@@ -230,13 +290,13 @@ std::vector<Case>& Cases()
         std::vector<Case> made;
         const ObjectPtr message = MakeMessage();
         made.push_back({"message (10 properties)", message,
-                        Packing(ToPlain(static_cast<const BenchMessage&>(*message)))});
+                        Packing(ToPlain(static_cast<const BenchMessage&>(*message))), BuildMessage});
         const ObjectPtr vector = MakeVector();
         made.push_back({"vector of 1000 objects", vector,
-                        Packing(ToPlain(static_cast<const ObjectVectorObject&>(*vector)))});
+                        Packing(ToPlain(static_cast<const ObjectVectorObject&>(*vector))), BuildVector});
         const ObjectPtr table = MakeTable();
-        made.push_back(
-            {"map of 100 string keys", table, Packing(ToPlain(static_cast<const BenchTable&>(*table)))});
+        made.push_back({"map of 100 string keys", table,
+                        Packing(ToPlain(static_cast<const BenchTable&>(*table))), BuildTable});
         return made;
     }();
     return cases;
@@ -319,6 +379,18 @@ void DecodeOursBench(benchmark::State& state, const Case* c)
     SetCounters(state, g_allocations.load() - before, bytes.size());
 }
 
+void DecodeFloorBench(benchmark::State& state, const Case* c)
+{
+    const long long before = g_allocations.load();
+    for (auto _ : state)
+    {
+        Object* object = c->build();
+        benchmark::DoNotOptimize(object);
+        delete object;
+    }
+    SetCounters(state, g_allocations.load() - before, 0);
+}
+
 void DecodeBaselineBench(benchmark::State& state, const Case* c)
 {
     msgpack::sbuffer buffer;
@@ -342,6 +414,7 @@ struct Row
     double baselineAllocs = 0;
     double bytes = 0;
     double baselineBytes = 0;
+    double floor = 0;
 };
 
 class RatioReporter : public benchmark::ConsoleReporter
@@ -367,11 +440,16 @@ public:
             const double time = run.GetAdjustedRealTime();
             const double allocs = run.counters.at("allocs/msg");
             const double bytes = run.counters.at("bytes/msg");
-            if (name.substr(last + 1) == "ours")
+            const std::string variant = name.substr(last + 1);
+            if (variant == "ours")
             {
                 row.ours = time;
                 row.oursAllocs = allocs;
                 row.bytes = bytes;
+            }
+            else if (variant == "floor")
+            {
+                row.floor = time;
             }
             else
             {
@@ -385,15 +463,21 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\n%-36s %10s %10s %7s %7s %10s %10s %11s %11s\n", "case (ns per message)", "ours",
-                    "msgpack-c", "ratio", "target", "bytes ours", "bytes base", "allocs ours", "allocs base");
+        std::printf("\n%-36s %10s %10s %7s %7s %10s %10s %11s %11s %11s\n", "case (ns per message)", "ours",
+                    "msgpack-c", "ratio", "target", "bytes ours", "bytes base", "allocs ours", "allocs base",
+                    "floor ratio");
         for (const auto& [name, row] : m_rows)
         {
             const double target = name.rfind("encode", 0) == 0 ? 1.5 : 2.0;
             const double ratio = row.baseline > 0 ? row.ours / row.baseline : 0;
-            std::printf("%-36s %10.0f %10.0f %7.2f %7.1f %10.0f %10.0f %11.1f %11.1f%s\n", name.c_str(),
+            char floor[16] = "-";
+            if (row.floor > 0 && row.baseline > 0)
+            {
+                std::snprintf(floor, sizeof floor, "%.2f", row.floor / row.baseline);
+            }
+            std::printf("%-36s %10.0f %10.0f %7.2f %7.1f %10.0f %10.0f %11.1f %11.1f %11s%s\n", name.c_str(),
                         row.ours, row.baseline, ratio, target, row.bytes, row.baselineBytes, row.oursAllocs,
-                        row.baselineAllocs, ratio > target ? "  (over target)" : "");
+                        row.baselineAllocs, floor, ratio > target ? "  (over target)" : "");
         }
         std::fflush(stdout);
     }
@@ -418,6 +502,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("encode/" + name + "/baseline").c_str(), EncodeBaselineBench, &c);
         benchmark::RegisterBenchmark(("decode/" + name + "/ours").c_str(), DecodeOursBench, &c);
         benchmark::RegisterBenchmark(("decode/" + name + "/baseline").c_str(), DecodeBaselineBench, &c);
+        benchmark::RegisterBenchmark(("decode/" + name + "/floor").c_str(), DecodeFloorBench, &c);
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

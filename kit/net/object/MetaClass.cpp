@@ -32,6 +32,13 @@ bool Object::IsInstanceOf(const MetaClass* metaClass) const
 
 const MetaClass* MetaClass::GetMetaClass() const { return MetaClassT<MetaClass>::GetInstance(); }
 
+std::shared_ptr<Object> MetaClass::CreateShared() const
+{
+    // Instances of described object classes come from MetaClassT's own override; this serves any other
+    // metaclass of an object class.
+    return std::shared_ptr<Object>(static_cast<Object*>(CreateInstance()));
+}
+
 bool MetaClass::IsSubclassOf(const MetaClass* other) const
 {
     if (other == this)
@@ -155,13 +162,35 @@ bool MetaClassRegistry::Register(MetaClass* metaClass, std::int32_t classId)
     }
     m_byClassId.emplace(classId, metaClass);
     metaClass->SetClassId(classId);
+    s_generation.fetch_add(1, std::memory_order_acq_rel);
     return true;
 }
 
 const MetaClass* MetaClassRegistry::FindByClassId(std::int32_t classId) const
 {
+    // Every object read from the wire looks up its class: recent hits stay in a small table per thread.
+    struct Entry
+    {
+        std::uint64_t generation = 0;
+        std::int32_t classId = 0;
+        MetaClass* metaClass = nullptr;
+    };
+    constexpr std::size_t kEntries = 64;
+    thread_local Entry recent[kEntries];
+    const auto key = static_cast<std::uint32_t>(classId);
+    Entry& entry = recent[(key ^ key >> 6 ^ key >> 17) % kEntries];
+    const std::uint64_t generation = Generation();
+    if (entry.generation == generation && entry.classId == classId)
+    {
+        return entry.metaClass;
+    }
     const auto it = m_byClassId.find(classId);
-    return it == m_byClassId.end() ? nullptr : it->second;
+    if (it == m_byClassId.end())
+    {
+        return nullptr;
+    }
+    entry = {generation, classId, it->second};
+    return it->second;
 }
 
 } // namespace nolva::net::object

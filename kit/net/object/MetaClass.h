@@ -5,6 +5,7 @@
 #include "net/object/Object.h"
 #include "net/object/Property.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -36,6 +37,9 @@ public:
 
     // A new default-constructed instance owned by the caller, or null for an abstract type.
     virtual void* CreateInstance() const = 0;
+    // For an object class: a new default-constructed instance in one allocation with its control block, or
+    // null where CreateInstance gives null. Plain types are not objects and give null.
+    virtual std::shared_ptr<Object> CreateShared() const;
     // For std::shared_ptr<X> the metaclass of X; otherwise this metaclass.
     virtual const MetaClass* GetValueMetaClass() const = 0;
     virtual bool IsSharedPtr() const = 0;
@@ -59,6 +63,14 @@ public:
 
     static bool Register(MetaClass* metaClass, std::int32_t classId);
     static const MetaClass* FindByClassId(std::int32_t classId);
+
+    // What the object stream works out once per class; the stream owns it, the metaclass only keeps it at
+    // hand so that finding it costs one load.
+    const void* GetStreamPlan() const noexcept { return m_streamPlan.load(std::memory_order_acquire); }
+    void SetStreamPlan(const void* plan) const noexcept
+    {
+        m_streamPlan.store(plan, std::memory_order_release);
+    }
 
     template <class Description>
     static void Describe(Description& description)
@@ -85,6 +97,7 @@ private:
     std::vector<std::unique_ptr<Property>> m_properties;
     std::map<std::string, std::int32_t> m_propertyIndex;
     std::vector<BaseClass> m_bases;
+    mutable std::atomic<const void*> m_streamPlan{nullptr};
 };
 
 // The logger "nolva.net.object" of the object model.

@@ -55,6 +55,17 @@ public:
             return nullptr;
         }
     }
+    std::shared_ptr<Object> CreateShared() const override
+    {
+        if constexpr (kIsCreatable<T>)
+        {
+            return std::make_shared<T>();
+        }
+        else
+        {
+            return nullptr;
+        }
+    }
     const MetaClass* GetValueMetaClass() const override { return this; }
     bool IsSharedPtr() const override { return false; }
 
@@ -97,6 +108,7 @@ public:
     }
 
     void* CreateInstance() const override { return new T(); }
+    std::shared_ptr<Object> CreateShared() const override { return nullptr; }
     const MetaClass* GetValueMetaClass() const override { return this; }
     bool IsSharedPtr() const override { return false; }
 
@@ -122,6 +134,10 @@ public:
     }
 
     void* CreateInstance() const override { return MetaClassT<X>::GetInstance()->CreateInstance(); }
+    std::shared_ptr<Object> CreateShared() const override
+    {
+        return MetaClassT<X>::GetInstance()->CreateShared();
+    }
     const MetaClass* GetValueMetaClass() const override { return MetaClassT<X>::GetInstance(); }
     bool IsSharedPtr() const override { return true; }
 

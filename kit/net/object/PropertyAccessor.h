@@ -18,6 +18,9 @@ public:
     virtual void* GetPointer(void* object) const = 0;
     virtual void SetValue(void* object, const void* value) const = 0;
     virtual serialization::serializer::DynamicSerializer* GetSerializer() const = 0;
+    // The member's byte offset inside the declaring subobject when GetPointer only adds one, else -1: lets
+    // the object stream reach members without a call per member.
+    virtual std::int32_t GetFixedOffset() const { return -1; }
 };
 
 template <class T>
@@ -28,6 +31,7 @@ public:
 
     void* GetPointer(void* object) const override { return static_cast<char*>(object) + m_offset; }
     serialization::serializer::DynamicSerializer* GetSerializer() const override { return &m_serializer; }
+    std::int32_t GetFixedOffset() const override { return m_offset; }
     std::int32_t GetOffset() const { return m_offset; }
 
 protected:

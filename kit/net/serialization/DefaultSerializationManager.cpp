@@ -1,9 +1,15 @@
+// The process-wide serialization manager: the serializer table, and the entry points that pick the direct
+// MessagePack path or the interfaces for the object writer and reader.
 #include "net/io/msgpack/BuiltInMetaClass.h"
+#include "net/io/msgpack/MessagePackDirect.h"
 #include "net/logging/LogManager.h"
 #include "net/object/MetaClassT.h"
 #include "net/object/NumberImpl.h"
 #include "net/object/WrapperObjectImpl.h"
+#include "net/serialization/ClassPlan.h"
 #include "net/serialization/GenericClassInfo.h"
+#include "net/serialization/ObjectReader.h"
+#include "net/serialization/ObjectWriter.h"
 #include "net/serialization/SerializationLogger.h"
 #include "net/serialization/SerializationManager.h"
 #include "net/serialization/TypeTag.h"
@@ -31,55 +37,10 @@ const std::shared_ptr<logging::Logger>& GetSerializationLogger()
 namespace
 {
 
-// Nesting depth of the object being written or read on this thread.
+// Nesting depth of the objects being written or read on this thread.
 thread_local int t_depth = 0;
 
-class DepthGuard
-{
-public:
-    DepthGuard() { ++t_depth; }
-    ~DepthGuard() { --t_depth; }
-    DepthGuard(const DepthGuard&) = delete;
-    DepthGuard& operator=(const DepthGuard&) = delete;
-    bool TooDeep() const { return t_depth > DefaultSerializationManager::kMaxDepth; }
-};
-
-std::string TypeNameOf(const DynamicSerializer& serializer)
-{
-    const char* mangled = typeid(serializer).name();
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    std::string name = (status == 0 && demangled != nullptr) ? demangled : mangled;
-    std::free(demangled);
-    return name;
-}
-
-const MetaClass* ObjectClass()
-{
-    return MetaClassT<Object>::GetInstance();
-}
-
-const MetaClass* MetaClassClass()
-{
-    return MetaClassT<MetaClass>::GetInstance();
-}
-
-// The container and time wrappers carry a bare value after their header and report no property count.
-bool IsUnheadedContainer(const MetaClass* metaClass)
-{
-    static const MetaClass* const kUnheaded[] = {
-        MetaClassT<object::ObjectVectorObject>::GetInstance(), MetaClassT<object::ObjectListObject>::GetInstance(),
-        MetaClassT<object::ObjectSetObject>::GetInstance(), MetaClassT<object::ObjectMapObject>::GetInstance(),
-        MetaClassT<object::TimePointObject>::GetInstance()};
-    for (const MetaClass* unheaded : kUnheaded)
-    {
-        if (metaClass == unheaded)
-        {
-            return true;
-        }
-    }
-    return false;
-}
+const MetaClass* MetaClassClass() { return MetaClassT<MetaClass>::GetInstance(); }
 
 // The tag of each built-in value class; filled on first use.
 const std::map<const MetaClass*, std::int32_t>& BuiltInTags()
@@ -110,6 +71,16 @@ const std::map<const MetaClass*, std::int32_t>& BuiltInTags()
 
 } // namespace
 
+std::string TypeNameOf(const DynamicSerializer& serializer)
+{
+    const char* mangled = typeid(serializer).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = (status == 0 && demangled != nullptr) ? demangled : mangled;
+    std::free(demangled);
+    return name;
+}
+
 const MetaClass* BuiltInClassForTag(std::int32_t tag)
 {
     // The decoder resolves object headers by the same table.
@@ -126,12 +97,36 @@ SerializationManager::SerializationManager() : m_converter(util::EncodingConvert
 
 SerializationManager::~SerializationManager() = default;
 
+bool SerializationManager::ReadSharedObject(io::Decoder& decoder, const MetaClass* expected,
+                                            std::shared_ptr<Object>& object)
+{
+    Object* raw = nullptr;
+    if (!ReadObject(decoder, expected, raw))
+    {
+        return false;
+    }
+    // The registry keeps its metaclasses: a holder only refers to one.
+    if (raw != nullptr && raw->GetMetaClass() == MetaClassClass())
+    {
+        object = std::shared_ptr<Object>(std::shared_ptr<Object>(), raw);
+    }
+    else
+    {
+        object.reset(raw);
+    }
+    return true;
+}
+
 DefaultSerializationManager::DefaultSerializationManager()
-    : m_fallback(std::make_unique<serializer::GenericObjectSerializer>())
+    : m_fallback(std::make_unique<serializer::GenericObjectSerializer>()),
+      m_plans(std::make_unique<ClassPlans>(*this, m_fallback.get()))
 {
     m_serializers.emplace(nullptr, std::make_unique<serializer::NullSerializer>());
     auto plain = [this]<class T>(T*)
-    { m_serializers.emplace(MetaClassT<T>::GetInstance(), std::make_unique<serializer::DynamicSerializerImpl<T>>()); };
+    {
+        m_serializers.emplace(MetaClassT<T>::GetInstance(),
+                              std::make_unique<serializer::DynamicSerializerImpl<T>>());
+    };
     plain(static_cast<bool*>(nullptr));
     plain(static_cast<signed char*>(nullptr));
     plain(static_cast<unsigned char*>(nullptr));
@@ -155,10 +150,12 @@ DefaultSerializationManager::DefaultSerializationManager()
     }
     MetaClassT<object::LongNumber>::GetInstance();
     MetaClassT<object::ULongNumber>::GetInstance();
+    m_plans->Invalidate();
 }
 
 DefaultSerializationManager::~DefaultSerializationManager()
 {
+    m_plans.reset();
     m_fallback.reset();
     m_serializers.clear();
 }
@@ -171,18 +168,30 @@ std::int32_t DefaultSerializationManager::GetTypeTag(const MetaClass* metaClass)
     {
         return it->second;
     }
-    return GetParameterClassesPropertyLocked(metaClass).parameterClasses != nullptr ? kTagGenericObject : kTagObject;
+    return GetParameterClassesPropertyLocked(metaClass).parameterClasses != nullptr ? kTagGenericObject
+                                                                                    : kTagObject;
 }
 
-bool DefaultSerializationManager::RegisterSerializer(const MetaClass* metaClass, DynamicSerializer* serializer)
+bool DefaultSerializationManager::RegisterSerializer(const MetaClass* metaClass,
+                                                     DynamicSerializer* serializer)
 {
     std::unique_ptr<DynamicSerializer> owned(serializer);
-    return m_serializers.emplace(metaClass, std::move(owned)).second;
+    if (!m_serializers.emplace(metaClass, std::move(owned)).second)
+    {
+        return false;
+    }
+    m_plans->Invalidate();
+    return true;
 }
 
 bool DefaultSerializationManager::UnregisterSerializer(const MetaClass* metaClass)
 {
-    return m_serializers.erase(metaClass) != 0;
+    if (m_serializers.erase(metaClass) == 0)
+    {
+        return false;
+    }
+    m_plans->Invalidate();
+    return true;
 }
 
 DynamicSerializer* DefaultSerializationManager::GetSerializer(const MetaClass* metaClass)
@@ -191,17 +200,19 @@ DynamicSerializer* DefaultSerializationManager::GetSerializer(const MetaClass* m
     return it != m_serializers.end() ? it->second.get() : m_fallback.get();
 }
 
-bool DefaultSerializationManager::WriteObject(io::Encoder& encoder, const MetaClass* metaClass, const Object* object)
+bool DefaultSerializationManager::WriteObject(io::Encoder& encoder, const MetaClass* metaClass,
+                                              const Object* object)
 {
-    DepthGuard depth;
-    if (depth.TooDeep())
-    {
-        NOLVA_LOG_WARN(GetSerializationLogger(), "WriteObject nested deeper than " << kMaxDepth);
-        return false;
-    }
     try
     {
-        return WriteObjectUnchecked(encoder, metaClass, object);
+        // Exactly the MessagePack encoder: a subclass may have replaced any operation.
+        if (typeid(encoder) == typeid(io::msgpack::MessagePackEncoder))
+        {
+            io::msgpack::DirectEncoder direct(static_cast<io::msgpack::MessagePackEncoder&>(encoder));
+            return ObjectWriter<io::msgpack::DirectEncoder>(*m_plans, direct, t_depth)
+                .Write(metaClass, object);
+        }
+        return ObjectWriter<io::Encoder>(*m_plans, encoder, t_depth).Write(metaClass, object);
     }
     catch (const msgpack::container_size_overflow&)
     {
@@ -209,171 +220,26 @@ bool DefaultSerializationManager::WriteObject(io::Encoder& encoder, const MetaCl
     }
 }
 
-bool DefaultSerializationManager::WriteObjectUnchecked(io::Encoder& encoder, const MetaClass* metaClass,
-                                                       const Object* object)
-{
-    if (metaClass == nullptr || object == nullptr || object->GetMetaClass() == nullptr)
-    {
-        return GetSerializer(nullptr)->Serialize(encoder, nullptr, nullptr) && encoder.WriteObjectEnd();
-    }
-    const MetaClass* own = object->GetMetaClass();
-    const std::int32_t tag = GetTypeTag(own);
-    DynamicSerializer* serializer = GetSerializer(own);
-    std::int32_t count = 0;
-    if (!IsUnheadedContainer(own))
-    {
-        serializer::ObjectSerializer* objectSerializer = serializer->AsObjectSerializer();
-        if (objectSerializer == nullptr || !objectSerializer->GetPropertyCount(own, object, count))
-        {
-            return false;
-        }
-    }
-    if (!encoder.WriteObjectBegin(tag, own->GetClassId()))
-    {
-        return false;
-    }
-    if (tag == kTagGenericObject)
-    {
-        const GenericClassInfo info = GetParameterClassesPropertyLocked(own);
-        const auto* parameters = static_cast<const std::vector<const MetaClass*>*>(info.parameterClasses->GetAccessor()->GetPointer(
-            const_cast<char*>(reinterpret_cast<const char*>(object)) + info.parameterClassesOffset));
-        if (!encoder.WriteArrayBegin(static_cast<std::uint32_t>(parameters->size())))
-        {
-            return false;
-        }
-        for (const MetaClass* parameter : *parameters)
-        {
-            // An empty entry travels as class id 0, which the reader leaves empty.
-            if (!encoder.WriteInt32(parameter != nullptr ? parameter->GetClassId() : 0))
-            {
-                return false;
-            }
-        }
-    }
-    if ((tag == kTagObject || tag == kTagGenericObject) && !encoder.WriteArrayBegin(static_cast<std::uint32_t>(count)))
-    {
-        return false;
-    }
-    if (!serializer->Serialize(encoder, own, object))
-    {
-        return false;
-    }
-    return encoder.WriteObjectEnd();
-}
-
 bool DefaultSerializationManager::ReadObject(io::Decoder& decoder, const MetaClass* expected, Object*& object)
 {
-    DepthGuard depth;
-    if (depth.TooDeep())
+    if (typeid(decoder) == typeid(io::msgpack::MessagePackDecoder))
     {
-        NOLVA_LOG_WARN(GetSerializationLogger(), "ReadObject nested deeper than " << kMaxDepth);
-        return false;
+        io::msgpack::DirectDecoder direct(static_cast<io::msgpack::MessagePackDecoder&>(decoder));
+        return ObjectReader<io::msgpack::DirectDecoder>(*m_plans, direct, t_depth).Read(expected, object);
     }
-    return ReadObjectUnchecked(decoder, expected, object);
+    return ObjectReader<io::Decoder>(*m_plans, decoder, t_depth).Read(expected, object);
 }
 
-bool DefaultSerializationManager::ReadObjectUnchecked(io::Decoder& decoder, const MetaClass* expected,
-                                                      Object*& object)
+bool DefaultSerializationManager::ReadSharedObject(io::Decoder& decoder, const MetaClass* expected,
+                                                   std::shared_ptr<Object>& object)
 {
-    const auto& logger = GetSerializationLogger();
-    std::int32_t kind = 0;
-    if (!decoder.GetNextType(kind))
+    if (typeid(decoder) == typeid(io::msgpack::MessagePackDecoder))
     {
-        return false;
+        io::msgpack::DirectDecoder direct(static_cast<io::msgpack::MessagePackDecoder&>(decoder));
+        return ObjectReader<io::msgpack::DirectDecoder>(*m_plans, direct, t_depth)
+            .ReadShared(expected, object);
     }
-    const bool anyObject = expected == nullptr || expected == ObjectClass();
-    const MetaClass* metaClass = nullptr;
-    std::int32_t tag = kind;
-    bool hasParameters = false;
-    std::vector<const MetaClass*> parameters;
-    GenericClassInfo info;
-    if (kind == kTagObject)
-    {
-        if (!decoder.ReadObjectBegin(metaClass, tag))
-        {
-            NOLVA_LOG_WARN(logger, "ReadObjectBegin failed");
-            return false;
-        }
-        // Only Object classes may be made from the wire; a plain-type id must not reach a serializer.
-        if (metaClass != nullptr && !metaClass->IsSubclassOf(ObjectClass()))
-        {
-            NOLVA_LOG_WARN(logger, "ReadObjectBegin failed. not an object class, classId=" << metaClass->GetClassId());
-            return false;
-        }
-        if (tag == kTagGenericObject)
-        {
-            info = GetParameterClassesPropertyLocked(metaClass);
-            std::int32_t n = 0;
-            if (metaClass == nullptr || info.parameterClasses == nullptr || !decoder.ReadArrayBegin(n) || n < 0 ||
-                static_cast<std::size_t>(n) > decoder.Remaining())
-            {
-                return false;
-            }
-            parameters.reserve(static_cast<std::size_t>(n));
-            for (std::int32_t i = 0; i < n; ++i)
-            {
-                std::int32_t id = 0;
-                if (!decoder.ReadInt32(id))
-                {
-                    return false;
-                }
-                const MetaClass* parameter = MetaClass::FindByClassId(id);
-                if (parameter == nullptr)
-                {
-                    NOLVA_LOG_WARN(logger, "genericMetaClass is not registered for classId=" << id);
-                }
-                parameters.push_back(parameter);
-            }
-            hasParameters = true;
-        }
-        if (tag == kTagObject || tag == kTagGenericObject)
-        {
-            std::int32_t count = 0;
-            if (!decoder.ReadArrayBegin(count))
-            {
-                NOLVA_LOG_WARN(logger, "ReadArrayBegin for object failed");
-                return false;
-            }
-        }
-    }
-    else if (kind != kTagNull)
-    {
-        metaClass = anyObject ? BuiltInClassForTag(kind) : expected;
-    }
-    if (metaClass != nullptr)
-    {
-        // A typed member gets an instance of its class or nothing; a metaclass is only a metaclass where one
-        // is asked for, since it is a shared singleton that no holder may own.
-        const bool isMetaClass = metaClass == MetaClassClass();
-        if ((!anyObject && !metaClass->IsSubclassOf(expected)) || (isMetaClass && expected != MetaClassClass()) ||
-            (object != nullptr && !object->IsInstanceOf(metaClass)))
-        {
-            NOLVA_LOG_WARN(logger, "ReadObject class " << metaClass->GetName() << " is not the expected "
-                                                       << (expected != nullptr ? expected->GetName() : "null"));
-            return false;
-        }
-    }
-    DynamicSerializer* serializer = GetSerializer(metaClass);
-    void* value = object;
-    if (!serializer->Deserialize(decoder, metaClass, value))
-    {
-        NOLVA_LOG_WARN(logger, "Serializer::Deserialize. failed serializer="
-                                   << TypeNameOf(*serializer)
-                                   << " metaClass=" << (metaClass != nullptr ? metaClass->GetName() : "null"));
-        return false;
-    }
-    object = static_cast<Object*>(value);
-    if (hasParameters && object != nullptr)
-    {
-        info.parameterClasses->GetAccessor()->SetValue(reinterpret_cast<char*>(object) + info.parameterClassesOffset,
-                                                       &parameters);
-    }
-    if (kind == kTagObject && !decoder.ReadObjectEnd())
-    {
-        NOLVA_LOG_WARN(logger, "ReadObjectEnd failed. metaClass=" << (metaClass != nullptr ? metaClass->GetName() : "null"));
-        return false;
-    }
-    return true;
+    return ObjectReader<io::Decoder>(*m_plans, decoder, t_depth).ReadShared(expected, object);
 }
 
 bool Serialize(io::Encoder& encoder, const MetaClass* metaClass, const Object* object)
@@ -384,6 +250,11 @@ bool Serialize(io::Encoder& encoder, const MetaClass* metaClass, const Object* o
 bool Deserialize(io::Decoder& decoder, const MetaClass* expected, Object*& object)
 {
     return SerializationManager::GetInstance()->ReadObject(decoder, expected, object);
+}
+
+bool DeserializeShared(io::Decoder& decoder, const MetaClass* expected, std::shared_ptr<Object>& object)
+{
+    return SerializationManager::GetInstance()->ReadSharedObject(decoder, expected, object);
 }
 
 bool WriteString(io::Encoder& encoder, const std::string& text)

@@ -25,6 +25,8 @@ class DynamicSerializer;
 class GenericObjectSerializer;
 } // namespace serializer
 
+class ClassPlans;
+
 class SerializationManager
 {
 public:
@@ -35,16 +37,25 @@ public:
 
     virtual std::int32_t GetTypeTag(const object::MetaClass* metaClass) = 0;
     // Takes ownership; a second serializer for one metaclass is deleted and refused.
-    virtual bool RegisterSerializer(const object::MetaClass* metaClass, serializer::DynamicSerializer* serializer) = 0;
+    virtual bool RegisterSerializer(const object::MetaClass* metaClass,
+                                    serializer::DynamicSerializer* serializer) = 0;
     virtual bool UnregisterSerializer(const object::MetaClass* metaClass) = 0;
-    virtual bool WriteObject(io::Encoder& encoder, const object::MetaClass* metaClass, const object::Object* object) = 0;
-    virtual bool ReadObject(io::Decoder& decoder, const object::MetaClass* expected, object::Object*& object) = 0;
+    virtual bool WriteObject(io::Encoder& encoder, const object::MetaClass* metaClass,
+                             const object::Object* object) = 0;
+    virtual bool ReadObject(io::Decoder& decoder, const object::MetaClass* expected,
+                            object::Object*& object) = 0;
+    // Reads into a new shared instance; unchanged on failure. This default wraps what ReadObject creates.
+    virtual bool ReadSharedObject(io::Decoder& decoder, const object::MetaClass* expected,
+                                  std::shared_ptr<object::Object>& object);
     // Never null: the registered serializer, else the fallback; the null metaclass gives the nil serializer.
     virtual serializer::DynamicSerializer* GetSerializer(const object::MetaClass* metaClass) = 0;
 
     util::EncodingConverter* GetEncodingConverter() const { return m_converter.get(); }
     // Null removes the converter: strings then pass unchanged and must be UTF-8.
-    void SetEncodingConverter(std::unique_ptr<util::EncodingConverter> converter) { m_converter = std::move(converter); }
+    void SetEncodingConverter(std::unique_ptr<util::EncodingConverter> converter)
+    {
+        m_converter = std::move(converter);
+    }
 
 private:
     std::unique_ptr<util::EncodingConverter> m_converter;
@@ -60,18 +71,22 @@ public:
     ~DefaultSerializationManager() override;
 
     std::int32_t GetTypeTag(const object::MetaClass* metaClass) override;
-    bool RegisterSerializer(const object::MetaClass* metaClass, serializer::DynamicSerializer* serializer) override;
+    bool RegisterSerializer(const object::MetaClass* metaClass,
+                            serializer::DynamicSerializer* serializer) override;
     bool UnregisterSerializer(const object::MetaClass* metaClass) override;
-    bool WriteObject(io::Encoder& encoder, const object::MetaClass* metaClass, const object::Object* object) override;
-    bool ReadObject(io::Decoder& decoder, const object::MetaClass* expected, object::Object*& object) override;
+    bool WriteObject(io::Encoder& encoder, const object::MetaClass* metaClass,
+                     const object::Object* object) override;
+    bool ReadObject(io::Decoder& decoder, const object::MetaClass* expected,
+                    object::Object*& object) override;
+    bool ReadSharedObject(io::Decoder& decoder, const object::MetaClass* expected,
+                          std::shared_ptr<object::Object>& object) override;
     serializer::DynamicSerializer* GetSerializer(const object::MetaClass* metaClass) override;
 
 private:
-    bool WriteObjectUnchecked(io::Encoder& encoder, const object::MetaClass* metaClass, const object::Object* object);
-    bool ReadObjectUnchecked(io::Decoder& decoder, const object::MetaClass* expected, object::Object*& object);
-
     std::map<const object::MetaClass*, std::unique_ptr<serializer::DynamicSerializer>> m_serializers;
     std::unique_ptr<serializer::GenericObjectSerializer> m_fallback;
+    // What each class's objects need, worked out once per class and serializer table.
+    std::unique_ptr<ClassPlans> m_plans;
 };
 
 } // namespace nolva::net::serialization

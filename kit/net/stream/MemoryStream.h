@@ -61,6 +61,19 @@ public:
         m_data[m_size++] = byte;
     }
 
+    // Room for n more bytes past the size, for a writer that fills some of them in place and then appends
+    // those with Commit: a small piece then costs no copy. Valid until the stream grows.
+    char* Prepare(std::size_t n)
+    {
+        if (n > m_capacity - m_size)
+        {
+            Grow(n);
+        }
+        return m_data.get() + m_size;
+    }
+    // Appends the first n bytes (at most what Prepare made room for) written at Prepare's pointer.
+    void Commit(std::size_t n) noexcept { m_size += n; }
+
     // Size 0 and read position 0; the capacity is kept. Nothing else ever discards bytes already read.
     void Clear() noexcept
     {

@@ -1,4 +1,4 @@
-// Each read looks at the pending format first and consumes nothing when the kind does not fit.
+// The less frequent reads of the MessagePack decoder (the frequent ones are inline in the header).
 #include "net/io/msgpack/MessagePackDecoder.h"
 
 #include "net/io/msgpack/BuiltInMetaClass.h"
@@ -16,6 +16,9 @@ namespace nolva::net::io::msgpack
 namespace
 {
 
+using detail::kMaxObjectHeaderData;
+using detail::Widen;
+
 const std::shared_ptr<logging::Logger>& GetIoLogger()
 {
     static const std::shared_ptr<logging::Logger>& logger =
@@ -23,24 +26,28 @@ const std::shared_ptr<logging::Logger>& GetIoLogger()
     return logger;
 }
 
-// Type tag of each format class, in FormatClass order.
-constexpr std::int32_t kTypeTags[] = {
-    0, -1, 1,  1,  14, 14, 14, 15, 15, 15, 10, 11, 6,  7, 8, 9,  2,  3,  4,
-    5, 15, 15, 15, 15, 15, 13, 13, 13, 16, 16, 19, 19, 2, 2, 19, 16, 13,
-};
-static_assert(sizeof(kTypeTags) / sizeof(kTypeTags[0]) == kFormatFixStr + 1);
-
-constexpr std::uint64_t Widen(std::int64_t value)
-{
-    return static_cast<std::uint64_t>(value);
-}
-
-// Object header data is at most this long; the class id is its bytes taken big-endian.
-constexpr std::size_t kMaxObjectHeaderData = 4;
-
 } // namespace
 
-bool MessagePackDecoder::ReadNil()
+const object::MetaClass* MessagePackDecoder::LookUpClassSlow(std::int32_t classId)
+{
+    const std::uint64_t generation = object::MetaClassRegistry::Generation();
+    const object::MetaClass* metaClass = object::MetaClass::FindByClassId(classId);
+    if (metaClass != nullptr)
+    {
+        m_lastGeneration = generation;
+        m_lastClassId = classId;
+        m_lastClass = metaClass;
+    }
+    return metaClass;
+}
+
+const object::MetaClass* MessagePackDecoder::WarnUnknownClass(std::int32_t classId)
+{
+    NOLVA_LOG_WARN(GetIoLogger(), "MetaClass is not registered for classId=" << classId);
+    return nullptr;
+}
+
+bool MessagePackDecoder::ReadNilSlow()
 {
     if (!m_reader.PeekValue() || m_reader.GetFormatClass() != kFormatNil)
     {
@@ -50,17 +57,7 @@ bool MessagePackDecoder::ReadNil()
     return true;
 }
 
-bool MessagePackDecoder::GetNextType(std::int32_t& typeTag)
-{
-    if (!m_reader.Peek())
-    {
-        return false;
-    }
-    typeTag = kTypeTags[m_reader.GetFormatClass()];
-    return true;
-}
-
-bool MessagePackDecoder::ReadBool(bool& value)
+bool MessagePackDecoder::ReadBoolSlow(bool& value)
 {
     if (!m_reader.PeekValue())
     {
@@ -76,7 +73,7 @@ bool MessagePackDecoder::ReadBool(bool& value)
     return true;
 }
 
-inline bool MessagePackDecoder::ReadInteger(std::uint64_t& value)
+bool MessagePackDecoder::ReadIntegerSlow(std::uint64_t& value)
 {
     if (!m_reader.PeekValue())
     {
@@ -96,14 +93,10 @@ inline bool MessagePackDecoder::ReadInteger(std::uint64_t& value)
         m_reader.ConsumeFormat();
         value = Widen(static_cast<std::int8_t>(m_reader.GetFormatByte()));
         return true;
-    case kFormatUInt8:
-        return m_reader.TakeBigEndian<1>(value);
-    case kFormatUInt16:
-        return m_reader.TakeBigEndian<2>(value);
-    case kFormatUInt32:
-        return m_reader.TakeBigEndian<4>(value);
-    case kFormatUInt64:
-        return m_reader.TakeBigEndian<8>(value);
+    case kFormatUInt8: return m_reader.TakeBigEndian<1>(value);
+    case kFormatUInt16: return m_reader.TakeBigEndian<2>(value);
+    case kFormatUInt32: return m_reader.TakeBigEndian<4>(value);
+    case kFormatUInt64: return m_reader.TakeBigEndian<8>(value);
     case kFormatInt8:
         if (!m_reader.TakeBigEndian<1>(v))
         {
@@ -125,63 +118,12 @@ inline bool MessagePackDecoder::ReadInteger(std::uint64_t& value)
         }
         value = Widen(static_cast<std::int32_t>(v));
         return true;
-    case kFormatInt64:
-        return m_reader.TakeBigEndian<8>(value);
-    default:
-        return false;
+    case kFormatInt64: return m_reader.TakeBigEndian<8>(value);
+    default: return false;
     }
 }
 
-bool MessagePackDecoder::ReadInt8(std::uint8_t& value)
-{
-    std::uint64_t v = 0;
-    if (!ReadInteger(v))
-    {
-        return false;
-    }
-    value = static_cast<std::uint8_t>(v);
-    return true;
-}
-
-bool MessagePackDecoder::ReadInt16(std::int16_t& value)
-{
-    std::uint64_t v = 0;
-    if (!ReadInteger(v))
-    {
-        return false;
-    }
-    value = static_cast<std::int16_t>(v);
-    return true;
-}
-
-bool MessagePackDecoder::ReadInt32(std::int32_t& value)
-{
-    std::uint64_t v = 0;
-    if (!ReadInteger(v))
-    {
-        return false;
-    }
-    value = static_cast<std::int32_t>(v);
-    return true;
-}
-
-bool MessagePackDecoder::ReadLong(std::int32_t& value)
-{
-    return ReadInt32(value);
-}
-
-bool MessagePackDecoder::ReadInt64(std::int64_t& value)
-{
-    std::uint64_t v = 0;
-    if (!ReadInteger(v))
-    {
-        return false;
-    }
-    value = static_cast<std::int64_t>(v);
-    return true;
-}
-
-bool MessagePackDecoder::ReadFloat(float& value)
+bool MessagePackDecoder::ReadFloatSlow(float& value)
 {
     if (!m_reader.PeekValue())
     {
@@ -205,12 +147,11 @@ bool MessagePackDecoder::ReadFloat(float& value)
         }
         value = static_cast<float>(std::bit_cast<double>(bits));
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
-bool MessagePackDecoder::ReadDouble(double& value)
+bool MessagePackDecoder::ReadDoubleSlow(double& value)
 {
     if (!m_reader.PeekValue())
     {
@@ -233,8 +174,7 @@ bool MessagePackDecoder::ReadDouble(double& value)
         }
         value = std::bit_cast<double>(bits);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -269,15 +209,14 @@ bool MessagePackDecoder::ReadStringHeader(std::size_t& length)
             return false;
         }
         break;
-    default:
-        return false;
+    default: return false;
     }
     m_reader.BeginPayload(static_cast<std::size_t>(n));
     length = static_cast<std::size_t>(n);
     return n <= m_reader.Available();
 }
 
-bool MessagePackDecoder::ReadString(std::string& value)
+bool MessagePackDecoder::ReadStringSlow(std::string& value)
 {
     if (!m_reader.PeekValue())
     {
@@ -306,6 +245,148 @@ bool MessagePackDecoder::ReadString(std::string& value)
         return false;
     }
     value = std::move(text);
+    return true;
+}
+
+bool MessagePackDecoder::ReadObjectBeginSlow(const object::MetaClass*& metaClass, std::int32_t& typeTag)
+{
+    metaClass = nullptr;
+    typeTag = -1;
+    if (!m_reader.PeekValue())
+    {
+        return false;
+    }
+    if (m_reader.GetFormatClass() == kFormatNil)
+    {
+        m_reader.ConsumeFormat();
+        typeTag = 0;
+        return true;
+    }
+
+    std::uint64_t length = 0;
+    std::uint64_t extType = 0;
+    switch (m_reader.GetFormatClass())
+    {
+    case kFormatFixExt1:
+    case kFormatFixExt2:
+    case kFormatFixExt4:
+    case kFormatFixExt8:
+    case kFormatFixExt16:
+        // The length is in the format byte, so a long header is refused before anything is consumed.
+        length = std::size_t{1} << (m_reader.GetFormatClass() - kFormatFixExt1);
+        if (length > kMaxObjectHeaderData || !m_reader.TakeBigEndian<1>(extType))
+        {
+            return false;
+        }
+        m_reader.BeginPayload(0);
+        break;
+    case kFormatExt8:
+        if (!m_reader.TakeBigEndian<1>(length) || !m_reader.TakeBigEndian<1>(extType))
+        {
+            return false;
+        }
+        m_reader.BeginPayload(static_cast<std::size_t>(length));
+        break;
+    case kFormatExt16:
+        if (!m_reader.TakeBigEndian<2>(length) || !m_reader.TakeBigEndian<1>(extType))
+        {
+            return false;
+        }
+        m_reader.BeginPayload(static_cast<std::size_t>(length));
+        break;
+    case kFormatExt32:
+        if (!m_reader.TakeBigEndian<4>(length) || !m_reader.TakeBigEndian<1>(extType))
+        {
+            return false;
+        }
+        m_reader.BeginPayload(static_cast<std::size_t>(length));
+        break;
+    default: return false;
+    }
+    if (length > kMaxObjectHeaderData)
+    {
+        return false;
+    }
+    unsigned char data[kMaxObjectHeaderData] = {};
+    if (length != 0 && !m_reader.Take(data, static_cast<std::size_t>(length)))
+    {
+        return false;
+    }
+    // Shorter data is read as a smaller big-endian number: d4 0f 05 names class 5.
+    std::uint32_t id = 0;
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        id = (id << 8) | data[i];
+    }
+    const auto classId = static_cast<std::int32_t>(id);
+    const std::int32_t tag = static_cast<std::int8_t>(extType);
+    typeTag = tag;
+
+    if (tag == 0)
+    {
+        return true;
+    }
+    if (tag == 15 || tag == 21)
+    {
+        if (classId == 0)
+        {
+            return true;
+        }
+        metaClass = FindClass(classId);
+        return metaClass != nullptr;
+    }
+    metaClass = BuiltInMetaClass(tag);
+    return metaClass != nullptr;
+}
+
+bool MessagePackDecoder::ReadCount(std::uint32_t shortClass, std::uint32_t form16, std::uint32_t form32,
+                                   std::uint64_t& count)
+{
+    if (!m_reader.PeekValue())
+    {
+        return false;
+    }
+    const std::uint32_t formatClass = m_reader.GetFormatClass();
+    if (formatClass == shortClass)
+    {
+        m_reader.ConsumeFormat();
+        count = m_reader.GetFormatByte() & 0x0fU;
+        return true;
+    }
+    if (formatClass == form16)
+    {
+        return m_reader.TakeBigEndian<2>(count);
+    }
+    if (formatClass == form32)
+    {
+        return m_reader.TakeBigEndian<4>(count);
+    }
+    return false;
+}
+
+bool MessagePackDecoder::ReadArrayBeginSlow(std::int32_t& size)
+{
+    std::uint64_t count = 0;
+    if (!ReadCount(kFormatFixArray, kFormatArray16, kFormatArray32, count) ||
+        count > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) ||
+        count > m_reader.Available())
+    {
+        return false;
+    }
+    size = static_cast<std::int32_t>(count);
+    return true;
+}
+
+bool MessagePackDecoder::ReadMapBeginSlow(std::int32_t& size)
+{
+    std::uint64_t count = 0;
+    if (!ReadCount(kFormatFixMap, kFormatMap16, kFormatMap32, count) ||
+        count > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) ||
+        count > m_reader.Available() / 2)
+    {
+        return false;
+    }
+    size = static_cast<std::int32_t>(count);
     return true;
 }
 
@@ -359,8 +440,7 @@ bool MessagePackDecoder::ReadBytesBegin(std::size_t& length)
             return false;
         }
         break;
-    default:
-        return false;
+    default: return false;
     }
     m_reader.BeginPayload(static_cast<std::size_t>(n));
     if (n > m_reader.Available())
@@ -382,154 +462,6 @@ bool MessagePackDecoder::ReadBytes(void* destination, std::size_t length)
         return false;
     }
     return m_reader.Take(destination, length);
-}
-
-bool MessagePackDecoder::ReadObjectBegin(const object::MetaClass*& metaClass, std::int32_t& typeTag)
-{
-    metaClass = nullptr;
-    typeTag = -1;
-    if (!m_reader.PeekValue())
-    {
-        return false;
-    }
-    if (m_reader.GetFormatClass() == kFormatNil)
-    {
-        m_reader.ConsumeFormat();
-        typeTag = 0;
-        return true;
-    }
-
-    std::uint64_t length = 0;
-    std::uint64_t extType = 0;
-    switch (m_reader.GetFormatClass())
-    {
-    case kFormatFixExt1:
-    case kFormatFixExt2:
-    case kFormatFixExt4:
-    case kFormatFixExt8:
-    case kFormatFixExt16:
-        // The length is in the format byte, so a long header is refused before anything is consumed.
-        length = std::size_t{1} << (m_reader.GetFormatClass() - kFormatFixExt1);
-        if (length > kMaxObjectHeaderData || !m_reader.TakeBigEndian<1>(extType))
-        {
-            return false;
-        }
-        m_reader.BeginPayload(0);
-        break;
-    case kFormatExt8:
-        if (!m_reader.TakeBigEndian<1>(length) || !m_reader.TakeBigEndian<1>(extType))
-        {
-            return false;
-        }
-        m_reader.BeginPayload(static_cast<std::size_t>(length));
-        break;
-    case kFormatExt16:
-        if (!m_reader.TakeBigEndian<2>(length) || !m_reader.TakeBigEndian<1>(extType))
-        {
-            return false;
-        }
-        m_reader.BeginPayload(static_cast<std::size_t>(length));
-        break;
-    case kFormatExt32:
-        if (!m_reader.TakeBigEndian<4>(length) || !m_reader.TakeBigEndian<1>(extType))
-        {
-            return false;
-        }
-        m_reader.BeginPayload(static_cast<std::size_t>(length));
-        break;
-    default:
-        return false;
-    }
-    if (length > kMaxObjectHeaderData)
-    {
-        return false;
-    }
-    unsigned char data[kMaxObjectHeaderData] = {};
-    if (length != 0 && !m_reader.Take(data, static_cast<std::size_t>(length)))
-    {
-        return false;
-    }
-    // Shorter data is read as a smaller big-endian number: d4 0f 05 names class 5.
-    std::uint32_t id = 0;
-    for (std::size_t i = 0; i < length; ++i)
-    {
-        id = (id << 8) | data[i];
-    }
-    const auto classId = static_cast<std::int32_t>(id);
-    const std::int32_t tag = static_cast<std::int8_t>(extType);
-    typeTag = tag;
-
-    if (tag == 0)
-    {
-        return true;
-    }
-    if (tag == 15 || tag == 21)
-    {
-        if (classId == 0)
-        {
-            return true;
-        }
-        metaClass = object::MetaClass::FindByClassId(classId);
-        if (metaClass == nullptr)
-        {
-            NOLVA_LOG_WARN(GetIoLogger(), "MetaClass is not registered for classId=" << classId);
-            return false;
-        }
-        return true;
-    }
-    metaClass = BuiltInMetaClass(tag);
-    return metaClass != nullptr;
-}
-
-bool MessagePackDecoder::ReadCount(std::uint32_t shortClass, std::uint32_t form16, std::uint32_t form32,
-                                   std::uint64_t& count)
-{
-    if (!m_reader.PeekValue())
-    {
-        return false;
-    }
-    const std::uint32_t formatClass = m_reader.GetFormatClass();
-    if (formatClass == shortClass)
-    {
-        m_reader.ConsumeFormat();
-        count = m_reader.GetFormatByte() & 0x0fU;
-        return true;
-    }
-    if (formatClass == form16)
-    {
-        return m_reader.TakeBigEndian<2>(count);
-    }
-    if (formatClass == form32)
-    {
-        return m_reader.TakeBigEndian<4>(count);
-    }
-    return false;
-}
-
-bool MessagePackDecoder::ReadArrayBegin(std::int32_t& size)
-{
-    std::uint64_t count = 0;
-    if (!ReadCount(kFormatFixArray, kFormatArray16, kFormatArray32, count) ||
-        count > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) ||
-        count > m_reader.Available())
-    {
-        return false;
-    }
-    size = static_cast<std::int32_t>(count);
-    return true;
-}
-
-bool MessagePackDecoder::ReadMapBegin(std::int32_t& size)
-{
-    std::uint64_t count = 0;
-    if (!ReadCount(kFormatFixMap, kFormatMap16, kFormatMap32, count) ||
-        count > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) ||
-        count > m_reader.Available() / 2)
-    {
-        return false;
-    }
-    size = static_cast<std::int32_t>(count);
-    return true;
 }
 
 } // namespace nolva::net::io::msgpack

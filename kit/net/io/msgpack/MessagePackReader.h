@@ -118,6 +118,19 @@ public:
         m_memory->Skip(n);
     }
 
+    // The unread bytes of a growable stream while no value is pending, else null. A read that finds a whole
+    // value there takes it with Consume and leaves the reader as the piecewise reads would.
+    const unsigned char* Direct(std::size_t& available) const
+    {
+        if (m_remaining != 0 || m_memory == nullptr)
+        {
+            return nullptr;
+        }
+        available = m_memory->Remaining();
+        return reinterpret_cast<const unsigned char*>(m_memory->ReadPointer());
+    }
+    void Consume(std::size_t n) { m_memory->Skip(n); }
+
     // Bytes left in the stream, past the pending format byte.
     std::size_t Available() const
     {

@@ -20,6 +20,8 @@ public:
         m_memory = dynamic_cast<stream::MemoryStream*>(stream);
     }
     stream::Stream* GetStream() const { return m_stream; }
+    // The stream when it is a growable one, else null.
+    stream::MemoryStream* GetMemory() const { return m_memory; }
 
     // Starts an operation: false already when there is no stream to write to.
     void Begin() { m_ok = m_stream != nullptr; }

@@ -23,61 +23,46 @@ bool DynamicSerializerImpl<const MetaClass*>::Read(io::Decoder& decoder, const M
     return true;
 }
 
-bool DynamicSerializerImpl<const MetaClass*>::Serialize(io::Encoder& encoder, const MetaClass*, const void* value)
+bool DynamicSerializerImpl<const MetaClass*>::Serialize(io::Encoder& encoder, const MetaClass*,
+                                                        const void* value)
 {
     return Write(encoder, detail::Source<const MetaClass*>(value));
 }
 
-bool DynamicSerializerImpl<const MetaClass*>::Deserialize(io::Decoder& decoder, const MetaClass*, void*& value)
+bool DynamicSerializerImpl<const MetaClass*>::Deserialize(io::Decoder& decoder, const MetaClass*,
+                                                          void*& value)
 {
     return Read(decoder, detail::Target<const MetaClass*>(value));
 }
 
-bool DynamicSerializerImpl<object::ObjectSet>::Serialize(io::Encoder& encoder, const MetaClass*, const void* value)
+bool DynamicSerializerImpl<object::ObjectSet>::Serialize(io::Encoder& encoder, const MetaClass*,
+                                                         const void* value)
 {
     return detail::WriteReferences(encoder, detail::Source<object::ObjectSet>(value));
 }
 
-bool DynamicSerializerImpl<object::ObjectSet>::Deserialize(io::Decoder& decoder, const MetaClass*, void*& value)
+bool DynamicSerializerImpl<object::ObjectSet>::Deserialize(io::Decoder& decoder, const MetaClass*,
+                                                           void*& value)
 {
-    auto& elements = detail::Target<object::ObjectSet>(value);
-    elements.clear();
-    std::int32_t count = 0;
-    if (!detail::ReadCount(decoder, count))
-    {
-        return decoder.ReadNil();
-    }
-    for (std::int32_t i = 0; i < count; ++i)
-    {
-        object::ObjectPtr element;
-        if (!decoder.ReadArrayElementBegin(i) || !detail::ReadReference(decoder, element) ||
-            !decoder.ReadArrayElementEnd(i))
-        {
-            return false;
-        }
-        // The set orders through its elements, so an empty one cannot be stored.
-        if (element == nullptr)
-        {
-            return false;
-        }
-        // Written in order: the end is the place to look first (an equal element is still dropped).
-        elements.insert(elements.end(), std::move(element));
-    }
-    return decoder.ReadArrayEnd();
+    return detail::ReadSet(decoder, detail::Target<object::ObjectSet>(value),
+                           [&](object::ObjectPtr& element)
+                           { return detail::ReadReference(decoder, element); });
 }
 
 bool DynamicSerializerImpl<std::vector<long long>>::Serialize(io::Encoder& encoder, const MetaClass*,
                                                               const void* value)
 {
     const auto& elements = detail::Source<std::vector<long long>>(value);
-    if (!detail::FitsWire(elements.size()) || !encoder.WriteArrayBegin(static_cast<std::uint32_t>(elements.size())))
+    if (!detail::FitsWire(elements.size()) ||
+        !encoder.WriteArrayBegin(static_cast<std::uint32_t>(elements.size())))
     {
         return false;
     }
     std::int32_t i = 0;
     for (const long long element : elements)
     {
-        if (!encoder.WriteArrayElementBegin(i) || !encoder.WriteInt64(element) || !encoder.WriteArrayElementEnd(i))
+        if (!encoder.WriteArrayElementBegin(i) || !encoder.WriteInt64(element) ||
+            !encoder.WriteArrayElementEnd(i))
         {
             return false;
         }
@@ -99,7 +84,8 @@ bool DynamicSerializerImpl<std::vector<long long>>::Deserialize(io::Decoder& dec
     for (std::int32_t i = 0; i < count; ++i)
     {
         std::int64_t element = 0;
-        if (!decoder.ReadArrayElementBegin(i) || !decoder.ReadInt64(element) || !decoder.ReadArrayElementEnd(i))
+        if (!decoder.ReadArrayElementBegin(i) || !decoder.ReadInt64(element) ||
+            !decoder.ReadArrayElementEnd(i))
         {
             return false;
         }
@@ -112,14 +98,16 @@ bool DynamicSerializerImpl<std::vector<const MetaClass*>>::Serialize(io::Encoder
                                                                      const void* value)
 {
     const auto& elements = detail::Source<std::vector<const MetaClass*>>(value);
-    if (!detail::FitsWire(elements.size()) || !encoder.WriteArrayBegin(static_cast<std::uint32_t>(elements.size())))
+    if (!detail::FitsWire(elements.size()) ||
+        !encoder.WriteArrayBegin(static_cast<std::uint32_t>(elements.size())))
     {
         return false;
     }
     std::int32_t i = 0;
     for (const MetaClass* element : elements)
     {
-        if (!encoder.WriteArrayElementBegin(i) || !DynamicSerializerImpl<const MetaClass*>::Write(encoder, element) ||
+        if (!encoder.WriteArrayElementBegin(i) ||
+            !DynamicSerializerImpl<const MetaClass*>::Write(encoder, element) ||
             !encoder.WriteArrayElementEnd(i))
         {
             return false;

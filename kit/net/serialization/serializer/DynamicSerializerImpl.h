@@ -70,8 +70,8 @@ bool WriteReference(io::Encoder& encoder, const std::shared_ptr<X>& reference)
 template <class X>
 bool ReadReference(io::Decoder& decoder, std::shared_ptr<X>& reference)
 {
-    object::Object* object = nullptr;
-    if (!Deserialize(decoder, ClassOf<X>(), object))
+    object::ObjectPtr object;
+    if (!DeserializeShared(decoder, ClassOf<X>(), object))
     {
         return false;
     }
@@ -82,21 +82,34 @@ bool ReadReference(io::Decoder& decoder, std::shared_ptr<X>& reference)
     }
     if (!object->IsInstanceOf(ClassOf<X>()))
     {
-        delete object;
         return false;
     }
-    reference = std::shared_ptr<X>(static_cast<X*>(object));
+    reference = std::static_pointer_cast<X>(std::move(object));
     return true;
 }
 
-inline bool FitsWire(std::size_t size)
+inline bool FitsWire(std::size_t size) { return size <= std::numeric_limits<std::uint32_t>::max(); }
+
+// Reads an array header whose count cannot outrun the bytes left (one byte per element at least). D is a
+// decoder: the interface, or the MessagePack one called directly.
+template <class D>
+bool ReadCount(D& decoder, std::int32_t& count)
 {
-    return size <= std::numeric_limits<std::uint32_t>::max();
+    return decoder.ReadArrayBegin(count) && count >= 0 &&
+           static_cast<std::size_t>(count) <= decoder.Remaining();
 }
 
-// Writes a sequence of object references as one array.
-template <class Container>
-bool WriteReferences(io::Encoder& encoder, const Container& elements)
+template <class D>
+bool ReadMapCount(D& decoder, std::int32_t& count)
+{
+    return decoder.ReadMapBegin(count) && count >= 0 &&
+           static_cast<std::size_t>(count) <= decoder.Remaining() / 2;
+}
+
+// The loops of the containers of objects, shared by these serializers and the manager's direct path. E and
+// D are the encoder and decoder types; `write` and `read` handle one element, key or value.
+template <class E, class Container, class Write>
+bool WriteSequence(E& encoder, const Container& elements, Write&& write)
 {
     if (!FitsWire(elements.size()) || !encoder.WriteArrayBegin(static_cast<std::uint32_t>(elements.size())))
     {
@@ -105,7 +118,7 @@ bool WriteReferences(io::Encoder& encoder, const Container& elements)
     std::int32_t i = 0;
     for (const auto& element : elements)
     {
-        if (!encoder.WriteArrayElementBegin(i) || !WriteReference(encoder, element) || !encoder.WriteArrayElementEnd(i))
+        if (!encoder.WriteArrayElementBegin(i) || !write(element) || !encoder.WriteArrayElementEnd(i))
         {
             return false;
         }
@@ -114,17 +127,127 @@ bool WriteReferences(io::Encoder& encoder, const Container& elements)
     return encoder.WriteArrayEnd();
 }
 
-// Reads an array header whose count cannot outrun the bytes left (one byte per element at least).
-inline bool ReadCount(io::Decoder& decoder, std::int32_t& count)
+template <class D, class X, class Read>
+bool ReadVector(D& decoder, std::vector<std::shared_ptr<X>>& elements, Read&& read)
 {
-    return decoder.ReadArrayBegin(count) && count >= 0 &&
-           static_cast<std::size_t>(count) <= decoder.Remaining();
+    std::int32_t count = 0;
+    if (!ReadCount(decoder, count))
+    {
+        return false;
+    }
+    elements.clear();
+    elements.resize(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i)
+    {
+        if (!decoder.ReadArrayElementBegin(i) || !read(elements[static_cast<std::size_t>(i)]) ||
+            !decoder.ReadArrayElementEnd(i))
+        {
+            return false;
+        }
+    }
+    return decoder.ReadArrayEnd();
 }
 
-inline bool ReadMapCount(io::Decoder& decoder, std::int32_t& count)
+template <class D, class X, class Read>
+bool ReadList(D& decoder, std::list<std::shared_ptr<X>>& elements, Read&& read)
 {
-    return decoder.ReadMapBegin(count) && count >= 0 &&
-           static_cast<std::size_t>(count) <= decoder.Remaining() / 2;
+    elements.clear();
+    std::int32_t count = 0;
+    if (!ReadCount(decoder, count))
+    {
+        // A nil reads as an empty list.
+        return decoder.ReadNil();
+    }
+    for (std::int32_t i = 0; i < count; ++i)
+    {
+        std::shared_ptr<X> element;
+        if (!decoder.ReadArrayElementBegin(i) || !read(element) || !decoder.ReadArrayElementEnd(i))
+        {
+            return false;
+        }
+        elements.push_back(std::move(element));
+    }
+    return decoder.ReadArrayEnd();
+}
+
+template <class D, class Read>
+bool ReadSet(D& decoder, object::ObjectSet& elements, Read&& read)
+{
+    elements.clear();
+    std::int32_t count = 0;
+    if (!ReadCount(decoder, count))
+    {
+        return decoder.ReadNil();
+    }
+    for (std::int32_t i = 0; i < count; ++i)
+    {
+        object::ObjectPtr element;
+        if (!decoder.ReadArrayElementBegin(i) || !read(element) || !decoder.ReadArrayElementEnd(i))
+        {
+            return false;
+        }
+        // The set orders through its elements, so an empty one cannot be stored.
+        if (element == nullptr)
+        {
+            return false;
+        }
+        // Written in order: the end is the place to look first (an equal element is still dropped).
+        elements.insert(elements.end(), std::move(element));
+    }
+    return decoder.ReadArrayEnd();
+}
+
+template <class E, class Map, class WriteKey, class WriteValue>
+bool WriteEntries(E& encoder, const Map& entries, WriteKey&& writeKey, WriteValue&& writeValue)
+{
+    if (!FitsWire(entries.size()) || !encoder.WriteMapBegin(static_cast<std::uint32_t>(entries.size())))
+    {
+        return false;
+    }
+    std::int32_t i = 0;
+    for (const auto& [key, object] : entries)
+    {
+        if (!encoder.WriteMapKeyBegin(i) || !writeKey(key) || !encoder.WriteMapKeyEnd(i) ||
+            !encoder.WriteMapValueBegin(i) || !writeValue(object) || !encoder.WriteMapValueEnd(i))
+        {
+            return false;
+        }
+        ++i;
+    }
+    return encoder.WriteMapEnd();
+}
+
+template <class D, class Map, class ReadKey, class ReadValue>
+bool ReadEntries(D& decoder, Map& entries, ReadKey&& readKey, ReadValue&& readValue)
+{
+    entries.clear();
+    std::int32_t count = 0;
+    if (!ReadMapCount(decoder, count))
+    {
+        return false;
+    }
+    for (std::int32_t i = 0; i < count; ++i)
+    {
+        typename Map::key_type key{};
+        typename Map::mapped_type object;
+        if (!decoder.ReadMapKeyBegin(i) || !readKey(key) || !decoder.ReadMapKeyEnd(i) ||
+            !decoder.ReadMapValueBegin(i) || !readValue(object) || !decoder.ReadMapValueEnd(i))
+        {
+            return false;
+        }
+        // An equal key already present keeps its entry. The writer sends keys in order, so the end is the
+        // right place for the next one and saves a search from the root per entry.
+        entries.emplace_hint(entries.end(), std::move(key), std::move(object));
+    }
+    return decoder.ReadMapEnd();
+}
+
+// Writes a sequence of object references as one array.
+template <class Container>
+bool WriteReferences(io::Encoder& encoder, const Container& elements)
+{
+    return WriteSequence(encoder, elements,
+                         [&](const auto& element) { return WriteReference(encoder, element); });
 }
 
 template <class T>
@@ -352,23 +475,9 @@ public:
     }
     bool Deserialize(io::Decoder& decoder, const object::MetaClass*, void*& value) override
     {
-        auto& elements = detail::Target<std::vector<std::shared_ptr<X>>>(value);
-        std::int32_t count = 0;
-        if (!detail::ReadCount(decoder, count))
-        {
-            return false;
-        }
-        elements.clear();
-        elements.resize(static_cast<std::size_t>(count));
-        for (std::int32_t i = 0; i < count; ++i)
-        {
-            if (!decoder.ReadArrayElementBegin(i) || !detail::ReadReference(decoder, elements[static_cast<std::size_t>(i)]) ||
-                !decoder.ReadArrayElementEnd(i))
-            {
-                return false;
-            }
-        }
-        return decoder.ReadArrayEnd();
+        return detail::ReadVector(decoder, detail::Target<std::vector<std::shared_ptr<X>>>(value),
+                                  [&](std::shared_ptr<X>& element)
+                                  { return detail::ReadReference(decoder, element); });
     }
 };
 
@@ -382,25 +491,9 @@ public:
     }
     bool Deserialize(io::Decoder& decoder, const object::MetaClass*, void*& value) override
     {
-        auto& elements = detail::Target<std::list<std::shared_ptr<X>>>(value);
-        elements.clear();
-        std::int32_t count = 0;
-        if (!detail::ReadCount(decoder, count))
-        {
-            // A nil reads as an empty list.
-            return decoder.ReadNil();
-        }
-        for (std::int32_t i = 0; i < count; ++i)
-        {
-            std::shared_ptr<X> element;
-            if (!decoder.ReadArrayElementBegin(i) || !detail::ReadReference(decoder, element) ||
-                !decoder.ReadArrayElementEnd(i))
-            {
-                return false;
-            }
-            elements.push_back(std::move(element));
-        }
-        return decoder.ReadArrayEnd();
+        return detail::ReadList(decoder, detail::Target<std::list<std::shared_ptr<X>>>(value),
+                                [&](std::shared_ptr<X>& element)
+                                { return detail::ReadReference(decoder, element); });
     }
 };
 
@@ -461,49 +554,17 @@ public:
 
     bool Serialize(io::Encoder& encoder, const object::MetaClass*, const void* value) override
     {
-        const Map& entries = detail::Source<Map>(value);
-        if (!detail::FitsWire(entries.size()) || !encoder.WriteMapBegin(static_cast<std::uint32_t>(entries.size())))
-        {
-            return false;
-        }
-        std::int32_t i = 0;
-        for (const auto& [key, object] : entries)
-        {
-            if (!encoder.WriteMapKeyBegin(i) || !detail::WriteKey(encoder, key) || !encoder.WriteMapKeyEnd(i) ||
-                !encoder.WriteMapValueBegin(i) || !detail::WriteReference(encoder, object) ||
-                !encoder.WriteMapValueEnd(i))
-            {
-                return false;
-            }
-            ++i;
-        }
-        return encoder.WriteMapEnd();
+        return detail::WriteEntries(
+            encoder, detail::Source<Map>(value),
+            [&](const Key& key) { return detail::WriteKey(encoder, key); },
+            [&](const object::ObjectPtr& object) { return detail::WriteReference(encoder, object); });
     }
 
     bool Deserialize(io::Decoder& decoder, const object::MetaClass*, void*& value) override
     {
-        Map& entries = detail::Target<Map>(value);
-        entries.clear();
-        std::int32_t count = 0;
-        if (!detail::ReadMapCount(decoder, count))
-        {
-            return false;
-        }
-        for (std::int32_t i = 0; i < count; ++i)
-        {
-            Key key{};
-            object::ObjectPtr object;
-            if (!decoder.ReadMapKeyBegin(i) || !detail::ReadKey(decoder, key) || !decoder.ReadMapKeyEnd(i) ||
-                !decoder.ReadMapValueBegin(i) || !detail::ReadReference(decoder, object) ||
-                !decoder.ReadMapValueEnd(i))
-            {
-                return false;
-            }
-            // An equal key already present keeps its entry. The writer sends keys in order, so the end is
-            // the right place for the next one and saves a search from the root per entry.
-            entries.emplace_hint(entries.end(), std::move(key), std::move(object));
-        }
-        return decoder.ReadMapEnd();
+        return detail::ReadEntries(
+            decoder, detail::Target<Map>(value), [&](Key& key) { return detail::ReadKey(decoder, key); },
+            [&](object::ObjectPtr& object) { return detail::ReadReference(decoder, object); });
     }
 };
 

@@ -125,6 +125,8 @@ TEST(MetaClassRegistryTest, RegisteringUnderANewIdMovesTheMetaClass)
     test::LogCapture log;
     FakeMetaClass& mover = FakeMetaClass::Make("test.registry.Mover");
     ASSERT_TRUE(MetaClass::Register(&mover, 71041));
+    // A lookup before the move must not be remembered past it.
+    EXPECT_EQ(MetaClass::FindByClassId(71041), &mover);
 
     EXPECT_TRUE(MetaClass::Register(&mover, 71042));
     EXPECT_EQ(MetaClass::FindByClassId(71041), nullptr);

@@ -119,6 +119,23 @@ std::vector<GoldenCase> Cases()
          .write = [] { return MakeTwoProperties("abc", 5); },
          .bytes = "D6 0F 12 34 56 78 92 05 A3 61 62 63",
          .claim = TwoPropertiesClass},
+        {.name = "tag 15: an object of fixed-size members, in name order",
+         .write =
+             []
+         {
+             auto object = std::make_shared<Scalars>();
+             object->m_a = true;
+             object->m_b = -1;
+             object->m_c = -200;
+             object->m_d = 70000;
+             object->m_e = -2147483649LL;
+             object->m_f = 1.5F;
+             object->m_g = -2.5;
+             object->m_h = 0xFFFFFFFFUL;
+             return object;
+         },
+         .bytes = "D6 0F 7E 57 01 01 98 C3 CC FF D1 FF 38 CE 00 01 11 70 D3 FF FF FF FF 7F FF FF FF "
+                  "CA 3F C0 00 00 CB C0 04 00 00 00 00 00 00 FF"},
         {.name = "tag 16: vector",
          .write =
              [one] {

@@ -39,6 +39,8 @@ void RegisterTestClasses()
     MetaClassT<BaseBox>::GetInstance();
     MetaClassT<StringBox>::GetInstance();
     MetaClassT<Int64Box>::GetInstance();
+    MetaClassT<Scalars>::GetInstance();
+    MetaClassT<AllKinds>::GetInstance();
     // The built-in value classes are left alone: the manager must make them known itself.
 }
 

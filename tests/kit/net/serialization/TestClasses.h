@@ -6,6 +6,8 @@
 #include "net/object/NumberImpl.h"
 #include "net/object/WrapperObjectImpl.h"
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -190,6 +192,90 @@ using ChildVectorBox = Box<std::vector<std::shared_ptr<TwoProperties>>, 0x7E5700
 using BaseBox = Box<std::shared_ptr<BaseMessage>, 0x7E570013>;
 using StringBox = Box<std::string, 0x7E570014>;
 using Int64Box = Box<long long, 0x7E570015>;
+
+// Members of the fixed-size kinds only, so that the stream writes and reads it in one piece.
+class Scalars final : public Object
+{
+public:
+    NOLVA_OBJECT(Scalars)
+    bool m_a = false;
+    signed char m_b = 0;
+    short m_c = 0;
+    int m_d = 0;
+    long long m_e = 0;
+    float m_f = 0;
+    double m_g = 0;
+    unsigned long m_h = 0;
+};
+
+inline void Scalars::Describe(ClassDescription<Scalars>& description)
+{
+    description.ClassId(0x7E570101).Base<Object>();
+    description.Property("m_h", &Scalars::m_h).Property("m_g", &Scalars::m_g).Property("m_f", &Scalars::m_f);
+    description.Property("m_e", &Scalars::m_e).Property("m_d", &Scalars::m_d).Property("m_c", &Scalars::m_c);
+    description.Property("m_b", &Scalars::m_b).Property("m_a", &Scalars::m_a);
+}
+
+enum class Mood : int
+{
+    kCalm = 1,
+    kCross = -7,
+};
+
+// One member of every kind a class can carry, behind a base with members of its own.
+class AllKinds final : public BaseMessage
+{
+public:
+    NOLVA_OBJECT(AllKinds)
+    bool m_bool = false;
+    signed char m_int8 = 0;
+    unsigned char m_uint8 = 0;
+    char m_char = 0;
+    short m_int16 = 0;
+    unsigned short m_uint16 = 0;
+    int m_int32 = 0;
+    unsigned int m_uint32 = 0;
+    Mood m_mood = Mood::kCalm;
+    long m_long = 0;
+    unsigned long m_ulong = 0;
+    long long m_int64 = 0;
+    unsigned long long m_uint64 = 0;
+    float m_float = 0;
+    double m_double = 0;
+    std::string m_text;
+    ObjectPtr m_any;
+    std::shared_ptr<TwoProperties> m_pair;
+    object::ObjectVector m_vector;
+    object::ObjectList m_list;
+    object::ObjectSet m_set;
+    object::ObjectMap m_map;
+    std::map<std::string, ObjectPtr> m_named;
+    std::map<int, ObjectPtr> m_numbered;
+    object::TimePoint m_time;
+    object::ByteArray m_bytes;
+    std::vector<long long> m_longs;
+    object::ObjectVectorObject m_wrapped;
+};
+
+inline void AllKinds::Describe(ClassDescription<AllKinds>& description)
+{
+    description.ClassId(0x7E570102).Base<BaseMessage>();
+    description.Property("m_bool", &AllKinds::m_bool).Property("m_int8", &AllKinds::m_int8);
+    description.Property("m_uint8", &AllKinds::m_uint8).Property("m_char", &AllKinds::m_char);
+    description.Property("m_int16", &AllKinds::m_int16).Property("m_uint16", &AllKinds::m_uint16);
+    description.Property("m_int32", &AllKinds::m_int32).Property("m_uint32", &AllKinds::m_uint32);
+    description.EnumProperty("m_mood", &AllKinds::m_mood);
+    description.Property("m_long", &AllKinds::m_long).Property("m_ulong", &AllKinds::m_ulong);
+    description.Property("m_int64", &AllKinds::m_int64).Property("m_uint64", &AllKinds::m_uint64);
+    description.Property("m_float", &AllKinds::m_float).Property("m_double", &AllKinds::m_double);
+    description.Property("m_text", &AllKinds::m_text).Property("m_any", &AllKinds::m_any);
+    description.Property("m_pair", &AllKinds::m_pair).Property("m_vector", &AllKinds::m_vector);
+    description.Property("m_list", &AllKinds::m_list).Property("m_set", &AllKinds::m_set);
+    description.Property("m_map", &AllKinds::m_map).Property("m_named", &AllKinds::m_named);
+    description.Property("m_numbered", &AllKinds::m_numbered).Property("m_time", &AllKinds::m_time);
+    description.Property("m_bytes", &AllKinds::m_bytes).Property("m_longs", &AllKinds::m_longs);
+    description.Property("m_wrapped", &AllKinds::m_wrapped);
+}
 
 // Builds every test metaclass, so that the registry knows their ids before bytes are read.
 void RegisterTestClasses();
