@@ -5,6 +5,7 @@
 // goodput (messages per second of wall clock until the last one is delivered in order) and the delivery
 // latency (send time, stamped in the payload, to in-order delivery: p50 and p99). Every message must arrive
 // once and in order, or the case fails. Prints a ratio table (ours / ENet) of the medians.
+#include "BenchMessages.h"
 #include "net/io/msgpack/MessagePackEncoder.h"
 #include "net/logging/LogManager.h"
 #include "net/message/MessageChannel.h"
@@ -283,30 +284,6 @@ void Transfer(benchmark::State& state, const std::string& stack, LossyUdpRelay& 
 }
 
 // ---- ours -------------------------------------------------------------------------------------------------
-
-std::size_t EncodedSize(const std::shared_ptr<object::Object>& message)
-{
-    stream::MemoryStream stream(256);
-    io::msgpack::MessagePackEncoder encoder;
-    encoder.SetStream(&stream);
-    serialization::SerializationManager::GetInstance()->WriteObject(encoder, message->GetMetaClass(),
-                                                                    message.get());
-    return stream.Size();
-}
-
-// A byte array message whose encoded body is `bodySize` bytes.
-std::shared_ptr<object::ByteArrayObject> MessageWithBody(std::size_t bodySize)
-{
-    auto message = std::make_shared<object::ByteArrayObject>();
-    message->m_value.assign(bodySize, 0x5A);
-    const std::size_t overhead = EncodedSize(message) - bodySize;
-    message->m_value.assign(bodySize - overhead, 0x5A);
-    if (EncodedSize(message) != bodySize)
-    {
-        message->m_value.push_back(0x5A);
-    }
-    return message;
-}
 
 class ReceivingListener : public message::MessageChannelListener
 {

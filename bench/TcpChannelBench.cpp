@@ -5,6 +5,7 @@
 // sent in as few calls as possible. Our side encodes and decodes each message (object stream) and runs every
 // completion through Process; the baselines only move the same bytes with send and recv. Prints a ratio
 // table (ours / baseline).
+#include "BenchMessages.h"
 #include "net/io/msgpack/MessagePackEncoder.h"
 #include "net/logging/LogManager.h"
 #include "net/message/DefaultMessageChannelProcessor.h"
@@ -139,31 +140,6 @@ struct OurPair
     std::shared_ptr<message::ServerMessageChannel> serverChannel;
     std::shared_ptr<message::MessageChannel> channel;
 };
-
-// The length of the body that Send writes for the message.
-std::size_t EncodedSize(const std::shared_ptr<object::Object>& message)
-{
-    stream::MemoryStream stream(256);
-    io::msgpack::MessagePackEncoder encoder;
-    encoder.SetStream(&stream);
-    serialization::SerializationManager::GetInstance()->WriteObject(encoder, message->GetMetaClass(),
-                                                                    message.get());
-    return stream.Size();
-}
-
-// A byte array message whose encoded body is `bodySize` bytes.
-std::shared_ptr<object::Object> MessageWithBody(std::size_t bodySize)
-{
-    auto message = std::make_shared<object::ByteArrayObject>();
-    message->m_value.assign(bodySize, 0x5A);
-    const std::size_t overhead = EncodedSize(message) - bodySize;
-    message->m_value.assign(bodySize - overhead, 0x5A);
-    if (EncodedSize(message) != bodySize)
-    {
-        message->m_value.push_back(0x5A);
-    }
-    return message;
-}
 
 // ---- baseline: plain non-blocking sockets with the same framing
 // --------------------------------------------
