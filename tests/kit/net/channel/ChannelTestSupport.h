@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -28,10 +29,12 @@ namespace nolva::net::test
 
 using Bytes = std::vector<char>;
 
-// Calls `process` until `done` holds, at most `maxIterations` times, yielding now and then so that the
-// kernel moves loopback bytes; a wall-clock guard of 10 s keeps a broken test from hanging.
+// Calls `process` until `done` holds, yielding now and then so that the kernel moves loopback bytes; a
+// wall-clock guard of 10 s keeps a broken test from hanging. A caller whose passes advance a manual clock
+// bounds them with `maxIterations`; waits on real time have no bound but the guard, since a fast machine
+// runs through any fixed count before a real timer fires.
 inline bool PumpUntil(const std::function<void()>& process, const std::function<bool()>& done,
-                      int maxIterations = 200000)
+                      int maxIterations = std::numeric_limits<int>::max())
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (int i = 0; i < maxIterations; ++i)
@@ -231,15 +234,30 @@ private:
     int m_fd = -1;
 };
 
-// A port on which nothing listens (bound and released again).
-inline std::uint16_t ClosedPort()
+// A TCP port bound without listening: connects to it are refused, and while it is held no test running
+// beside this one can take the port and answer in its place.
+class ClosedPort
 {
-    RawSocket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    socklen_t length = 0;
-    sockaddr_storage address = LoopbackAddress(AF_INET, 0, length);
-    ::bind(socket.Fd(), reinterpret_cast<sockaddr*>(&address), length);
-    return socket.Port();
-}
+public:
+    ClosedPort() : m_socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        socklen_t length = 0;
+        sockaddr_storage address = LoopbackAddress(AF_INET, 0, length);
+        if (::bind(m_socket.Fd(), reinterpret_cast<sockaddr*>(&address), length) != 0)
+        {
+            m_socket.Close();
+        }
+    }
+
+    std::uint16_t Port() const { return m_socket.Port(); }
+
+    // Something starts listening on the port after all.
+    bool Listen(int backlog = 4) { return ::listen(m_socket.Fd(), backlog) == 0; }
+    RawSocket Accept() { return m_socket.Accept(); }
+
+private:
+    RawSocket m_socket;
+};
 
 // A listener whose accept queue is full: connects to it stay pending (the kernel drops their SYNs).
 struct FullListener

@@ -174,7 +174,8 @@ TEST_F(IOCPSocketChannelTest, FailedConnectReportsTheErrorThenDetaches)
     {
         SCOPED_TRACE(c.name);
         auto log = std::make_shared<SocketEventLog>();
-        const std::uint16_t port = c.closedPort ? test::ClosedPort() : 9123;
+        const test::ClosedPort closed;
+        const std::uint16_t port = c.closedPort ? closed.Port() : 9123;
         std::weak_ptr<SocketChannel> weak = m_processor.CreateChannel(ConfigFor(port, c.host), log);
         ASSERT_TRUE(PumpUntil([&] { return log->Has("detach"); }));
         EXPECT_EQ(log->Events(), Events({"error " + std::to_string(c.code), "detach"}));

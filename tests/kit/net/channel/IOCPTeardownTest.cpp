@@ -59,7 +59,8 @@ TEST(IOCPTeardownTest, AServerChannelGoesWithItsProcessorWhateverItsListenDid)
 TEST(IOCPTeardownTest, AClientChannelGoesWithItsProcessorWhateverItsConnectDid)
 {
     test::FullListener full;
-    const std::uint16_t closed = test::ClosedPort();
+    const test::ClosedPort closedPort;
+    const std::uint16_t closed = closedPort.Port();
     {
         SCOPED_TRACE("connect pending");
         RunTeardownOrders<IOCPSocketProcessor>([&](Processor& p) { return MakeClient(p, full.Port()); },

@@ -160,9 +160,10 @@ TEST(ConnectOperationTest, FailuresGiveTheirCodes)
         std::uint16_t port;
         std::int32_t code;
     };
+    const test::ClosedPort closed;
     const Case cases[] = {
         {"host does not resolve", "no-such-host.invalid", 80, kErrorHostNotResolved},
-        {"nothing listens", "127.0.0.1", test::ClosedPort(), kErrorConnectFailed},
+        {"nothing listens", "127.0.0.1", closed.Port(), kErrorConnectFailed},
     };
     for (const auto& c : cases)
     {
@@ -195,7 +196,8 @@ TEST(ConnectOperationTest, PendingConnectTimesOutOnTheFirstPollAtTheTimeOut)
 TEST(ConnectOperationTest, DatagramConnectSucceedsWithoutNoDelay)
 {
     nolva::test::LogCapture capture;
-    ConnectProbe probe(test::ClosedPort(), SOCK_DGRAM, 1000);
+    const test::ClosedPort closed;
+    ConnectProbe probe(closed.Port(), SOCK_DGRAM, 1000);
     EXPECT_FALSE(probe.operation.TryStep());
     EXPECT_TRUE(probe.operation.TryStep());
     EXPECT_EQ(probe.outcome.successes, 1);

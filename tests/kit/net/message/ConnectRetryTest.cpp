@@ -36,7 +36,8 @@ TEST_F(ConnectRetryTest, ThreeFailedAttemptsGiveOneErrorThenDetach)
         nolva::test::LogCapture capture;
         MessageChannelConfig config;
         config.m_host = c.host;
-        config.m_port = c.closedPort ? net::test::ClosedPort() : 9123;
+        const net::test::ClosedPort closed;
+        config.m_port = c.closedPort ? closed.Port() : 9123;
         auto client = std::make_shared<RecordingListener>();
         std::weak_ptr<MessageChannel> weak = m_processor->CreateChannel(config, client);
         ASSERT_TRUE(PumpUntil([&] { return client->Has("detach"); }));
@@ -60,7 +61,8 @@ TEST_F(ConnectRetryTest, ThreeFailedAttemptsGiveOneErrorThenDetach)
 TEST_F(ConnectRetryTest, ConnectAtTheSecondAttemptGivesOneConnectAndNoRetryAfterwards)
 {
     nolva::test::LogCapture capture;
-    const std::uint16_t port = net::test::ClosedPort();
+    net::test::ClosedPort closed;
+    const std::uint16_t port = closed.Port();
     MessageChannelConfig config;
     config.m_port = port;
     auto client = std::make_shared<RecordingListener>();
@@ -68,14 +70,10 @@ TEST_F(ConnectRetryTest, ConnectAtTheSecondAttemptGivesOneConnectAndNoRetryAfter
     const std::string firstRetry = "retry connect to 127.0.0.1:" + std::to_string(port) + " (1/3)";
     // One Process at a time: the second attempt starts at the Process after the one that failed.
     ASSERT_TRUE(PumpUntil([&] { return capture.Contains(firstRetry); }));
-    socklen_t length = 0;
-    sockaddr_storage address = net::test::LoopbackAddress(AF_INET, port, length);
-    net::test::RawSocket listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    ASSERT_EQ(::bind(listener.Fd(), reinterpret_cast<sockaddr*>(&address), length), 0);
-    ASSERT_EQ(::listen(listener.Fd(), 4), 0);
+    ASSERT_TRUE(closed.Listen());
 
     ASSERT_TRUE(PumpUntil([&] { return client->Has("connect"); }));
-    net::test::RawSocket peer = listener.Accept();
+    net::test::RawSocket peer = closed.Accept();
     peer.Abort();
     ASSERT_TRUE(PumpUntil([&] { return client->Has("detach"); }));
     EXPECT_EQ(client->Log(), (Events{"connect", "error 1006", "close", "detach"}));

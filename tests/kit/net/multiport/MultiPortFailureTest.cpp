@@ -57,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(Ports, MultiPortBadPortTest, ::testing::Values(0, -1, 6
 TEST_F(MultiPortFailureTest, ARefusedTcpConnectIsReportedAsAnErrorOfTheMultiPortChannel)
 {
     nolva::test::LogCapture log;
-    Connect(net::test::ClosedPort());
+    const net::test::ClosedPort closed;
+    Connect(closed.Port());
     ASSERT_TRUE(PumpUntil([&] { return m_listener->Has("detach"); }));
     EXPECT_EQ(m_listener->Log(), (Events{"error 1001", "detach"}));
     // Each of the three multi-port attempts ran the TCP half's own three attempts.

@@ -300,11 +300,9 @@ TEST(RUDPFaultTest, AMessageChannelRetryAfterASendErrorIsTheOnlyLiveAttempt)
 
 TEST(RUDPFaultTest, AConnectToAClosedPortFailsInsteadOfHanging)
 {
-    std::uint16_t closedPort = 0;
-    {
-        RawUdp gone;
-        closedPort = gone.Port();
-    }
+    RawUdp closed;
+    ASSERT_TRUE(closed.RefuseOthers());
+    const std::uint16_t closedPort = closed.Port();
     {
         SCOPED_TRACE("socket channel");
         nolva::test::LogCapture log;

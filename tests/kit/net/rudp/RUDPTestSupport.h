@@ -218,6 +218,14 @@ public:
     RawUdp& operator=(const RawUdp&) = delete;
 
     bool IsOpen() const { return m_fd >= 0; }
+    // Connected to a port of its own host, the socket keeps its port but takes no datagram from anyone else:
+    // the kernel refuses those as for a closed port, and no test running beside this one can take the port.
+    bool RefuseOthers()
+    {
+        sockaddr_storage address{};
+        const socklen_t length = LoopbackAddress(m_family, 9, address);
+        return ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
+    }
     void Close()
     {
         if (m_fd >= 0)

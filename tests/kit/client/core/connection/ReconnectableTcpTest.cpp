@@ -170,10 +170,8 @@ TEST_F(ReconnectableTcpTest, DroppedConnectionReconnectsLogsInAgainAndFlushesInO
 
 TEST_F(ReconnectableTcpTest, NoServerGivesUpAfterTheAttemptsWithOneReport)
 {
-    StartServer();
-    m_server->Close();
-    ASSERT_TRUE(PumpUntil([&] { return m_server->GetListeners().empty(); }));
-    m_server.reset();
+    const net::test::ClosedPort closed;
+    m_port = closed.Port();
     Open();
     EXPECT_TRUE(m_channel->Send(MakePing(1)));
     ASSERT_TRUE(PumpUntil([&] { return Reconnectable()->HasGivenUp(); }));
