@@ -78,13 +78,10 @@ TEST_F(MultiPortFailureTest, TheServerClosingTcpBeforeNamingAPortFailsTheAttempt
 
 TEST_F(MultiPortFailureTest, AnUnreachableUdpPortFailsTheAttemptWithTheUdpError)
 {
-    std::uint16_t closedUdpPort = 0;
-    {
-        channel::test::RawUdp released;
-        closedUdpPort = released.Port();
-    }
+    channel::test::RawUdp closedUdp;
+    ASSERT_TRUE(closedUdp.RefuseOthers());
     StartServers(0, 0);
-    m_ports = {closedUdpPort};
+    m_ports = {closedUdp.Port()};
     Connect();
     ASSERT_TRUE(PumpUntil([&] { return m_listener->Has("detach"); }));
     ASSERT_EQ(m_listener->Log().size(), 2U);
