@@ -9,11 +9,10 @@
 #include "client/core/time/message/SyncTimeResponse.h"
 #include "e2e/E2eSupport.h"
 #include "support/LogCapture.h"
+#include "support/RawSocket.h"
 
 #include <functional>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 namespace nolva::devserver::test
 {
@@ -64,50 +63,18 @@ TEST(DevServerStartTest, APortOutOfRangeIsRefusedBeforeAnythingListens)
     EXPECT_TRUE(DevServer::Create(config)->Start());
 }
 
-// A loopback port held by this test for as long as the object lives (a listening one for TCP).
-class BusyPort
-{
-public:
-    explicit BusyPort(int type) : m_fd(socket(AF_INET, type, 0))
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            (type != SOCK_STREAM || listen(m_fd, 1) == 0) &&
-            getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        {
-            m_port = ntohs(address.sin_port);
-        }
-    }
-    ~BusyPort()
-    {
-        if (m_fd >= 0)
-        {
-            close(m_fd);
-        }
-    }
-    BusyPort(const BusyPort&) = delete;
-    BusyPort& operator=(const BusyPort&) = delete;
-
-    std::uint16_t GetPort() const { return m_port; }
-
-private:
-    int m_fd;
-    std::uint16_t m_port = 0;
-};
-
 // The process's leak check at exit also fails this test when the half-started server is not released.
 TEST(DevServerStartTest, AFailedStartClosesTheListenersItHadOpened)
 {
     for (const int type : {SOCK_STREAM, SOCK_DGRAM})
     {
         SCOPED_TRACE(type == SOCK_STREAM ? "master port busy" : "room reliable-UDP port busy");
-        const BusyPort busy(type);
-        ASSERT_NE(busy.GetPort(), 0);
+        const nolva::test::RawSocket busy = type == SOCK_STREAM
+                                                ? nolva::test::RawSocket::Listen(AF_INET, 1)
+                                                : nolva::test::RawSocket::Bound(AF_INET, SOCK_DGRAM);
+        ASSERT_NE(busy.Port(), 0);
         DevServerConfig config;
-        (type == SOCK_STREAM ? config.m_master : config.m_roomReliableUdp).m_port = busy.GetPort();
+        (type == SOCK_STREAM ? config.m_master : config.m_roomReliableUdp).m_port = busy.Port();
         std::shared_ptr<DevServer> server = DevServer::Create(config);
         EXPECT_FALSE(server->Start());
         EXPECT_FALSE(server->IsListening());

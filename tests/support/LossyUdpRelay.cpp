@@ -1,13 +1,9 @@
 #include "support/LossyUdpRelay.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <string>
-#include <unistd.h>
 
 namespace nolva::test
 {
@@ -17,43 +13,17 @@ namespace
 
 constexpr std::size_t kMaxDatagram = 65536;
 
-socklen_t Loopback(int family, std::uint16_t port, sockaddr_storage& storage)
+RawSocket OpenBound(int family)
 {
-    storage = {};
-    if (family == AF_INET6)
+    RawSocket socket = RawSocket::Bound(family, SOCK_DGRAM | SOCK_NONBLOCK);
+    if (socket.IsOpen())
     {
-        auto& address = reinterpret_cast<sockaddr_in6&>(storage);
-        address.sin6_family = AF_INET6;
-        address.sin6_addr = in6addr_loopback;
-        address.sin6_port = htons(port);
-        return sizeof(sockaddr_in6);
+        // Room for bursts, so that the kernel drops nothing the seeded faults did not decide.
+        const int size = 4 * 1024 * 1024;
+        ::setsockopt(socket.Fd(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        ::setsockopt(socket.Fd(), SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     }
-    auto& address = reinterpret_cast<sockaddr_in&>(storage);
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return sizeof(sockaddr_in);
-}
-
-int OpenBound(int family)
-{
-    const int fd = ::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-    {
-        return -1;
-    }
-    // Room for bursts, so that the kernel drops nothing the seeded faults did not decide.
-    const int size = 4 * 1024 * 1024;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-    sockaddr_storage address{};
-    const socklen_t length = Loopback(family, 0, address);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0)
-    {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return socket;
 }
 
 } // namespace
@@ -62,31 +32,7 @@ LossyUdpRelay::LossyUdpRelay(std::uint16_t serverPort, Faults faults, std::uint3
     : m_front(OpenBound(family)), m_back(OpenBound(family)), m_faults(faults), m_random(seed),
       m_buffer(kMaxDatagram)
 {
-    m_serverLength = Loopback(family, serverPort, m_server);
-}
-
-LossyUdpRelay::~LossyUdpRelay()
-{
-    if (m_front >= 0)
-    {
-        ::close(m_front);
-    }
-    if (m_back >= 0)
-    {
-        ::close(m_back);
-    }
-}
-
-std::uint16_t LossyUdpRelay::GetPort() const
-{
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (::getsockname(m_front, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-    {
-        return 0;
-    }
-    return ntohs(address.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(address).sin6_port
-                                               : reinterpret_cast<sockaddr_in&>(address).sin_port);
+    m_server = LoopbackAddress(family, serverPort, m_serverLength);
 }
 
 std::uint32_t LossyUdpRelay::SeedFromEnvironment(std::uint32_t fallback)
@@ -111,8 +57,8 @@ void LossyUdpRelay::ReleaseHeld()
 void LossyUdpRelay::Pump(std::int64_t nowMs)
 {
     m_now = nowMs;
-    ReadSide(m_front, Direction::kToServer, nowMs);
-    ReadSide(m_back, Direction::kToClient, nowMs);
+    ReadSide(m_front.Fd(), Direction::kToServer, nowMs);
+    ReadSide(m_back.Fd(), Direction::kToClient, nowMs);
     while (!m_pending.empty() && m_pending.begin()->first.first <= nowMs)
     {
         const Pending pending = std::move(m_pending.begin()->second);
@@ -187,12 +133,12 @@ void LossyUdpRelay::Send(const Pending& pending)
     ssize_t sent = -1;
     if (pending.direction == Direction::kToServer)
     {
-        sent = ::sendto(m_back, pending.bytes.data(), pending.bytes.size(), 0,
+        sent = ::sendto(m_back.Fd(), pending.bytes.data(), pending.bytes.size(), 0,
                         reinterpret_cast<const sockaddr*>(&m_server), m_serverLength);
     }
     else if (m_clientLength > 0)
     {
-        sent = ::sendto(m_front, pending.bytes.data(), pending.bytes.size(), 0,
+        sent = ::sendto(m_front.Fd(), pending.bytes.data(), pending.bytes.size(), 0,
                         reinterpret_cast<const sockaddr*>(&m_client), m_clientLength);
     }
     if (sent >= 0)

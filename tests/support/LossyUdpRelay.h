@@ -4,6 +4,8 @@
 // delays with the same clock as the protocol. Single-threaded: Pump moves datagrams, nothing runs behind it.
 #pragma once
 
+#include "support/RawSocket.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -50,13 +52,12 @@ public:
 
     // Relays to the server at the loopback address of the family and serverPort.
     LossyUdpRelay(std::uint16_t serverPort, Faults faults, std::uint32_t seed, int family = AF_INET);
-    ~LossyUdpRelay();
     LossyUdpRelay(const LossyUdpRelay&) = delete;
     LossyUdpRelay& operator=(const LossyUdpRelay&) = delete;
 
-    bool IsOpen() const { return m_front >= 0 && m_back >= 0; }
+    bool IsOpen() const { return m_front.IsOpen() && m_back.IsOpen(); }
     // The port the client sends to.
-    std::uint16_t GetPort() const;
+    std::uint16_t GetPort() const { return m_front.Port(); }
 
     void SetFaults(const Faults& faults) { m_faults = faults; }
     // Asked before the faults about every datagram received.
@@ -87,8 +88,8 @@ private:
     void Schedule(Direction direction, Datagram bytes, std::int64_t dueMs);
     void Send(const Pending& pending);
 
-    int m_front = -1; // faces the client
-    int m_back = -1;  // faces the server
+    RawSocket m_front; // faces the client
+    RawSocket m_back;  // faces the server
     sockaddr_storage m_server{};
     socklen_t m_serverLength = 0;
     sockaddr_storage m_client{};

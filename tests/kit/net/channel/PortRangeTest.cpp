@@ -36,14 +36,7 @@ const Transport kTransports[] = {
 const std::int32_t kOutOfRange[] = {-1, 65536, 70000};
 
 // A loopback port of that socket type that was free a moment ago (bound by the kernel, then released).
-std::uint16_t FreePort(int socketType)
-{
-    test::RawSocket socket(::socket(AF_INET, socketType | SOCK_CLOEXEC, 0));
-    socklen_t length = 0;
-    sockaddr_storage address = test::LoopbackAddress(AF_INET, 0, length);
-    ::bind(socket.Fd(), reinterpret_cast<sockaddr*>(&address), length);
-    return socket.Port();
-}
+std::uint16_t FreePort(int socketType) { return test::RawSocket::Bound(AF_INET, socketType).Port(); }
 
 std::shared_ptr<ServerSocketChannel> Listen(SocketProcessor& processor, std::int32_t port,
                                             const std::shared_ptr<test::ServerEventLog>& log)

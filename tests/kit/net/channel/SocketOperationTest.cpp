@@ -218,10 +218,9 @@ TEST(CloseOperationTest, RunsItsSuccessCallbackOnce)
 
 TEST(SendToOperationTest, SendsTheWrittenBytesOrReportsSendFailedEachStep)
 {
-    RawSocket receiver(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    const RawSocket receiver = RawSocket::Bound(AF_INET, SOCK_DGRAM);
+    ASSERT_TRUE(receiver.IsOpen());
     socklen_t length = 0;
-    sockaddr_storage loopback = test::LoopbackAddress(AF_INET, 0, length);
-    ASSERT_EQ(::bind(receiver.Fd(), reinterpret_cast<sockaddr*>(&loopback), length), 0);
     sockaddr_storage destination = test::LoopbackAddress(AF_INET, receiver.Port(), length);
 
     auto packet = std::make_shared<stream::FixedSizeMemoryStream>(1280);
@@ -258,10 +257,9 @@ TEST(SendToOperationTest, IPv6DestinationsUseTheirOwnLength)
     {
         GTEST_SKIP() << "no IPv6 loopback here";
     }
-    RawSocket receiver(::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    const RawSocket receiver = RawSocket::Bound(AF_INET6, SOCK_DGRAM);
+    ASSERT_TRUE(receiver.IsOpen());
     socklen_t length = 0;
-    sockaddr_storage loopback = test::LoopbackAddress(AF_INET6, 0, length);
-    ASSERT_EQ(::bind(receiver.Fd(), reinterpret_cast<sockaddr*>(&loopback), length), 0);
     sockaddr_storage destination = test::LoopbackAddress(AF_INET6, receiver.Port(), length);
     auto packet = std::make_shared<stream::FixedSizeMemoryStream>(1280);
     packet->Write("six", 3);

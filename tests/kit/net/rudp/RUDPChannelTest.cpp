@@ -363,7 +363,7 @@ TEST(RUDPChannelTest, TheClientAdoptsTheServersParametersAtTheHandshake)
 
 TEST(RUDPChannelTest, WorksOverIPv6)
 {
-    if (!RawUdp(AF_INET6).IsOpen())
+    if (!net::test::HasIPv6Loopback())
     {
         GTEST_SKIP() << "no IPv6 loopback";
     }

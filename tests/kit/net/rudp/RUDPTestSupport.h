@@ -11,8 +11,8 @@
 #include "net/channel/SocketChannelListener.h"
 #include "net/util/ManualClock.h"
 #include "support/LossyUdpRelay.h"
+#include "support/RawSocket.h"
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -21,7 +21,6 @@
 #include <string>
 #include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace nolva::net::channel::test
@@ -181,79 +180,39 @@ private:
     std::shared_ptr<Events> m_shared;
 };
 
-inline socklen_t LoopbackAddress(int family, std::uint16_t port, sockaddr_storage& storage)
-{
-    storage = {};
-    if (family == AF_INET6)
-    {
-        auto& address = reinterpret_cast<sockaddr_in6&>(storage);
-        address.sin6_family = AF_INET6;
-        address.sin6_addr = in6addr_loopback;
-        address.sin6_port = htons(port);
-        return sizeof(sockaddr_in6);
-    }
-    auto& address = reinterpret_cast<sockaddr_in&>(storage);
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return sizeof(sockaddr_in);
-}
-
 // A plain non-blocking UDP socket on the loopback address, port chosen by the kernel.
-class RawUdp
+class RawUdp : private nolva::test::RawSocket
 {
 public:
-    explicit RawUdp(int family = AF_INET) : m_family(family)
+    explicit RawUdp(int family = AF_INET)
+        : RawSocket(RawSocket::Bound(family, SOCK_DGRAM | SOCK_NONBLOCK)), m_family(family)
     {
-        m_fd = ::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_storage address{};
-        const socklen_t length = LoopbackAddress(family, 0, address);
-        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) != 0)
-        {
-            Close();
-        }
     }
-    ~RawUdp() { Close(); }
-    RawUdp(const RawUdp&) = delete;
-    RawUdp& operator=(const RawUdp&) = delete;
 
-    bool IsOpen() const { return m_fd >= 0; }
+    using RawSocket::Close;
+    using RawSocket::IsOpen;
+    using RawSocket::Port;
+
     // Connected to a port of its own host, the socket keeps its port but takes no datagram from anyone else:
     // the kernel refuses those as for a closed port, and no test running beside this one can take the port.
     bool RefuseOthers()
     {
-        sockaddr_storage address{};
-        const socklen_t length = LoopbackAddress(m_family, 9, address);
-        return ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
-    }
-    void Close()
-    {
-        if (m_fd >= 0)
-        {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    std::uint16_t Port() const
-    {
-        sockaddr_storage address{};
-        socklen_t length = sizeof address;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        return ntohs(address.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(address).sin6_port
-                                                   : reinterpret_cast<sockaddr_in&>(address).sin_port);
+        socklen_t length = 0;
+        const sockaddr_storage address = nolva::test::LoopbackAddress(m_family, 9, length);
+        return ::connect(Fd(), reinterpret_cast<const sockaddr*>(&address), length) == 0;
     }
     bool SendTo(std::uint16_t port, const Bytes& bytes) const
     {
-        sockaddr_storage address{};
-        const socklen_t length = LoopbackAddress(m_family, port, address);
-        return ::sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&address), length) ==
-               static_cast<ssize_t>(bytes.size());
+        socklen_t length = 0;
+        const sockaddr_storage address = nolva::test::LoopbackAddress(m_family, port, length);
+        return ::sendto(Fd(), bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&address),
+                        length) == static_cast<ssize_t>(bytes.size());
     }
     // Answers the sender of the last datagram received.
     bool Reply(const Bytes& bytes) const
     {
         return m_lastLength > 0 &&
-               ::sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&m_last),
+               ::sendto(Fd(), bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&m_last),
                         m_lastLength) == static_cast<ssize_t>(bytes.size());
     }
     // Everything queued now.
@@ -265,7 +224,7 @@ public:
         {
             sockaddr_storage from{};
             socklen_t fromLength = sizeof from;
-            const ssize_t n = ::recvfrom(m_fd, buffer.data(), buffer.size(), 0,
+            const ssize_t n = ::recvfrom(Fd(), buffer.data(), buffer.size(), 0,
                                          reinterpret_cast<sockaddr*>(&from), &fromLength);
             if (n < 0)
             {
@@ -279,7 +238,6 @@ public:
 
 private:
     int m_family;
-    int m_fd = -1;
     sockaddr_storage m_last{};
     socklen_t m_lastLength = 0;
 };
