@@ -14,45 +14,19 @@ namespace nolva::net::channel
 namespace
 {
 
-using test::HoldingListener;
-using test::RunTeardownOrders;
-using Processor = std::unique_ptr<IOCPSocketProcessor>;
-
-void Pass(IOCPSocketProcessor& processor) { processor.Process(); }
-
-std::shared_ptr<Channel> MakeServer(Processor& processor, std::int32_t port)
-{
-    processor = std::make_unique<IOCPSocketProcessor>();
-    auto listener = std::make_shared<HoldingListener<test::ServerEventLog, ServerSocketChannel>>();
-    ServerSocketChannelConfig config;
-    config.m_host = "127.0.0.1";
-    config.m_port = port;
-    listener->held = processor->CreateServerChannel(config, listener);
-    return listener->held;
-}
-
-std::shared_ptr<Channel> MakeClient(Processor& processor, std::int32_t port)
-{
-    processor = std::make_unique<IOCPSocketProcessor>();
-    auto listener = std::make_shared<HoldingListener<test::SocketEventLog, SocketChannel>>();
-    SocketChannelConfig config;
-    config.m_host = "127.0.0.1";
-    config.m_port = port;
-    listener->held = processor->CreateChannel(config, listener);
-    return listener->held;
-}
+constexpr auto RunServer = &test::RunServerTeardownOrders<IOCPSocketProcessor, test::ServerEventLog>;
+constexpr auto RunClient = &test::RunClientTeardownOrders<IOCPSocketProcessor, test::SocketEventLog>;
 
 TEST(IOCPTeardownTest, AServerChannelGoesWithItsProcessorWhateverItsListenDid)
 {
     test::RawSocket taken = test::RawSocket::Listen();
     {
         SCOPED_TRACE("listening");
-        RunTeardownOrders<IOCPSocketProcessor>([](Processor& p) { return MakeServer(p, 0); }, Pass);
+        RunServer(0);
     }
     {
         SCOPED_TRACE("listen failed: port taken");
-        RunTeardownOrders<IOCPSocketProcessor>([&](Processor& p) { return MakeServer(p, taken.Port()); },
-                                               Pass);
+        RunServer(taken.Port());
     }
 }
 
@@ -63,12 +37,11 @@ TEST(IOCPTeardownTest, AClientChannelGoesWithItsProcessorWhateverItsConnectDid)
     const std::uint16_t closed = closedPort.Port();
     {
         SCOPED_TRACE("connect pending");
-        RunTeardownOrders<IOCPSocketProcessor>([&](Processor& p) { return MakeClient(p, full.Port()); },
-                                               Pass);
+        RunClient(full.Port());
     }
     {
         SCOPED_TRACE("connect refused");
-        RunTeardownOrders<IOCPSocketProcessor>([&](Processor& p) { return MakeClient(p, closed); }, Pass);
+        RunClient(closed);
     }
 }
 

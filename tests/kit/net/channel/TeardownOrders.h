@@ -3,9 +3,11 @@
 #pragma once
 
 #include "net/channel/Channel.h"
+#include "net/channel/SocketProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -56,12 +58,11 @@ public:
     std::shared_ptr<Held> held;
 };
 
-// For every order: `make` builds a processor into `processor` and a channel on it, `pass` runs one pass.
+// For every order: `make` builds a processor into `processor` and a channel on it; a pass is one Process.
 // The channel must be gone once both the test and the processor have let go of it.
 template <typename Processor>
 void RunTeardownOrders(
-    const std::function<std::shared_ptr<channel::Channel>(std::unique_ptr<Processor>&)>& make,
-    const std::function<void(Processor&)>& pass)
+    const std::function<std::shared_ptr<channel::Channel>(std::unique_ptr<Processor>&)>& make)
 {
     for (const TeardownOrder& order : TeardownOrders())
     {
@@ -73,7 +74,7 @@ void RunTeardownOrders(
         {
             switch (step)
             {
-            case TeardownStep::Process: pass(*processor); break;
+            case TeardownStep::Process: processor->Process(); break;
             case TeardownStep::Close: channel->Close(); break;
             case TeardownStep::DropChannel: channel.reset(); break;
             case TeardownStep::DropProcessor: processor.reset(); break;
@@ -81,6 +82,50 @@ void RunTeardownOrders(
         }
         EXPECT_TRUE(weak.expired()) << "the channel outlived every owner";
     }
+}
+
+template <class Config>
+Config LoopbackConfig(std::int32_t port)
+{
+    Config config;
+    config.m_host = "127.0.0.1";
+    config.m_port = port;
+    return config;
+}
+
+// Every order for the channel that `create` makes on a fresh Processor, held by its Listener.
+template <class Processor, class Listener, class Create>
+void RunHeldTeardownOrders(const Create& create)
+{
+    RunTeardownOrders<Processor>(
+        [&create](std::unique_ptr<Processor>& processor) -> std::shared_ptr<channel::Channel>
+        {
+            processor = std::make_unique<Processor>();
+            auto listener = std::make_shared<Listener>();
+            listener->held = create(*processor, listener);
+            return listener->held;
+        });
+}
+
+// Every order for a server channel listening on 127.0.0.1 at `port`, held by its ServerListener.
+template <class Processor, class ServerListener>
+void RunServerTeardownOrders(std::int32_t port)
+{
+    RunHeldTeardownOrders<Processor, HoldingListener<ServerListener, channel::ServerSocketChannel>>(
+        [port](Processor& processor, const auto& listener)
+        {
+            return processor.CreateServerChannel(LoopbackConfig<channel::ServerSocketChannelConfig>(port),
+                                                 listener);
+        });
+}
+
+// Every order for a client channel connecting to 127.0.0.1 at `port`, held by its ClientListener.
+template <class Processor, class ClientListener>
+void RunClientTeardownOrders(std::int32_t port)
+{
+    RunHeldTeardownOrders<Processor, HoldingListener<ClientListener, channel::SocketChannel>>(
+        [port](Processor& processor, const auto& listener)
+        { return processor.CreateChannel(LoopbackConfig<channel::SocketChannelConfig>(port), listener); });
 }
 
 } // namespace nolva::net::test

@@ -12,45 +12,19 @@ namespace nolva::net::channel::test
 namespace
 {
 
-using net::test::HoldingListener;
-using net::test::RunTeardownOrders;
-using Processor = std::unique_ptr<RUDPSocketProcessor>;
-
-void Pass(RUDPSocketProcessor& processor) { processor.Process(); }
-
-std::shared_ptr<Channel> MakeServer(Processor& processor, std::int32_t port)
-{
-    processor = std::make_unique<RUDPSocketProcessor>();
-    auto listener = std::make_shared<HoldingListener<ServerRecorder, ServerSocketChannel>>();
-    ServerSocketChannelConfig config;
-    config.m_host = "127.0.0.1";
-    config.m_port = port;
-    listener->held = processor->CreateServerChannel(config, listener);
-    return listener->held;
-}
-
-std::shared_ptr<Channel> MakeClient(Processor& processor, std::int32_t port)
-{
-    processor = std::make_unique<RUDPSocketProcessor>();
-    auto listener = std::make_shared<HoldingListener<Recorder, SocketChannel>>();
-    SocketChannelConfig config;
-    config.m_host = "127.0.0.1";
-    config.m_port = port;
-    listener->held = processor->CreateChannel(config, listener);
-    return listener->held;
-}
+constexpr auto RunServer = &net::test::RunServerTeardownOrders<RUDPSocketProcessor, ServerRecorder>;
+constexpr auto RunClient = &net::test::RunClientTeardownOrders<RUDPSocketProcessor, Recorder>;
 
 TEST(RUDPTeardownTest, AServerChannelGoesWithItsProcessorWhateverItsListenDid)
 {
     RawUdp taken;
     {
         SCOPED_TRACE("listening");
-        RunTeardownOrders<RUDPSocketProcessor>([](Processor& p) { return MakeServer(p, 0); }, Pass);
+        RunServer(0);
     }
     {
         SCOPED_TRACE("listen failed: port taken");
-        RunTeardownOrders<RUDPSocketProcessor>([&](Processor& p) { return MakeServer(p, taken.Port()); },
-                                               Pass);
+        RunServer(taken.Port());
     }
 }
 
@@ -59,12 +33,11 @@ TEST(RUDPTeardownTest, AClientChannelGoesWithItsProcessorWhateverItsConnectDid)
     RawUdp silent;
     {
         SCOPED_TRACE("connecting to a silent peer");
-        RunTeardownOrders<RUDPSocketProcessor>([&](Processor& p) { return MakeClient(p, silent.Port()); },
-                                               Pass);
+        RunClient(silent.Port());
     }
     {
         SCOPED_TRACE("connect failed: port 0");
-        RunTeardownOrders<RUDPSocketProcessor>([](Processor& p) { return MakeClient(p, 0); }, Pass);
+        RunClient(0);
     }
 }
 
