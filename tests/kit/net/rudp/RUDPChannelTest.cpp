@@ -87,10 +87,7 @@ TEST(RUDPChannelTest, WritesBecomeThePacketsTheyShould)
     };
     Harness harness;
     Pair pair;
-    const nolva::test::LossyUdpRelay::Faults none;
-    PairOptions options;
-    options.faults = &none;
-    ASSERT_TRUE(OpenPair(harness, pair, options));
+    ASSERT_TRUE(OpenPair(harness, pair, {.faults = nolva::test::LossyUdpRelay::Faults{}}));
     std::size_t index = 0;
     for (const Case& c : cases)
     {
@@ -162,10 +159,7 @@ TEST(RUDPChannelTest, ClosingAConnectedClientSendsOneClosePacketThenClosesAndDet
 {
     Harness harness;
     Pair pair;
-    const nolva::test::LossyUdpRelay::Faults none;
-    PairOptions options;
-    options.faults = &none;
-    ASSERT_TRUE(OpenPair(harness, pair, options));
+    ASSERT_TRUE(OpenPair(harness, pair, {.faults = nolva::test::LossyUdpRelay::Faults{}}));
     pair.relay->ClearLog();
     pair.client->Close();
     EXPECT_EQ(pair.clientListener->events, (Events{"connect", "close", "detach"}));

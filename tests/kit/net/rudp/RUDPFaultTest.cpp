@@ -481,10 +481,7 @@ TEST(RUDPFaultTest, AnUnreliablePacketAmidAFragmentTrainIsDeliveredOnItsOwn)
 {
     Harness harness;
     Pair pair;
-    const nolva::test::LossyUdpRelay::Faults none;
-    PairOptions options;
-    options.faults = &none;
-    ASSERT_TRUE(OpenPair(harness, pair, options));
+    ASSERT_TRUE(OpenPair(harness, pair, {.faults = nolva::test::LossyUdpRelay::Faults{}}));
     // The closing piece of a 2000-byte payload: 736 bytes behind an 8-byte header.
     pair.relay->SetFilter(
         HoldOnce([](const Bytes& datagram)
@@ -508,10 +505,7 @@ TEST(RUDPFaultTest, ALateFragmentHoldsBackTheWholePayload)
 {
     Harness harness;
     Pair pair;
-    const nolva::test::LossyUdpRelay::Faults none;
-    PairOptions options;
-    options.faults = &none;
-    ASSERT_TRUE(OpenPair(harness, pair, options));
+    ASSERT_TRUE(OpenPair(harness, pair, {.faults = nolva::test::LossyUdpRelay::Faults{}}));
     auto fragments = std::make_shared<int>(0);
     pair.relay->SetFilter(HoldOnce([fragments](const Bytes& datagram)
                                    { return FlagsOf(datagram) == 0x82 && ++*fragments == 2; }));

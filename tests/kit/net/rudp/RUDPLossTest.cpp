@@ -117,7 +117,7 @@ TEST_P(RUDPLossTest, EveryReliablePayloadArrivesOnceAndInOrderBothWays)
     Harness harness;
     Pair pair;
     PairOptions options;
-    options.faults = &faults;
+    options.faults = faults;
     options.seed = seed;
     ASSERT_TRUE(OpenPair(harness, pair, options));
     const std::shared_ptr<RUDPSocketChannel> peer = pair.Peer();

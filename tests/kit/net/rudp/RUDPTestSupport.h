@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <netinet/in.h>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -380,10 +381,10 @@ struct Pair
 
 struct PairOptions
 {
-    const nolva::test::LossyUdpRelay::Faults* faults = nullptr; // a relay in the path when set
+    std::optional<nolva::test::LossyUdpRelay::Faults> faults = std::nullopt; // a relay in the path when set
     std::uint32_t seed = 1;
     std::string host = "127.0.0.1";
-    std::shared_ptr<SocketChannelConfig> childConfig;
+    std::shared_ptr<SocketChannelConfig> childConfig = nullptr;
     SocketChannelConfig* clientConfig = nullptr; // host and port are filled in
 };
 
@@ -397,7 +398,7 @@ inline bool OpenPair(Harness& harness, Pair& pair, const PairOptions& options = 
         return false;
     }
     std::uint16_t port = pair.server->GetLocalAddress().GetPort();
-    if (options.faults != nullptr)
+    if (options.faults.has_value())
     {
         pair.relay = std::make_unique<nolva::test::LossyUdpRelay>(port, *options.faults, options.seed,
                                                                   options.host == "::1" ? AF_INET6 : AF_INET);
