@@ -9,6 +9,7 @@
 #include "client/core/session/message/SessionChallengeResponse.h"
 #include "client/core/util/TokenEncoding.h"
 #include "support/LogCapture.h"
+#include "support/WireBytes.h"
 
 #include <openssl/rand.h>
 
@@ -18,18 +19,6 @@ namespace
 {
 
 using client::core::auth::ApplicationIdCredentials;
-
-std::string Hex(const std::vector<std::uint8_t>& bytes)
-{
-    static const char* kDigits = "0123456789abcdef";
-    std::string text;
-    for (const std::uint8_t byte : bytes)
-    {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 15];
-    }
-    return text;
-}
 
 std::string Base64Url(const std::vector<std::uint8_t>& bytes)
 {
@@ -53,7 +42,7 @@ TEST_F(LogSecretsTest, TheLogNamesConnectionsAndRequestsButNoSecret)
     const auto& credentials = static_cast<const ApplicationIdCredentials&>(*login->m_credentials);
     for (const auto* bytes : {&credentials.m_token, &credentials.m_clientId})
     {
-        secrets.push_back(Hex(*bytes));
+        secrets.push_back(nolva::test::ToHex(*bytes, ""));
         secrets.push_back(Base64Url(*bytes));
     }
     const auto session = std::dynamic_pointer_cast<client::core::auth::message::SessionLoginResponse>(
