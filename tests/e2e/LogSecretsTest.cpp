@@ -11,8 +11,6 @@
 #include "support/LogCapture.h"
 #include "support/WireBytes.h"
 
-#include <openssl/rand.h>
-
 namespace nolva::e2e::test
 {
 namespace
@@ -55,21 +53,9 @@ TEST_F(LogSecretsTest, TheLogNamesConnectionsAndRequestsButNoSecret)
         client, std::make_shared<client::core::session::message::SessionChallengeMessage>());
     ASSERT_NE(challenge.response, nullptr);
     const std::string& nonce = challenge.response->m_nonce;
-    std::vector<std::uint8_t> clientNonceBytes(16);
-    ASSERT_EQ(RAND_bytes(clientNonceBytes.data(), 16), 1);
-    const std::string clientNonce = Base64Url(clientNonceBytes);
-    std::uint8_t inner[32];
-    std::uint8_t outer[32];
-    std::uint64_t length = 0;
-    client::core::util::ComputeHmacSha256(
-        reinterpret_cast<const std::uint8_t*>(nonce.data()), static_cast<std::int32_t>(nonce.size()),
-        reinterpret_cast<const std::uint8_t*>(session->m_sessionPassword.data()),
-        session->m_sessionPassword.size(), inner, &length);
-    client::core::util::ComputeHmacSha256(reinterpret_cast<const std::uint8_t*>(clientNonce.data()),
-                                          static_cast<std::int32_t>(clientNonce.size()), inner, 32, outer,
-                                          &length);
-    const std::string digest = client::core::util::Base64UrlEncode(outer, 32);
-    const std::string token = session->m_sessionId + "&" + nonce + "&" + clientNonce + "&" + digest;
+    const std::string clientNonce = NewClientNonce();
+    const std::string digest = SessionDigest(session->m_sessionPassword, nonce, clientNonce);
+    const std::string token = SessionToken(session->m_sessionId, nonce, clientNonce, digest);
     secrets.insert(secrets.end(), {nonce, clientNonce, digest, token});
     const auto restored = Request<client::core::session::message::RestoreSessionResponse>(
         client, std::make_shared<client::core::session::message::RestoreSessionMessage>(token));
