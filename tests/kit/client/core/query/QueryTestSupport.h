@@ -1,8 +1,8 @@
 // Helpers shared by the query, builder and CRUD message tests: the wire-byte helpers with class ids from
-// filter names, a short text form of condition trees for failure messages, and the registration of the
-// query classes before anything is read.
+// filter names, and a short text form of condition trees for failure messages.
 #pragma once
 
+#include "client/core/RegisterCoreClasses.h"
 #include "client/core/model/manager/filter/And.h"
 #include "client/core/model/manager/filter/Equals.h"
 #include "client/core/model/manager/filter/Field.h"
@@ -49,28 +49,6 @@ inline std::string IdHex(const std::string& wireName) { return IdHex(net::object
 inline std::string FilterIdHex(const std::string& className)
 {
     return IdHex("kestrune.nolva.server.core.model.manager.filter." + className);
-}
-
-// What a reader must find in the registry before the first message arrives.
-inline void RegisterQueryClasses()
-{
-    using net::object::MetaClassT;
-    MetaClassT<filter::And>::GetInstance();
-    MetaClassT<filter::Equals>::GetInstance();
-    MetaClassT<filter::Field>::GetInstance();
-    MetaClassT<filter::GreaterThan>::GetInstance();
-    MetaClassT<filter::GreaterThanEquals>::GetInstance();
-    MetaClassT<filter::IsNotNull>::GetInstance();
-    MetaClassT<filter::IsNull>::GetInstance();
-    MetaClassT<filter::LessThan>::GetInstance();
-    MetaClassT<filter::LessThanEquals>::GetInstance();
-    MetaClassT<filter::Like>::GetInstance();
-    MetaClassT<filter::NotEquals>::GetInstance();
-    MetaClassT<filter::NotLike>::GetInstance();
-    MetaClassT<filter::Or>::GetInstance();
-    MetaClassT<filter::Order>::GetInstance();
-    MetaClassT<filter::TextFilter>::GetInstance();
-    MetaClassT<filter::Value>::GetInstance();
 }
 
 std::string Show(const net::object::Object* object);

@@ -36,7 +36,7 @@ ObjectPtr JoinableRooms()
 class QueryWireTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { RegisterQueryClasses(); }
+    void SetUp() override { core::RegisterCoreClasses(); }
 
     // Refused readings log why; kept off the console.
     ::nolva::test::LogCapture m_log;

@@ -5,6 +5,7 @@
 
 #include "kit/client/core/client/ClientTestSupport.h"
 
+#include "client/core/RegisterCoreClasses.h"
 #include "client/core/message/DefaultFailureMessage.h"
 #include "client/core/message/DefaultResponseMessage.h"
 
@@ -64,8 +65,7 @@ class SyncTimeClientTest : public ::testing::Test
 protected:
     SyncTimeClientTest()
     {
-        net::object::MetaClassT<SyncTimeMessage>::GetInstance();
-        net::object::MetaClassT<SyncTimeResponse>::GetInstance();
+        RegisterCoreClasses();
         client->Initialize(connection.channel, connection.requestDispatcher);
     }
 
