@@ -2,7 +2,7 @@
 // and the digest the server expects.
 #include "devserver/SessionToken.h"
 
-#include "client/core/util/TokenEncoding.h"
+#include "e2e/E2eSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -68,21 +68,11 @@ TEST(SessionTokenTest, ParsesFromTheRight)
 
 TEST(SessionTokenTest, TheDigestIsKeyedWithTheServerNonceThenTheClientNonceText)
 {
-    // Recomputed here from the kit's functions: HMAC(key = C, HMAC(key = N, password)).
+    // Recomputed from the kit's HMAC, as a client does: HMAC(key = C, HMAC(key = N, password)).
     const std::string password = "password";
     const std::string serverNonce = "server-nonce";
     const std::string clientNonce = "client-nonce-22-chars_";
-    std::uint8_t inner[32];
-    std::uint8_t outer[32];
-    std::uint64_t length = 0;
-    client::core::util::ComputeHmacSha256(reinterpret_cast<const std::uint8_t*>(serverNonce.data()),
-                                          static_cast<std::int32_t>(serverNonce.size()),
-                                          reinterpret_cast<const std::uint8_t*>(password.data()),
-                                          password.size(), inner, &length);
-    client::core::util::ComputeHmacSha256(reinterpret_cast<const std::uint8_t*>(clientNonce.data()),
-                                          static_cast<std::int32_t>(clientNonce.size()), inner, 32, outer,
-                                          &length);
-    const std::string expected = client::core::util::Base64UrlEncode(outer, 32);
+    const std::string expected = e2e::test::SessionDigest(password, serverNonce, clientNonce);
 
     EXPECT_EQ(ComputeSessionDigest(password, serverNonce, clientNonce), expected);
     EXPECT_NE(ComputeSessionDigest(password, clientNonce, serverNonce), expected);

@@ -16,10 +16,8 @@
 #include "client/core/model/manager/filter/builder/ExpectingFieldClause.h"
 #include "client/core/model/manager/filter/builder/FieldClauseBuilder.h"
 #include "net/channel/RUDPPacket.h"
-#include "net/io/msgpack/MessagePackEncoder.h"
-#include "net/serialization/Serialization.h"
-#include "net/stream/MemoryStream.h"
 #include "support/LossyUdpRelay.h"
+#include "support/WireBytes.h"
 
 #include <set>
 
@@ -276,15 +274,6 @@ std::vector<PlayerRow> LargeRows()
     return rows;
 }
 
-std::size_t EncodedSize(const net::object::Object& object)
-{
-    net::stream::MemoryStream stream(256);
-    net::io::msgpack::MessagePackEncoder encoder;
-    encoder.SetStream(&stream);
-    EXPECT_TRUE(net::serialization::Serialize(encoder, object.GetMetaClass(), &object));
-    return stream.Available();
-}
-
 // Searches every record by descending score and checks that each arrived whole, in that order.
 void ExpectLargeAnswer(const crud_message::SearchResponse& response, const std::vector<PlayerRow>& rows)
 {
@@ -300,7 +289,7 @@ void ExpectLargeAnswer(const crud_message::SearchResponse& response, const std::
         SCOPED_TRACE(index);
         ExpectPlayer(*model++, static_cast<long long>(index + 1), rows[index]);
     }
-    EXPECT_GT(EncodedSize(response), 4 * net::channel::RUDPPacket::kMaxPayload);
+    EXPECT_GT(nolva::test::Encode(&response).size(), 4 * net::channel::RUDPPacket::kMaxPayload);
 }
 
 TEST_P(CrudTest, ALargeSearchAnswerArrivesWhole)
@@ -380,7 +369,8 @@ TEST_F(CrudOverRelayTest, ALargeSearchAnswerIsReassembledAfterALostFragment)
             ++copies;
         }
     }
-    EXPECT_GE(fragments.size(), EncodedSize(*found.response) / net::channel::RUDPPacket::kMaxPayload);
+    EXPECT_GE(fragments.size(),
+              nolva::test::Encode(found.response).size() / net::channel::RUDPPacket::kMaxPayload);
     EXPECT_GT(copies, fragments.size());
 }
 

@@ -18,12 +18,15 @@
 #include "client/core/request/RequestMessageChannelListener.h"
 #include "client/core/session/SessionClient.h"
 #include "client/core/session/error/SessionErrorCode.h"
+#include "client/core/util/TokenEncoding.h"
 #include "devserver/DevServer.h"
 #include "kit/net/channel/ChannelTestSupport.h"
 #include "net/message/ProcessorFactory.h"
 #include "net/util/ManualClock.h"
 
 #include <gtest/gtest.h>
+
+#include <openssl/rand.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -187,6 +190,38 @@ inline std::shared_ptr<client::core::auth::message::LoginMessage> MakeLogin(cons
     auto login = std::make_shared<client::core::auth::message::LoginMessage>();
     login->m_credentials = client::core::auth::ApplicationIdCredentials::Create(applicationId, 64);
     return login;
+}
+
+// The session restore token as the client builds it, written here from the HMAC primitive and not from the
+// server's own digest code, so that the two are checked against each other.
+inline std::string NewClientNonce()
+{
+    std::uint8_t bytes[16];
+    EXPECT_EQ(RAND_bytes(bytes, sizeof bytes), 1);
+    return client::core::util::Base64UrlEncode(bytes, sizeof bytes);
+}
+
+// base64url(HMAC(key = client nonce, HMAC(key = server nonce, password))).
+inline std::string SessionDigest(const std::string& password, const std::string& serverNonce,
+                                 const std::string& clientNonce)
+{
+    std::uint8_t inner[32];
+    std::uint8_t outer[32];
+    std::uint64_t length = 0;
+    client::core::util::ComputeHmacSha256(reinterpret_cast<const std::uint8_t*>(serverNonce.data()),
+                                          static_cast<std::int32_t>(serverNonce.size()),
+                                          reinterpret_cast<const std::uint8_t*>(password.data()),
+                                          password.size(), inner, &length);
+    client::core::util::ComputeHmacSha256(reinterpret_cast<const std::uint8_t*>(clientNonce.data()),
+                                          static_cast<std::int32_t>(clientNonce.size()), inner, sizeof inner,
+                                          outer, &length);
+    return client::core::util::Base64UrlEncode(outer, sizeof outer);
+}
+
+inline std::string SessionToken(const std::string& sessionId, const std::string& serverNonce,
+                                const std::string& clientNonce, const std::string& digest)
+{
+    return sessionId + "&" + serverNonce + "&" + clientNonce + "&" + digest;
 }
 
 class E2eTest : public ::testing::Test

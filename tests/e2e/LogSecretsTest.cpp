@@ -9,8 +9,7 @@
 #include "client/core/session/message/SessionChallengeResponse.h"
 #include "client/core/util/TokenEncoding.h"
 #include "support/LogCapture.h"
-
-#include <openssl/rand.h>
+#include "support/WireBytes.h"
 
 namespace nolva::e2e::test
 {
@@ -18,18 +17,6 @@ namespace
 {
 
 using client::core::auth::ApplicationIdCredentials;
-
-std::string Hex(const std::vector<std::uint8_t>& bytes)
-{
-    static const char* kDigits = "0123456789abcdef";
-    std::string text;
-    for (const std::uint8_t byte : bytes)
-    {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 15];
-    }
-    return text;
-}
 
 std::string Base64Url(const std::vector<std::uint8_t>& bytes)
 {
@@ -53,7 +40,7 @@ TEST_F(LogSecretsTest, TheLogNamesConnectionsAndRequestsButNoSecret)
     const auto& credentials = static_cast<const ApplicationIdCredentials&>(*login->m_credentials);
     for (const auto* bytes : {&credentials.m_token, &credentials.m_clientId})
     {
-        secrets.push_back(Hex(*bytes));
+        secrets.push_back(nolva::test::ToHex(*bytes, ""));
         secrets.push_back(Base64Url(*bytes));
     }
     const auto session = std::dynamic_pointer_cast<client::core::auth::message::SessionLoginResponse>(
@@ -66,21 +53,9 @@ TEST_F(LogSecretsTest, TheLogNamesConnectionsAndRequestsButNoSecret)
         client, std::make_shared<client::core::session::message::SessionChallengeMessage>());
     ASSERT_NE(challenge.response, nullptr);
     const std::string& nonce = challenge.response->m_nonce;
-    std::vector<std::uint8_t> clientNonceBytes(16);
-    ASSERT_EQ(RAND_bytes(clientNonceBytes.data(), 16), 1);
-    const std::string clientNonce = Base64Url(clientNonceBytes);
-    std::uint8_t inner[32];
-    std::uint8_t outer[32];
-    std::uint64_t length = 0;
-    client::core::util::ComputeHmacSha256(
-        reinterpret_cast<const std::uint8_t*>(nonce.data()), static_cast<std::int32_t>(nonce.size()),
-        reinterpret_cast<const std::uint8_t*>(session->m_sessionPassword.data()),
-        session->m_sessionPassword.size(), inner, &length);
-    client::core::util::ComputeHmacSha256(reinterpret_cast<const std::uint8_t*>(clientNonce.data()),
-                                          static_cast<std::int32_t>(clientNonce.size()), inner, 32, outer,
-                                          &length);
-    const std::string digest = client::core::util::Base64UrlEncode(outer, 32);
-    const std::string token = session->m_sessionId + "&" + nonce + "&" + clientNonce + "&" + digest;
+    const std::string clientNonce = NewClientNonce();
+    const std::string digest = SessionDigest(session->m_sessionPassword, nonce, clientNonce);
+    const std::string token = SessionToken(session->m_sessionId, nonce, clientNonce, digest);
     secrets.insert(secrets.end(), {nonce, clientNonce, digest, token});
     const auto restored = Request<client::core::session::message::RestoreSessionResponse>(
         client, std::make_shared<client::core::session::message::RestoreSessionMessage>(token));

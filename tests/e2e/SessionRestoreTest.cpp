@@ -9,9 +9,6 @@
 #include "client/core/session/message/SessionChallengeFailedResponse.h"
 #include "client/core/session/message/SessionChallengeMessage.h"
 #include "client/core/session/message/SessionChallengeResponse.h"
-#include "client/core/util/TokenEncoding.h"
-
-#include <openssl/rand.h>
 
 #include <functional>
 
@@ -25,36 +22,6 @@ namespace session_error = client::core::session::error;
 using client::core::session::message::RestoreSessionResponse;
 
 constexpr std::int64_t kNonceLifetimeMs = 1000;
-
-std::string NewClientNonce()
-{
-    std::uint8_t bytes[16];
-    EXPECT_EQ(RAND_bytes(bytes, sizeof bytes), 1);
-    return client::core::util::Base64UrlEncode(bytes, sizeof bytes);
-}
-
-// As the client computes it: base64url(HMAC(key = client nonce, HMAC(key = server nonce, password))).
-std::string Digest(const std::string& password, const std::string& serverNonce,
-                   const std::string& clientNonce)
-{
-    std::uint8_t inner[32];
-    std::uint8_t outer[32];
-    std::uint64_t length = 0;
-    client::core::util::ComputeHmacSha256(reinterpret_cast<const std::uint8_t*>(serverNonce.data()),
-                                          static_cast<std::int32_t>(serverNonce.size()),
-                                          reinterpret_cast<const std::uint8_t*>(password.data()),
-                                          password.size(), inner, &length);
-    client::core::util::ComputeHmacSha256(reinterpret_cast<const std::uint8_t*>(clientNonce.data()),
-                                          static_cast<std::int32_t>(clientNonce.size()), inner, sizeof inner,
-                                          outer, &length);
-    return client::core::util::Base64UrlEncode(outer, sizeof outer);
-}
-
-std::string Token(const std::string& sessionId, const std::string& serverNonce,
-                  const std::string& clientNonce, const std::string& digest)
-{
-    return sessionId + "&" + serverNonce + "&" + clientNonce + "&" + digest;
-}
 
 class SessionRestoreTest : public E2eTest
 {
@@ -79,8 +46,8 @@ public:
     std::string GoodToken(const devserver::OpenedSession& session, const std::string& serverNonce,
                           const std::string& clientNonce)
     {
-        return Token(session.id, serverNonce, clientNonce,
-                     Digest(session.password, serverNonce, clientNonce));
+        return SessionToken(session.id, serverNonce, clientNonce,
+                            SessionDigest(session.password, serverNonce, clientNonce));
     }
 
     Outcome<RestoreSessionResponse> Restore(const std::string& token)
@@ -156,14 +123,14 @@ TEST_F(SessionRestoreTest, EachBadPartIsRefusedWithItsCode)
          {
              const std::string nonce = f.IssueNonce();
              const std::string clientNonce = NewClientNonce().substr(1);
-             return Token(s.id, nonce, clientNonce, Digest(s.password, nonce, clientNonce));
+             return SessionToken(s.id, nonce, clientNonce, SessionDigest(s.password, nonce, clientNonce));
          },
          session_error::InvalidSessionToken},
         {"no server nonce",
          [](Fixture&, const Session& s)
          {
              const std::string clientNonce = NewClientNonce();
-             return s.id + "&" + clientNonce + "&" + Digest(s.password, "", clientNonce);
+             return s.id + "&" + clientNonce + "&" + SessionDigest(s.password, "", clientNonce);
          },
          session_error::InvalidSessionToken},
         {"unknown session",
@@ -214,7 +181,7 @@ TEST_F(SessionRestoreTest, EachBadPartIsRefusedWithItsCode)
          {
              const std::string nonce = f.IssueNonce();
              const std::string clientNonce = NewClientNonce();
-             return Token(s.id, nonce, clientNonce, Digest(s.password, clientNonce, nonce));
+             return SessionToken(s.id, nonce, clientNonce, SessionDigest(s.password, clientNonce, nonce));
          },
          auth_error::InvalidDigest},
     };
@@ -260,8 +227,8 @@ TEST_F(SessionsOffTest, ChallengeAndRestoreAreRefused)
     const std::string nonce = NewClientNonce();
     const std::string clientNonce = NewClientNonce();
     const auto restore = Request<RestoreSessionResponse>(
-        client, std::make_shared<client::core::session::message::RestoreSessionMessage>(
-                    Token(session->id, nonce, clientNonce, Digest(session->password, nonce, clientNonce))));
+        client, std::make_shared<client::core::session::message::RestoreSessionMessage>(SessionToken(
+                    session->id, nonce, clientNonce, SessionDigest(session->password, nonce, clientNonce))));
     EXPECT_EQ(restore.code, auth_error::AuthorizationNotEnabled);
 }
 

@@ -18,11 +18,8 @@
 #include "client/core/model/manager/filter/builder/ExpectingFieldClause.h"
 #include "client/core/model/manager/filter/builder/FieldClauseBuilder.h"
 #include "devserver/store/ModelStore.h"
-#include "net/io/msgpack/MessagePackDecoder.h"
-#include "net/io/msgpack/MessagePackEncoder.h"
 #include "net/object/WrapperObjectImpl.h"
-#include "net/serialization/Serialization.h"
-#include "net/stream/MemoryStream.h"
+#include "support/WireBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -135,41 +132,16 @@ std::shared_ptr<T> MakeRequest(std::int32_t requestId = 17,
     return request;
 }
 
-inline std::vector<std::uint8_t> Encode(const net::object::Object& object)
-{
-    net::stream::MemoryStream stream(256);
-    net::io::msgpack::MessagePackEncoder encoder;
-    encoder.SetStream(&stream);
-    EXPECT_TRUE(net::serialization::Serialize(encoder, object.GetMetaClass(), &object));
-    std::vector<std::uint8_t> bytes(stream.Available());
-    if (!bytes.empty())
-    {
-        stream.Read(reinterpret_cast<char*>(bytes.data()), bytes.size());
-    }
-    return bytes;
-}
-
 // The answer as a client reads it: written, read back (which must succeed, use every byte and give the
 // same class) and written again to the same bytes.
 inline ObjectPtr OverTheWire(const ObjectPtr& answer)
 {
-    const std::vector<std::uint8_t> bytes = Encode(*answer);
-    net::stream::MemoryStream stream(bytes.size() + 1);
-    stream.Write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    net::io::msgpack::MessagePackDecoder decoder;
-    decoder.SetStream(&stream);
-    net::object::Object* read = nullptr;
-    const bool ok = net::serialization::Deserialize(
-        decoder, net::object::MetaClassT<net::object::Object>::GetInstance(), read);
-    ObjectPtr decoded(read);
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(stream.Available(), 0u);
-    if (!ok || decoded == nullptr)
+    const nolva::test::Bytes bytes = nolva::test::Encode(answer);
+    ObjectPtr decoded = nolva::test::ExpectBothWays(*answer, nolva::test::ToHex(bytes));
+    if (decoded != nullptr)
     {
-        return nullptr;
+        EXPECT_EQ(nolva::test::Encode(decoded), bytes);
     }
-    EXPECT_EQ(decoded->GetMetaClass(), answer->GetMetaClass());
-    EXPECT_EQ(Encode(*decoded), bytes);
     return decoded;
 }
 

@@ -3,11 +3,8 @@
 #include "net/heartbeat/message/HeartbeatMessage.h"
 #include "net/heartbeat/message/HeartbeatResponse.h"
 
-#include "net/io/msgpack/MessagePackDecoder.h"
-#include "net/io/msgpack/MessagePackEncoder.h"
 #include "net/object/SuperFastHash.h"
-#include "net/serialization/SerializationManager.h"
-#include "net/stream/MemoryStream.h"
+#include "support/WireBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -22,32 +19,7 @@ namespace nolva::net::heartbeat::test
 namespace
 {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes Encode(const object::Object& object)
-{
-    stream::MemoryStream stream(64);
-    io::msgpack::MessagePackEncoder encoder;
-    encoder.SetStream(&stream);
-    EXPECT_TRUE(serialization::SerializationManager::GetInstance()->WriteObject(
-        encoder, object.GetMetaClass(), &object));
-    return Bytes(stream.Data(), stream.Data() + stream.Size());
-}
-
-std::unique_ptr<object::Object> Decode(const Bytes& bytes)
-{
-    stream::MemoryStream stream(bytes.size() + 1);
-    stream.Append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    io::msgpack::MessagePackDecoder decoder;
-    decoder.SetStream(&stream);
-    object::Object* decoded = nullptr;
-    if (!serialization::SerializationManager::GetInstance()->ReadObject(
-            decoder, object::MetaClassT<object::Object>::GetInstance(), decoded))
-    {
-        return nullptr;
-    }
-    return std::unique_ptr<object::Object>(decoded);
-}
+using nolva::test::Bytes;
 
 struct Case
 {
@@ -81,10 +53,7 @@ TEST(HeartbeatMessageTest, BodiesAreTheObjectHeaderAndAnEmptyArray)
         EXPECT_TRUE(c.metaClass->GetProperties().empty());
         EXPECT_EQ(object::MetaClass::FindByClassId(c.metaClass->GetClassId()), c.metaClass);
 
-        const std::shared_ptr<object::Object> written = c.make();
-        EXPECT_EQ(Encode(*written), c.bytes);
-
-        const std::unique_ptr<object::Object> read = Decode(c.bytes);
+        const auto read = nolva::test::ExpectBothWays(*c.make(), nolva::test::ToHex(c.bytes));
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(read->GetMetaClass(), c.metaClass);
     }
@@ -101,12 +70,8 @@ TEST(HeartbeatMessageTest, TheTwoClassesAreNotInstancesOfEachOther)
 
 TEST(HeartbeatMessageTest, TruncatedBodiesDoNotDecode)
 {
-    const Bytes whole = Encode(message::HeartbeatMessage());
-    for (std::size_t length = 0; length < whole.size(); ++length)
-    {
-        SCOPED_TRACE(length);
-        EXPECT_EQ(Decode(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length))), nullptr);
-    }
+    const message::HeartbeatMessage heartbeat;
+    nolva::test::ExpectEveryPrefixFails(nolva::test::Encode(&heartbeat));
 }
 
 } // namespace

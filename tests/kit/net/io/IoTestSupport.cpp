@@ -1,48 +1,8 @@
-// Hex text, byte vectors and the stream kinds that the MessagePack tests share.
+// Byte vectors and the stream kinds that the MessagePack tests share.
 #include "IoTestSupport.h"
-
-#include <stdexcept>
 
 namespace nolva::net::io::test
 {
-
-Bytes FromHex(const std::string& hex)
-{
-    Bytes bytes;
-    std::string digits;
-    for (char c : hex)
-    {
-        if (c != ' ')
-        {
-            digits += c;
-        }
-    }
-    if (digits.size() % 2 != 0)
-    {
-        throw std::invalid_argument("odd hex text: " + hex);
-    }
-    for (std::size_t i = 0; i < digits.size(); i += 2)
-    {
-        bytes.push_back(static_cast<std::uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
-    }
-    return bytes;
-}
-
-std::string ToHex(const Bytes& bytes)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (std::uint8_t b : bytes)
-    {
-        if (!text.empty())
-        {
-            text += ' ';
-        }
-        text += kDigits[b >> 4];
-        text += kDigits[b & 0x0f];
-    }
-    return text;
-}
 
 Bytes Concat(const Bytes& a, const Bytes& b)
 {

@@ -303,31 +303,6 @@ TEST(MessagePackEncoderTest, StructureMarkersWriteNothing)
                  "d6 0f 00 00 00 07 92 05 a2 61 62"});
 }
 
-// Takes `budget` bytes in all, cutting the write that reaches the limit short.
-class LimitedStream final : public stream::Stream
-{
-public:
-    explicit LimitedStream(std::size_t budget) : m_budget(budget) {}
-    std::size_t Available() override { return 0; }
-    std::size_t Write(const char* data, std::size_t length) override
-    {
-        ++m_writes;
-        const std::size_t n = std::min(length, m_budget);
-        m_bytes.insert(m_bytes.end(), data, data + n);
-        m_budget -= n;
-        return n;
-    }
-    std::size_t Read(char*, std::size_t) override { return 0; }
-    // Gives the stream room again, as a pool would after a flush.
-    void Refill(std::size_t budget) { m_budget = budget; }
-
-    Bytes m_bytes;
-    std::size_t m_writes = 0;
-
-private:
-    std::size_t m_budget;
-};
-
 // Every cut of a multi-piece value fails it; the stream keeps what it took, and once a piece was cut short
 // the rest of that value is not offered, so no payload follows a partial header.
 TEST(MessagePackEncoderTest, ShortWriteFailsTheValueAtEveryCut)
@@ -360,10 +335,10 @@ TEST(MessagePackEncoderTest, ShortWriteFailsTheValueAtEveryCut)
             MessagePackEncoder encoder;
             encoder.SetStream(&stream);
             EXPECT_EQ(c.write(encoder), budget == full.size());
-            EXPECT_EQ(ToHex(stream.m_bytes),
+            EXPECT_EQ(ToHex(stream.Written()),
                       ToHex(Bytes(full.begin(), full.begin() + static_cast<long>(budget))));
             const bool headerCut = budget < header.size();
-            EXPECT_EQ(stream.m_writes, headerCut || header.size() == full.size() ? 1U : 2U);
+            EXPECT_EQ(stream.Writes(), headerCut || header.size() == full.size() ? 1U : 2U);
 
             // The next value starts afresh.
             stream.Refill(1);

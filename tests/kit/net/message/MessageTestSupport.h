@@ -3,14 +3,12 @@
 #pragma once
 
 #include "kit/net/channel/ChannelTestSupport.h"
-#include "net/io/msgpack/MessagePackEncoder.h"
 #include "net/message/MessageChannel.h"
 #include "net/message/MessageChannelListener.h"
 #include "net/message/ServerMessageChannel.h"
 #include "net/message/ServerMessageChannelListener.h"
 #include "net/object/MetaClassT.h"
-#include "net/serialization/SerializationManager.h"
-#include "net/stream/MemoryStream.h"
+#include "support/WireBytes.h"
 
 #include <functional>
 #include <memory>
@@ -45,21 +43,10 @@ inline std::shared_ptr<Ping> MakePing(std::int32_t sequence, std::string text = 
     return ping;
 }
 
-// The object-stream body of one object (nil for null), as Send would write it.
-inline Bytes Body(const object::Object* object)
-{
-    stream::MemoryStream stream(64);
-    io::msgpack::MessagePackEncoder encoder;
-    encoder.SetStream(&stream);
-    serialization::SerializationManager::GetInstance()->WriteObject(
-        encoder, object != nullptr ? object->GetMetaClass() : object::MetaClassT<object::Object>::GetInstance(), object);
-    return Bytes(stream.Data(), stream.Data() + stream.Size());
-}
-
 inline Bytes PingFrame(std::int32_t sequence, std::string text = {})
 {
-    const auto ping = MakePing(sequence, std::move(text));
-    return net::test::Frame(Body(ping.get()));
+    const nolva::test::Bytes body = nolva::test::Encode(MakePing(sequence, std::move(text)));
+    return net::test::Frame(Bytes(body.begin(), body.end()));
 }
 
 // Records "connect", "message 7" (a Ping's sequence, or "message null" / "message <class>"), "send 12" (the
@@ -244,15 +231,20 @@ protected:
     {
         return net::test::PumpUntil([this] { Process(); }, done);
     }
-    void PumpFor(int iterations = 200) { net::test::PumpFor([this] { Process(); }, iterations); }
+    void PumpFor(int iterations = 200)
+    {
+        net::test::PumpFor([this] { Process(); }, iterations);
+    }
 
     // Starts the server (host "127.0.0.1" or "::1") and waits until it listens.
-    void StartServer(const std::string& host = "127.0.0.1", std::shared_ptr<MessageChannelConfig> channelConfig = nullptr)
+    void StartServer(const std::string& host = "127.0.0.1",
+                     std::shared_ptr<MessageChannelConfig> channelConfig = nullptr)
     {
         ServerMessageChannelConfig config;
         config.m_host = host;
         config.m_port = 0;
-        config.m_channelConfig = channelConfig != nullptr ? channelConfig : std::make_shared<MessageChannelConfig>();
+        config.m_channelConfig =
+            channelConfig != nullptr ? channelConfig : std::make_shared<MessageChannelConfig>();
         m_server = m_processor->CreateServerChannel(config, m_serverRecorder);
         ASSERT_TRUE(PumpUntil([&] { return m_server->IsConnected(); }));
         m_port = m_server->GetLocalAddress().GetPort();
@@ -267,7 +259,8 @@ protected:
         config.m_port = m_port;
         const std::size_t accepted = m_serverRecorder->Accepted().size();
         auto channel = m_processor->CreateChannel(config, listener);
-        EXPECT_TRUE(PumpUntil([&] { return listener->Has("connect") && m_serverRecorder->Accepted().size() > accepted; }));
+        EXPECT_TRUE(PumpUntil(
+            [&] { return listener->Has("connect") && m_serverRecorder->Accepted().size() > accepted; }));
         return channel;
     }
 

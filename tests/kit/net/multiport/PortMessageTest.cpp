@@ -2,10 +2,7 @@
 // that matter, and bodies that must not decode.
 #include "net/message/PortMessage.h"
 
-#include "net/io/msgpack/MessagePackDecoder.h"
-#include "net/io/msgpack/MessagePackEncoder.h"
-#include "net/serialization/SerializationManager.h"
-#include "net/stream/MemoryStream.h"
+#include "support/WireBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -18,32 +15,7 @@ namespace nolva::net::message::test
 namespace
 {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes Encode(const PortMessage& message)
-{
-    stream::MemoryStream stream(64);
-    io::msgpack::MessagePackEncoder encoder;
-    encoder.SetStream(&stream);
-    EXPECT_TRUE(serialization::SerializationManager::GetInstance()->WriteObject(
-        encoder, message.GetMetaClass(), &message));
-    return Bytes(stream.Data(), stream.Data() + stream.Size());
-}
-
-std::unique_ptr<object::Object> Decode(const Bytes& bytes)
-{
-    stream::MemoryStream stream(bytes.size() + 1);
-    stream.Append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    io::msgpack::MessagePackDecoder decoder;
-    decoder.SetStream(&stream);
-    object::Object* decoded = nullptr;
-    if (!serialization::SerializationManager::GetInstance()->ReadObject(
-            decoder, object::MetaClassT<object::Object>::GetInstance(), decoded))
-    {
-        return nullptr;
-    }
-    return std::unique_ptr<object::Object>(decoded);
-}
+using nolva::test::Bytes;
 
 TEST(PortMessageTest, HasItsFixedClassIdAndOneProperty)
 {
@@ -78,8 +50,7 @@ TEST(PortMessageTest, BodiesAreByteExactBothWays)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.port);
-        EXPECT_EQ(Encode(PortMessage(c.port)), c.bytes);
-        const std::unique_ptr<object::Object> read = Decode(c.bytes);
+        const auto read = nolva::test::ExpectBothWays(PortMessage(c.port), nolva::test::ToHex(c.bytes));
         ASSERT_NE(read, nullptr);
         ASSERT_EQ(read->GetMetaClass(), object::MetaClassT<PortMessage>::GetInstance());
         EXPECT_EQ(static_cast<const PortMessage&>(*read).m_port, c.port);
@@ -88,12 +59,8 @@ TEST(PortMessageTest, BodiesAreByteExactBothWays)
 
 TEST(PortMessageTest, BadBodiesDoNotDecode)
 {
-    const Bytes whole = Encode(PortMessage(9123));
-    for (std::size_t length = 0; length < whole.size(); ++length)
-    {
-        SCOPED_TRACE("truncated to " + std::to_string(length));
-        EXPECT_EQ(Decode(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length))), nullptr);
-    }
+    const PortMessage message(9123);
+    nolva::test::ExpectEveryPrefixFails(nolva::test::Encode(&message));
     struct Case
     {
         const char* name;
@@ -106,7 +73,7 @@ TEST(PortMessageTest, BadBodiesDoNotDecode)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Decode(c.bytes), nullptr);
+        EXPECT_FALSE(nolva::test::Decode(c.bytes).ok);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "net/serialization/serializer/ObjectSerializer.h"
 #include "net/stream/MemoryStream.h"
 #include "support/LogCapture.h"
+#include "support/TestStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -43,33 +44,6 @@ class InterfaceDecoder final : public io::msgpack::MessagePackDecoder
 // The fallback's own kind, registered under a class: the manager then leaves the class to its walk.
 class WalkingSerializer final : public serializer::GenericObjectSerializer
 {
-};
-
-// Not a MemoryStream: the coders then take and give every piece through the Stream calls, one byte per read.
-class TrickleStream final : public stream::Stream
-{
-public:
-    explicit TrickleStream(Bytes bytes = {}) : m_bytes(std::move(bytes)) {}
-    std::size_t Available() override { return m_bytes.size() - m_position; }
-    std::size_t Write(const char* data, std::size_t length) override
-    {
-        m_bytes.insert(m_bytes.end(), data, data + length);
-        return length;
-    }
-    std::size_t Read(char* destination, std::size_t length) override
-    {
-        if (length == 0 || Available() == 0)
-        {
-            return 0;
-        }
-        *destination = static_cast<char>(m_bytes[m_position++]);
-        return 1;
-    }
-    const Bytes& Written() const { return m_bytes; }
-
-private:
-    Bytes m_bytes;
-    std::size_t m_position = 0;
 };
 
 SerializationManager& Manager() { return *SerializationManager::GetInstance(); }
@@ -112,9 +86,10 @@ std::vector<std::string> Messages(const std::vector<std::string>& lines)
     return messages;
 }
 
+// Not a MemoryStream, and one byte per read: the coders take and give every piece through the Stream calls.
 Bytes EncodeToTrickle(const Object& object)
 {
-    TrickleStream stream;
+    nolva::test::PlainStream stream;
     io::msgpack::MessagePackEncoder encoder;
     encoder.SetStream(&stream);
     EXPECT_TRUE(Serialize(encoder, object.GetMetaClass(), &object));
@@ -123,7 +98,7 @@ Bytes EncodeToTrickle(const Object& object)
 
 ObjectPtr DecodeFromTrickle(const Bytes& bytes)
 {
-    TrickleStream stream(bytes);
+    nolva::test::PlainStream stream(bytes, 1);
     io::msgpack::MessagePackDecoder decoder;
     decoder.SetStream(&stream);
     ObjectPtr object;

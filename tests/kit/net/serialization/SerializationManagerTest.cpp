@@ -9,13 +9,12 @@
 #include "net/serialization/TypeTag.h"
 #include "net/serialization/serializer/ObjectSerializer.h"
 #include "net/stream/MemoryStream.h"
-#include "net/stream/Stream.h"
 #include "support/LogCapture.h"
+#include "support/TestStreams.h"
 
 #include <gtest/gtest.h>
 #include <msgpack.hpp>
 
-#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <string>
@@ -290,7 +289,7 @@ TEST(SerializationManagerTest, NullObjectOrNullClassWritesANil)
 {
     Bytes bytes;
     EXPECT_TRUE(Encode(nullptr, bytes));
-    EXPECT_EQ(ToHex(bytes), "C0");
+    EXPECT_EQ(ToHex(bytes), NormalHex("C0"));
 
     stream::MemoryStream stream(16);
     io::msgpack::MessagePackEncoder encoder;
@@ -340,26 +339,6 @@ TEST(SerializationManagerTest, ReadIntoAnInstanceOfAnotherClassFails)
     EXPECT_EQ(instance.m_a, "");
 }
 
-// A stream that takes only so many bytes.
-class LimitedStream : public stream::Stream
-{
-public:
-    explicit LimitedStream(std::size_t limit) : m_limit(limit) {}
-    std::size_t Available() override { return 0; }
-    std::size_t Write(const char* data, std::size_t length) override
-    {
-        const std::size_t taken = std::min(length, m_limit - m_bytes.size());
-        m_bytes.insert(m_bytes.end(), data, data + taken);
-        return taken;
-    }
-    std::size_t Read(char*, std::size_t) override { return 0; }
-    const Bytes& Written() const { return m_bytes; }
-
-private:
-    std::size_t m_limit;
-    Bytes m_bytes;
-};
-
 // The write fails at the first refused byte; what was written stays.
 TEST(SerializationManagerTest, WriteFailsWhenTheStreamRefusesBytes)
 {
@@ -371,7 +350,7 @@ TEST(SerializationManagerTest, WriteFailsWhenTheStreamRefusesBytes)
     for (std::size_t limit = 0; limit <= full.size(); ++limit)
     {
         SCOPED_TRACE("stream limit " + std::to_string(limit));
-        LimitedStream stream(limit);
+        nolva::test::LimitedStream stream(limit);
         io::msgpack::MessagePackEncoder encoder;
         encoder.SetStream(&stream);
         EXPECT_EQ(Serialize(encoder, message.GetMetaClass(), &message), limit == full.size());

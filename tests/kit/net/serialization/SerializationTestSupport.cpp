@@ -3,7 +3,6 @@
 #include "TestClasses.h"
 
 #include "net/io/msgpack/MessagePackDecoder.h"
-#include "net/io/msgpack/MessagePackEncoder.h"
 #include "net/object/MetaClassT.h"
 #include "net/object/NumberImpl.h"
 #include "net/object/WrapperObjectImpl.h"
@@ -12,7 +11,6 @@
 #include "net/stream/MemoryStream.h"
 
 #include <atomic>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -41,84 +39,9 @@ namespace nolva::net::serialization::test
 
 using object::MetaClassT;
 
-Bytes FromHex(const std::string& hex)
-{
-    Bytes bytes;
-    std::string digits;
-    for (char c : hex)
-    {
-        if (std::isxdigit(static_cast<unsigned char>(c)))
-        {
-            digits.push_back(c);
-        }
-        else if (c != ' ')
-        {
-            throw std::invalid_argument("not a hex digit in " + hex);
-        }
-    }
-    if (digits.size() % 2 != 0)
-    {
-        throw std::invalid_argument("odd number of hex digits in " + hex);
-    }
-    for (std::size_t i = 0; i < digits.size(); i += 2)
-    {
-        bytes.push_back(static_cast<std::uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
-    }
-    return bytes;
-}
-
-std::string ToHex(const Bytes& bytes)
-{
-    std::string text;
-    char buffer[4];
-    for (std::uint8_t b : bytes)
-    {
-        std::snprintf(buffer, sizeof buffer, "%02X", b);
-        if (!text.empty())
-        {
-            text.push_back(' ');
-        }
-        text += buffer;
-    }
-    return text;
-}
-
-std::string NormalHex(const std::string& hex) { return ToHex(FromHex(hex)); }
-
-std::string IdHex(std::int32_t classId)
-{
-    const auto id = static_cast<std::uint32_t>(classId);
-    return ToHex({static_cast<std::uint8_t>(id >> 24), static_cast<std::uint8_t>(id >> 16),
-                  static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id)});
-}
-
 const object::MetaClass* ObjectClass() { return MetaClassT<Object>::GetInstance(); }
 
 const object::MetaClass* MetaClassClass() { return MetaClassT<MetaClass>::GetInstance(); }
-
-bool Encode(const Object* object, Bytes& bytes)
-{
-    stream::MemoryStream stream(64);
-    io::msgpack::MessagePackEncoder encoder;
-    encoder.SetStream(&stream);
-    const bool ok = Serialize(encoder, object != nullptr ? object->GetMetaClass() : nullptr, object);
-    bytes.assign(stream.Available(), 0);
-    if (!bytes.empty())
-    {
-        stream.Read(reinterpret_cast<char*>(bytes.data()), bytes.size());
-    }
-    return ok;
-}
-
-Bytes Encode(const Object* object)
-{
-    Bytes bytes;
-    if (!Encode(object, bytes))
-    {
-        throw std::runtime_error("encoding failed after " + ToHex(bytes));
-    }
-    return bytes;
-}
 
 object::ObjectPtr Borrow(const Object* object)
 {

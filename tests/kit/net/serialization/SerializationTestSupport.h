@@ -1,9 +1,11 @@
-// Helpers of the object stream tests: hex bytes, one-call encode and decode through the process-wide
-// manager, a structural dump of any object for comparisons, and scoped changes of process-wide state.
+// Helpers of the object stream tests: the wire-byte helpers, decodes through the process-wide manager that
+// also measure allocations, a structural dump of any object for comparisons, and scoped changes of
+// process-wide state.
 #pragma once
 
 #include "net/object/MetaClass.h"
 #include "net/object/PointerValueComparator.h"
+#include "support/WireBytes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,24 +21,15 @@ class MessagePackDecoder;
 namespace nolva::net::serialization::test
 {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// "D6 0f 12" -> {0xd6, 0x0f, 0x12}; blanks are ignored.
-Bytes FromHex(const std::string& hex);
-// Upper-case bytes separated by one blank.
-std::string ToHex(const Bytes& bytes);
-// The same text ToHex would give for FromHex(hex).
-std::string NormalHex(const std::string& hex);
-// A class id as its four big-endian bytes ("12 34 56 78").
-std::string IdHex(std::int32_t classId);
+using nolva::test::Bytes;
+using nolva::test::Encode;
+using nolva::test::FromHex;
+using nolva::test::IdHex;
+using nolva::test::NormalHex;
+using nolva::test::ToHex;
 
 const object::MetaClass* ObjectClass();
 const object::MetaClass* MetaClassClass();
-
-// Writes one object with its own metaclass (a nil when null).
-bool Encode(const object::Object* object, Bytes& bytes);
-Bytes Encode(const object::Object* object);
-inline Bytes Encode(const object::ObjectPtr& object) { return Encode(object.get()); }
 
 struct Decoded
 {

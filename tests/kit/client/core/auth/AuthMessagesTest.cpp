@@ -140,16 +140,6 @@ std::shared_ptr<T> WithUid(std::int32_t requestId, std::int64_t id)
 const char* const kFullLoginDigest = "e9a545357a30c84980f618a131cc2ba51771ec815d2e143ba52368213421f9ae"
                                      "3f7b4000e7c83e6a01b217e12e0d0987a01344ef2c2717b46b615380b8e9666b";
 
-Bytes Counting(std::size_t count)
-{
-    Bytes bytes;
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        bytes.push_back(static_cast<std::uint8_t>(i));
-    }
-    return bytes;
-}
-
 struct GoldenCase
 {
     const char* name;
@@ -289,15 +279,10 @@ TEST(AuthMessagesTest, GoldenBytesBothWays)
     for (const GoldenCase& c : GoldenCases())
     {
         SCOPED_TRACE(c.name);
-        const std::shared_ptr<Object> written = c.make();
-        EXPECT_EQ(ToHex(Encode(written)), NormalHex(c.bytes));
-        const Decoded read = Decode(FromHex(c.bytes));
-        ASSERT_TRUE(read.ok);
-        ASSERT_NE(read.object, nullptr);
-        EXPECT_EQ(read.remaining, 0u);
-        EXPECT_EQ(read.object->GetMetaClass(), written->GetMetaClass());
+        const std::shared_ptr<Object> read = ExpectBothWays(*c.make(), c.bytes);
+        ASSERT_NE(read, nullptr);
         // Writing what was read gives the same bytes: every value came back.
-        EXPECT_EQ(ToHex(Encode(read.object)), NormalHex(c.bytes));
+        EXPECT_EQ(ToHex(Encode(read)), NormalHex(c.bytes));
     }
 }
 

@@ -66,28 +66,7 @@ private:
 
 void TouchCrudClasses()
 {
-    MetaClassT<CreateMessage>::GetInstance();
-    MetaClassT<GetMessage_>::GetInstance();
-    MetaClassT<GetCountMessage>::GetInstance();
-    MetaClassT<SetMessage>::GetInstance();
-    MetaClassT<SetByMessage>::GetInstance();
-    MetaClassT<DeleteMessage>::GetInstance();
-    MetaClassT<DeleteByMessage>::GetInstance();
-    MetaClassT<SearchMessage>::GetInstance();
-    MetaClassT<CreateResponse>::GetInstance();
-    MetaClassT<GetResponse>::GetInstance();
-    MetaClassT<GetCountResponse>::GetInstance();
-    MetaClassT<SetResponse>::GetInstance();
-    MetaClassT<SetByResponse>::GetInstance();
-    MetaClassT<DeleteResponse>::GetInstance();
-    MetaClassT<DeleteByResponse>::GetInstance();
-    MetaClassT<SearchResponse>::GetInstance();
-    MetaClassT<CreateFailedResponse>::GetInstance();
-    MetaClassT<SetFailedResponse>::GetInstance();
-    MetaClassT<SetByFailedResponse>::GetInstance();
-    MetaClassT<DeleteFailedResponse>::GetInstance();
-    MetaClassT<DeleteByFailedResponse>::GetInstance();
-    MetaClassT<SearchFailedResponse>::GetInstance();
+    RegisterCoreClasses();
     MetaClassT<net::object::Int32Number>::GetInstance();
 }
 

@@ -32,14 +32,9 @@ TEST_F(CrudMessageTest, LayoutsBothWays)
     for (const LayoutCase& c : Layouts())
     {
         SCOPED_TRACE(c.name);
-        const ObjectPtr written = c.make();
-        EXPECT_EQ(ToHex(Encode(written)), NormalHex(c.bytes));
-        const Decoded read = Decode(FromHex(c.bytes));
-        ASSERT_TRUE(read.ok);
-        ASSERT_NE(read.object, nullptr);
-        EXPECT_EQ(read.remaining, 0u);
-        EXPECT_EQ(read.object->GetMetaClass(), written->GetMetaClass());
-        const auto* parameters = dynamic_cast<const ParameterMessage*>(read.object.get());
+        const ObjectPtr read = ExpectBothWays(*c.make(), c.bytes);
+        ASSERT_NE(read, nullptr);
+        const auto* parameters = dynamic_cast<const ParameterMessage*>(read.get());
         ASSERT_NE(parameters, nullptr);
         EXPECT_EQ(parameters->m_parameterClasses, std::vector<const MetaClass*>{Model()});
     }
@@ -191,13 +186,7 @@ TEST_F(CrudMessageTest, EveryTruncationFails)
     for (const LayoutCase& c : Layouts())
     {
         SCOPED_TRACE(c.name);
-        const Bytes bytes = FromHex(c.bytes);
-        for (std::size_t length = 0; length < bytes.size(); ++length)
-        {
-            SCOPED_TRACE(length);
-            EXPECT_FALSE(
-                Decode(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length))).ok);
-        }
+        ExpectEveryPrefixFails(FromHex(c.bytes));
     }
 }
 

@@ -112,32 +112,11 @@ std::shared_ptr<T> Failure(std::int32_t errorCode, std::int32_t requestId)
     return message;
 }
 
+// The kit's classes, and the ones only these tests use.
 inline void RegisterCrudClasses()
 {
-    RegisterQueryClasses();
+    core::RegisterCoreClasses();
     Model();
-    net::object::MetaClassT<CreateFailedResponse>::GetInstance();
-    net::object::MetaClassT<CreateMessage>::GetInstance();
-    net::object::MetaClassT<CreateResponse>::GetInstance();
-    net::object::MetaClassT<DeleteByFailedResponse>::GetInstance();
-    net::object::MetaClassT<DeleteByMessage>::GetInstance();
-    net::object::MetaClassT<DeleteByResponse>::GetInstance();
-    net::object::MetaClassT<DeleteFailedResponse>::GetInstance();
-    net::object::MetaClassT<DeleteMessage>::GetInstance();
-    net::object::MetaClassT<DeleteResponse>::GetInstance();
-    net::object::MetaClassT<GetMessage_>::GetInstance();
-    net::object::MetaClassT<GetResponse>::GetInstance();
-    net::object::MetaClassT<GetCountMessage>::GetInstance();
-    net::object::MetaClassT<GetCountResponse>::GetInstance();
-    net::object::MetaClassT<SearchFailedResponse>::GetInstance();
-    net::object::MetaClassT<SearchMessage>::GetInstance();
-    net::object::MetaClassT<SearchResponse>::GetInstance();
-    net::object::MetaClassT<SetByFailedResponse>::GetInstance();
-    net::object::MetaClassT<SetByMessage>::GetInstance();
-    net::object::MetaClassT<SetByResponse>::GetInstance();
-    net::object::MetaClassT<SetFailedResponse>::GetInstance();
-    net::object::MetaClassT<SetMessage>::GetInstance();
-    net::object::MetaClassT<SetResponse>::GetInstance();
     net::object::MetaClassT<RoomCreateMessage>::GetInstance();
 }
 

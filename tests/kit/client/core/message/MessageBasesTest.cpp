@@ -328,16 +328,10 @@ TEST(MessageBasesTest, GoldenBytesBothWays)
     for (const GoldenCase& c : GoldenCases())
     {
         SCOPED_TRACE(c.name);
-        const std::shared_ptr<Object> written = c.make();
-        EXPECT_EQ(ToHex(Encode(written)), NormalHex(c.bytes));
-
-        const Decoded decoded = Decode(FromHex(c.bytes));
-        ASSERT_TRUE(decoded.ok);
-        ASSERT_NE(decoded.object, nullptr);
-        EXPECT_EQ(decoded.remaining, 0u);
-        EXPECT_EQ(decoded.object->GetMetaClass(), written->GetMetaClass());
+        const std::shared_ptr<Object> read = ExpectBothWays(*c.make(), c.bytes);
+        ASSERT_NE(read, nullptr);
         // Writing what was read gives the same bytes: every value, parameter classes included, came back.
-        EXPECT_EQ(ToHex(Encode(decoded.object)), NormalHex(c.bytes));
+        EXPECT_EQ(ToHex(Encode(read)), NormalHex(c.bytes));
     }
 }
 
@@ -375,13 +369,7 @@ TEST(MessageBasesTest, EveryTruncationFailsCleanly)
     for (const GoldenCase& c : GoldenCases())
     {
         SCOPED_TRACE(c.name);
-        const Bytes whole = FromHex(c.bytes);
-        for (std::size_t length = 0; length < whole.size(); ++length)
-        {
-            SCOPED_TRACE(length);
-            const Decoded decoded = Decode(Bytes(whole.begin(), whole.begin() + static_cast<long>(length)));
-            EXPECT_FALSE(decoded.ok);
-        }
+        ExpectEveryPrefixFails(FromHex(c.bytes));
     }
 }
 

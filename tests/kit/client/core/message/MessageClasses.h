@@ -1,6 +1,7 @@
 // The message bases under test, and a few classes derived from them the way the services derive theirs.
 #pragma once
 
+#include "client/core/RegisterCoreClasses.h"
 #include "client/core/message/DefaultFailureMessage.h"
 #include "client/core/message/DefaultNotificationMessage.h"
 #include "client/core/message/DefaultRequestMessage.h"
@@ -57,20 +58,13 @@ inline void TestRequest::Describe(net::object::ClassDescription<TestRequest>& de
         .Property("m_text", &TestRequest::m_text);
 }
 
-// Makes (and so registers) every metaclass the object stream must find by class id.
+// Makes (and so registers) every metaclass the object stream must find by class id: the kit's, the local
+// failure (which never goes on the wire) and the test classes.
 inline void TouchMessageClasses()
 {
     using net::object::MetaClassT;
-    MetaClassT<message::DefaultRequestMessage>::GetInstance();
-    MetaClassT<message::DefaultResponseMessage>::GetInstance();
-    MetaClassT<message::DefaultFailureMessage>::GetInstance();
+    RegisterCoreClasses();
     MetaClassT<message::LocalFailureMessage>::GetInstance();
-    MetaClassT<message::ParameterMessage>::GetInstance();
-    MetaClassT<message::ParameterRequestMessage>::GetInstance();
-    MetaClassT<message::ParameterResponseMessage>::GetInstance();
-    MetaClassT<message::ParameterFailureMessage>::GetInstance();
-    MetaClassT<message::DefaultNotificationMessage>::GetInstance();
-    MetaClassT<message::ParameterNotificationMessage>::GetInstance();
     MetaClassT<TestResponse>::GetInstance();
     MetaClassT<TestRequest>::GetInstance();
 }

@@ -36,7 +36,7 @@ ObjectPtr JoinableRooms()
 class QueryWireTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { RegisterQueryClasses(); }
+    void SetUp() override { core::RegisterCoreClasses(); }
 
     // Refused readings log why; kept off the console.
     ::nolva::test::LogCapture m_log;
@@ -94,14 +94,9 @@ TEST_F(QueryWireTest, GoldenBytesBothWays)
     {
         SCOPED_TRACE(c.name);
         const ObjectPtr written = c.make();
-        const Bytes bytes = Encode(written);
-        EXPECT_EQ(ToHex(bytes), NormalHex(c.bytes));
-        const Decoded read = Decode(FromHex(c.bytes));
-        ASSERT_TRUE(read.ok);
-        EXPECT_EQ(read.remaining, 0u);
-        ASSERT_NE(read.object, nullptr);
-        EXPECT_EQ(read.object->GetMetaClass(), written->GetMetaClass());
-        EXPECT_EQ(read.object->Compare(*written), 0) << Show(read.object) << " vs " << Show(written);
+        const ObjectPtr read = ExpectBothWays(*written, c.bytes);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->Compare(*written), 0) << Show(read) << " vs " << Show(written);
     }
 }
 
@@ -160,12 +155,7 @@ TEST_F(QueryWireTest, RefusedReadings)
 
 TEST_F(QueryWireTest, EveryTruncationOfTheWorkedExampleFails)
 {
-    const Bytes bytes = Encode(JoinableRooms());
-    for (std::size_t length = 0; length < bytes.size(); ++length)
-    {
-        SCOPED_TRACE(length);
-        EXPECT_FALSE(Decode(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length))).ok);
-    }
+    ExpectEveryPrefixFails(Encode(JoinableRooms()));
 }
 
 TEST_F(QueryWireTest, AHugeConditionCountFailsWithoutAllocating)

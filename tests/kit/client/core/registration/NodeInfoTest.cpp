@@ -81,12 +81,9 @@ TEST(NodeInfoTest, GoldenBytesBothWays)
     {
         SCOPED_TRACE(c.name);
         const std::shared_ptr<NodeInfo> written = c.make();
-        EXPECT_EQ(ToHex(Encode(written.get())), NormalHex(c.bytes));
-
-        const Decoded read = Decode(FromHex(c.bytes));
-        ASSERT_TRUE(read.ok);
-        EXPECT_EQ(read.remaining, 0u);
-        const auto* node = dynamic_cast<const NodeInfo*>(read.object.get());
+        const std::shared_ptr<net::object::Object> read = ExpectBothWays(*written, c.bytes);
+        ASSERT_NE(read, nullptr);
+        const auto* node = dynamic_cast<const NodeInfo*>(read.get());
         ASSERT_NE(node, nullptr);
         ExpectSameNode(*node, *written);
     }
@@ -95,17 +92,9 @@ TEST(NodeInfoTest, GoldenBytesBothWays)
 TEST(NodeInfoTest, EveryTruncationFailsCleanly)
 {
     RegisterCoreClasses();
-    const Bytes whole =
-        FromHex("d6 0f " + kNodeInfoId + " 95 a8 31 30 2e 30 2e 30 2e 35 cd 1b 59 a3 54 43 50 02 d6 0f " +
-                kServerUidId + " 91 03");
-    for (std::size_t length = 0; length < whole.size(); ++length)
-    {
-        SCOPED_TRACE(length);
-        const Decoded read =
-            Decode(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
-        EXPECT_FALSE(read.ok);
-        EXPECT_EQ(read.object, nullptr);
-    }
+    ExpectEveryPrefixFails(FromHex("d6 0f " + kNodeInfoId +
+                                   " 95 a8 31 30 2e 30 2e 30 2e 35 cd 1b 59 a3 54 43 50 02 d6 0f " +
+                                   kServerUidId + " 91 03"));
 }
 
 struct HostileCase

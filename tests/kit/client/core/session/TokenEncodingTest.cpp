@@ -27,16 +27,6 @@ Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 Bytes Repeat(std::uint8_t value, std::size_t count) { return Bytes(count, value); }
 
-Bytes Range(std::size_t count)
-{
-    Bytes bytes;
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        bytes.push_back(static_cast<std::uint8_t>(i));
-    }
-    return bytes;
-}
-
 struct Base64Case
 {
     const char* name;
@@ -54,8 +44,8 @@ TEST(TokenEncodingTest, Base64UrlMatchesTheStandardTextWithoutPadding)
         {"three bytes", FromHex("66 6f 6f"), "Zm9v"},
         {"plus and slash, padded", FromHex("fb ff"), "-_8"},
         {"plus and slash, full group", FromHex("fb ff bf"), "-_-_"},
-        {"16-byte nonce", Range(16), "AAECAwQFBgcICQoLDA0ODw"},
-        {"32-byte digest", Range(32), "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8"},
+        {"16-byte nonce", Counting(16), "AAECAwQFBgcICQoLDA0ODw"},
+        {"32-byte digest", Counting(32), "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8"},
         {"64 bytes, beyond one line of the filter", Repeat(0xff, 64),
          "_____________________________________________________________________________________w"},
     };
@@ -71,7 +61,7 @@ TEST(TokenEncodingTest, Base64UrlMatchesTheStandardTextWithoutPadding)
 
 TEST(TokenEncodingTest, Base64UrlRefusesImpossibleInput)
 {
-    const Bytes bytes = Range(4);
+    const Bytes bytes = Counting(4);
     EXPECT_EQ(Base64UrlEncode(bytes.data(), -1), "");
     EXPECT_EQ(Base64UrlEncode(nullptr, 4), "");
 }

@@ -5,6 +5,7 @@
 
 #include "kit/client/core/client/ClientTestSupport.h"
 
+#include "client/core/RegisterCoreClasses.h"
 #include "client/core/message/DefaultFailureMessage.h"
 #include "client/core/message/DefaultResponseMessage.h"
 
@@ -49,12 +50,9 @@ TEST(SyncTimeMessagesTest, GoldenBytesBothWays)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ToHex(Encode(c.message)), NormalHex(c.bytes));
-        const Decoded decoded = Decode(FromHex(c.bytes));
-        ASSERT_TRUE(decoded.ok);
-        ASSERT_NE(decoded.object, nullptr);
-        EXPECT_EQ(decoded.remaining, 0u);
-        EXPECT_EQ(ToHex(Encode(decoded.object)), NormalHex(c.bytes));
+        const std::shared_ptr<net::object::Object> read = ExpectBothWays(*c.message, c.bytes);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(ToHex(Encode(read)), NormalHex(c.bytes));
     }
     EXPECT_EQ(net::object::MetaClassT<SyncTimeMessage>::GetInstance()->GetName(),
               "kestrune.nolva.server.core.time.message.SyncTimeMessage");
@@ -67,8 +65,7 @@ class SyncTimeClientTest : public ::testing::Test
 protected:
     SyncTimeClientTest()
     {
-        net::object::MetaClassT<SyncTimeMessage>::GetInstance();
-        net::object::MetaClassT<SyncTimeResponse>::GetInstance();
+        RegisterCoreClasses();
         client->Initialize(connection.channel, connection.requestDispatcher);
     }
 

@@ -151,13 +151,9 @@ TEST(UIDTest, WireBytesBothWays)
     {
         SCOPED_TRACE(c.name);
         const UIDPtr written = c.make();
-        EXPECT_EQ(ToHex(Encode(written.get())), NormalHex(c.bytes));
-        const Decoded read = Decode(FromHex(c.bytes));
-        ASSERT_TRUE(read.ok);
-        EXPECT_EQ(read.remaining, 0u);
-        ASSERT_NE(read.object, nullptr);
-        EXPECT_EQ(read.object->GetMetaClass(), written->GetMetaClass());
-        EXPECT_EQ(written->Compare(*read.object), 0);
+        const std::shared_ptr<net::object::Object> read = ExpectBothWays(*written, c.bytes);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(written->Compare(*read), 0);
     }
 }
 
