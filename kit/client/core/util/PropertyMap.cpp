@@ -30,14 +30,6 @@ const std::shared_ptr<net::logging::Logger>& GetUtilLogger()
     return logger;
 }
 
-// A property found on a class or one of its bases, with the place of that base inside the object, which
-// the accessor's member offset is relative to.
-struct FoundProperty
-{
-    const Property* property = nullptr;
-    std::int64_t offset = 0;
-};
-
 bool FindProperty(const MetaClass* metaClass, const std::string& name, std::int64_t offset,
                   FoundProperty& found)
 {
@@ -301,6 +293,12 @@ PropertyUpdate ApplyObject(const Property& property, void* part, const std::shar
 
 } // namespace
 
+bool FindPropertyByName(const MetaClass* metaClass, const std::string& name, FoundProperty& found)
+{
+    return metaClass != nullptr &&
+           (FindProperty(metaClass, name, 0, found) || FindProperty(metaClass, "m_" + name, 0, found));
+}
+
 void SetProperties(const std::shared_ptr<Object>& target, PropertyMap properties)
 {
     if (target == nullptr)
@@ -328,8 +326,7 @@ PropertyUpdate UpdatePropertyByName(const std::shared_ptr<Object>& target, const
                                     const std::string& name, const std::shared_ptr<Object>& value)
 {
     FoundProperty found;
-    if (target == nullptr || metaClass == nullptr ||
-        (!FindProperty(metaClass, name, 0, found) && !FindProperty(metaClass, "m_" + name, 0, found)))
+    if (target == nullptr || !FindPropertyByName(metaClass, name, found))
     {
         return PropertyUpdate::NotFound;
     }
