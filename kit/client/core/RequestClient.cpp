@@ -28,30 +28,6 @@ void RequestClient::FinishRequest(PendingRequest& pending)
     }
 }
 
-void RequestClient::RunFailure(const std::weak_ptr<RequestClient>& weakSelf, PendingRequest& pending,
-                               const request::FailureCallback& failureHandler,
-                               const request::FailureCallback& failureCallback, request::FailureResult result)
-{
-    if (const std::shared_ptr<RequestClient> client = weakSelf.lock())
-    {
-        // Also for a local failure (request id 0): the dispatcher has ended the request and may hand its id
-        // to another request, which this client's destruction must not cancel.
-        client->FinishRequest(pending);
-        if (failureHandler)
-        {
-            failureHandler(result);
-        }
-    }
-    else
-    {
-        pending.finished = true;
-    }
-    if (failureCallback)
-    {
-        failureCallback(std::move(result));
-    }
-}
-
 void RequestClient::FailUnsent(const std::shared_ptr<net::object::Object>& message,
                                const std::shared_ptr<net::message::MessageChannel>& channel,
                                const request::FailureCallback& failureHandler,
