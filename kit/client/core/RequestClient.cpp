@@ -19,6 +19,15 @@ void RequestClient::Initialize(std::shared_ptr<net::message::MessageChannel> mes
     m_requestDispatcher = std::move(requestDispatcher);
 }
 
+void RequestClient::CancelRequest(std::int32_t requestId)
+{
+    if (requestId == 0 || m_pendingRequestIds.erase(requestId) == 0 || m_requestDispatcher == nullptr)
+    {
+        return;
+    }
+    m_requestDispatcher->CancelRequests({requestId}, static_cast<const RequestClient*>(this));
+}
+
 void RequestClient::FinishRequest(PendingRequest& pending)
 {
     pending.finished = true;

@@ -63,6 +63,10 @@ public:
     const std::set<std::int32_t>& GetPendingRequestIds() const { return m_pendingRequestIds; }
 
 protected:
+    // Withdraws one of this client's unanswered requests: no handler or callback runs for it. Does nothing
+    // for id 0 or an id not pending here; without a dispatcher the id is only forgotten.
+    void CancelRequest(std::int32_t requestId);
+
     std::shared_ptr<net::message::MessageChannel> m_messageChannel;
     std::shared_ptr<request::RequestDispatcher> m_requestDispatcher;
     std::set<std::int32_t> m_pendingRequestIds;
