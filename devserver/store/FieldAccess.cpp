@@ -1,5 +1,6 @@
 #include "devserver/store/FieldAccess.h"
 
+#include "client/core/util/PropertyMap.h"
 #include "net/object/MetaClassT.h"
 #include "net/object/Number.h"
 #include "net/object/NumberConversion.h"
@@ -19,26 +20,6 @@ namespace
 using net::object::MetaClass;
 using net::object::MetaClassT;
 using net::object::Object;
-
-bool FindProperty(const MetaClass* metaClass, const std::string& name, std::int64_t offset,
-                  const net::object::Property*& found, std::int64_t& foundOffset)
-{
-    if (const net::object::Property* own = metaClass->FindOwnProperty(name))
-    {
-        found = own;
-        foundOffset = offset;
-        return true;
-    }
-    for (const net::object::BaseClass& base : metaClass->GetBases())
-    {
-        if (base.metaClass != nullptr &&
-            FindProperty(base.metaClass, name, offset + base.offset, found, foundOffset))
-        {
-            return true;
-        }
-    }
-    return false;
-}
 
 template <class T>
 FieldValue ReadPlain(const void* member)
@@ -149,11 +130,13 @@ FieldType SharedType(const MetaClass* pointee)
 bool FieldAccess::Resolve(const MetaClass* modelClass, const std::string& name)
 {
     m_property = nullptr;
-    if (modelClass == nullptr || (!FindProperty(modelClass, name, 0, m_property, m_offset) &&
-                                  !FindProperty(modelClass, "m_" + name, 0, m_property, m_offset)))
+    client::core::util::FoundProperty found;
+    if (!client::core::util::FindPropertyByName(modelClass, name, found))
     {
         return false;
     }
+    m_property = found.property;
+    m_offset = found.offset;
     m_type = FieldType::kOpaque;
     m_reader = &ReadOpaque;
     const MetaClass* type = m_property->GetValueMetaClass();

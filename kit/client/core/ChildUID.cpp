@@ -1,5 +1,7 @@
 #include "client/core/ChildUID.h"
 
+#include "net/object/ObjectCompare.h"
+
 namespace nolva::client::core
 {
 
@@ -19,23 +21,8 @@ std::int32_t ChildUID::Compare(const net::object::Object& other) const
         return Object::Compare(other);
     }
     const auto& that = static_cast<const ChildUID&>(other);
-    if (m_serverUid == nullptr && that.m_serverUid != nullptr)
-    {
-        return -1;
-    }
-    if (m_serverUid != nullptr && that.m_serverUid == nullptr)
-    {
-        return 1;
-    }
-    if (m_serverUid != nullptr)
-    {
-        const std::int32_t byServer = m_serverUid->Compare(*that.m_serverUid);
-        if (byServer != 0)
-        {
-            return byServer;
-        }
-    }
-    return m_id < that.m_id ? -1 : (m_id > that.m_id ? 1 : 0);
+    const std::int32_t byServer = net::object::CompareReferences(m_serverUid, that.m_serverUid);
+    return byServer != 0 ? byServer : net::object::CompareValues(m_id, that.m_id);
 }
 
 std::ostream& ChildUID::Print(std::ostream& stream) const

@@ -142,9 +142,8 @@ void RegisterCoreClasses()
     // from the start rather than on first use.
     Touch<auth::ApplicationIdCredentials>();
 
-    // This step runs several times per client facade; the formatters are added once per process.
-    static const bool formattersAdded = (error::RegisterCoreErrorFormatters(), true);
-    static_cast<void>(formattersAdded);
+    // Appends once per process however often this step runs.
+    error::RegisterCoreErrorFormatters();
 }
 
 } // namespace nolva::client::core

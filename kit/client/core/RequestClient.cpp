@@ -19,36 +19,21 @@ void RequestClient::Initialize(std::shared_ptr<net::message::MessageChannel> mes
     m_requestDispatcher = std::move(requestDispatcher);
 }
 
+void RequestClient::CancelRequest(std::int32_t requestId)
+{
+    if (requestId == 0 || m_pendingRequestIds.erase(requestId) == 0 || m_requestDispatcher == nullptr)
+    {
+        return;
+    }
+    m_requestDispatcher->CancelRequests({requestId}, static_cast<const RequestClient*>(this));
+}
+
 void RequestClient::FinishRequest(PendingRequest& pending)
 {
     pending.finished = true;
     if (pending.requestId != 0)
     {
         m_pendingRequestIds.erase(pending.requestId);
-    }
-}
-
-void RequestClient::RunFailure(const std::weak_ptr<RequestClient>& weakSelf, PendingRequest& pending,
-                               const request::FailureCallback& failureHandler,
-                               const request::FailureCallback& failureCallback, request::FailureResult result)
-{
-    if (const std::shared_ptr<RequestClient> client = weakSelf.lock())
-    {
-        // Also for a local failure (request id 0): the dispatcher has ended the request and may hand its id
-        // to another request, which this client's destruction must not cancel.
-        client->FinishRequest(pending);
-        if (failureHandler)
-        {
-            failureHandler(result);
-        }
-    }
-    else
-    {
-        pending.finished = true;
-    }
-    if (failureCallback)
-    {
-        failureCallback(std::move(result));
     }
 }
 

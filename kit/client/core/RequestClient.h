@@ -63,6 +63,10 @@ public:
     const std::set<std::int32_t>& GetPendingRequestIds() const { return m_pendingRequestIds; }
 
 protected:
+    // Withdraws one of this client's unanswered requests: no handler or callback runs for it. Does nothing
+    // for id 0 or an id not pending here; without a dispatcher the id is only forgotten.
+    void CancelRequest(std::int32_t requestId);
+
     std::shared_ptr<net::message::MessageChannel> m_messageChannel;
     std::shared_ptr<request::RequestDispatcher> m_requestDispatcher;
     std::set<std::int32_t> m_pendingRequestIds;
@@ -77,9 +81,12 @@ private:
     };
 
     void FinishRequest(PendingRequest& pending);
-    static void RunFailure(const std::weak_ptr<RequestClient>& weakSelf, PendingRequest& pending,
-                           const request::FailureCallback& failureHandler,
-                           const request::FailureCallback& failureCallback, request::FailureResult result);
+    // The end of a request, for a response as for a failure: the handler only while this client exists,
+    // then the callback.
+    template <class R>
+    static void RunAnswer(const std::weak_ptr<RequestClient>& weakSelf, PendingRequest& pending,
+                          const std::function<void(R)>& handler, const std::function<void(R)>& callback,
+                          R result);
     static void FailUnsent(const std::shared_ptr<net::object::Object>& message,
                            const std::shared_ptr<net::message::MessageChannel>& channel,
                            const request::FailureCallback& failureHandler,
@@ -105,7 +112,7 @@ void RequestClient::SendRequest(bool reliable, std::shared_ptr<net::object::Obje
 
     request::FailureCallback failureClosure =
         [weakSelf, pending, failureHandler, failureCallback](request::FailureResult result)
-    { RunFailure(weakSelf, *pending, failureHandler, failureCallback, std::move(result)); };
+    { RunAnswer(weakSelf, *pending, failureHandler, failureCallback, std::move(result)); };
 
     request::ResponseCallback successClosure =
         [weakSelf, pending, responseHandler = std::move(responseHandler),
@@ -115,30 +122,15 @@ void RequestClient::SendRequest(bool reliable, std::shared_ptr<net::object::Obje
         std::shared_ptr<T> typed = std::dynamic_pointer_cast<T>(result.message);
         if (typed == nullptr)
         {
-            RunFailure(weakSelf, *pending, failureHandler, failureCallback,
-                       request::FailureResult(
-                           std::move(result.channel), std::move(result.request),
-                           std::make_shared<message::DefaultFailureMessage>(0, error::IncorrectMessageType)));
+            RunAnswer(weakSelf, *pending, failureHandler, failureCallback,
+                      request::FailureResult(
+                          std::move(result.channel), std::move(result.request),
+                          std::make_shared<message::DefaultFailureMessage>(0, error::IncorrectMessageType)));
             return;
         }
-        const request::RequestResult<std::shared_ptr<T>> typedResult(
-            std::move(result.channel), std::move(result.request), std::move(typed));
-        if (const std::shared_ptr<RequestClient> client = weakSelf.lock())
-        {
-            client->FinishRequest(*pending);
-            if (responseHandler)
-            {
-                responseHandler(typedResult);
-            }
-        }
-        else
-        {
-            pending->finished = true;
-        }
-        if (successCallback)
-        {
-            successCallback(typedResult);
-        }
+        RunAnswer(weakSelf, *pending, responseHandler, successCallback,
+                  request::RequestResult<std::shared_ptr<T>>(std::move(result.channel),
+                                                             std::move(result.request), std::move(typed)));
     };
 
     const std::int32_t requestId = m_requestDispatcher->Send(
@@ -148,6 +140,31 @@ void RequestClient::SendRequest(bool reliable, std::shared_ptr<net::object::Obje
     {
         pending->requestId = requestId;
         m_pendingRequestIds.insert(requestId);
+    }
+}
+
+template <class R>
+void RequestClient::RunAnswer(const std::weak_ptr<RequestClient>& weakSelf, PendingRequest& pending,
+                              const std::function<void(R)>& handler, const std::function<void(R)>& callback,
+                              R result)
+{
+    if (const std::shared_ptr<RequestClient> client = weakSelf.lock())
+    {
+        // Also for a local failure (request id 0): the dispatcher has ended the request and may hand its id
+        // to another request, which this client's destruction must not cancel.
+        client->FinishRequest(pending);
+        if (handler)
+        {
+            handler(result);
+        }
+    }
+    else
+    {
+        pending.finished = true;
+    }
+    if (callback)
+    {
+        callback(std::move(result));
     }
 }
 

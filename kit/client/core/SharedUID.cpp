@@ -1,5 +1,7 @@
 #include "client/core/SharedUID.h"
 
+#include "net/object/ObjectCompare.h"
+
 namespace nolva::client::core
 {
 
@@ -17,8 +19,7 @@ std::int32_t SharedUID::Compare(const net::object::Object& other) const
     {
         return Object::Compare(other);
     }
-    const auto otherId = static_cast<const SharedUID&>(other).m_id;
-    return m_id < otherId ? -1 : (m_id > otherId ? 1 : 0);
+    return net::object::CompareValues(m_id, static_cast<const SharedUID&>(other).m_id);
 }
 
 std::ostream& SharedUID::Print(std::ostream& stream) const { return stream << "[SharedUID:" << m_id << "]"; }

@@ -1,6 +1,7 @@
 #include "client/core/UserUID.h"
 
-#include <algorithm>
+#include "net/object/ObjectCompare.h"
+
 #include <iomanip>
 
 namespace nolva::client::core
@@ -20,12 +21,7 @@ std::int32_t UserUID::Compare(const net::object::Object& other) const
     {
         return Object::Compare(other);
     }
-    const auto& theirs = static_cast<const UserUID&>(other).m_id;
-    if (std::lexicographical_compare(m_id.begin(), m_id.end(), theirs.begin(), theirs.end()))
-    {
-        return -1;
-    }
-    return std::lexicographical_compare(theirs.begin(), theirs.end(), m_id.begin(), m_id.end()) ? 1 : 0;
+    return net::object::CompareValues(m_id, static_cast<const UserUID&>(other).m_id);
 }
 
 std::ostream& UserUID::Print(std::ostream& stream) const

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "net/object/NumberImpl.h"
+#include "net/object/ObjectCompare.h"
 #include "net/object/PointerValueComparator.h"
 #include "net/object/TimePoint.h"
 #include "net/object/WrapperObject.h"
@@ -15,57 +16,10 @@ namespace nolva::net::object
 namespace detail
 {
 
-template <class T>
-std::int32_t CompareValues(const T& a, const T& b)
-{
-    return a > b ? 1 : (a < b ? -1 : 0);
-}
-
-inline std::int32_t CompareValues(char a, char b)
-{
-    return CompareValues(static_cast<signed char>(a), static_cast<signed char>(b));
-}
-
-inline std::int32_t CompareValues(const std::string& a, const std::string& b)
-{
-    const int c = a.compare(b); // bytewise as unsigned, the shorter first
-    return c > 0 ? 1 : (c < 0 ? -1 : 0);
-}
-
-inline std::int32_t CompareValues(const ByteArray& a, const ByteArray& b)
-{
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i)
-    {
-        if (a[i] != b[i])
-        {
-            return a[i] > b[i] ? 1 : -1;
-        }
-    }
-    return CompareValues(a.size(), b.size());
-}
+// The container overloads below join the shared ones.
+using object::CompareValues;
 
 // Containers compare element by element by the addresses of the objects they hold.
-template <class Container, class Key>
-std::int32_t CompareSequences(const Container& a, const Container& b, Key key)
-{
-    auto i = a.begin();
-    auto j = b.begin();
-    for (; i != a.end() && j != b.end(); ++i, ++j)
-    {
-        const std::int32_t c = key(*i, *j);
-        if (c != 0)
-        {
-            return c;
-        }
-    }
-    if (i == a.end())
-    {
-        return j == b.end() ? 0 : -1;
-    }
-    return 1;
-}
-
 inline std::int32_t CompareElement(const ObjectPtr& a, const ObjectPtr& b)
 {
     return CompareAddresses(a.get(), b.get());

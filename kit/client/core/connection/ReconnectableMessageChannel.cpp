@@ -1,9 +1,8 @@
 #include "client/core/connection/ReconnectableMessageChannel.h"
 
+#include "client/core/connection/ConnectionLog.h"
 #include "client/core/connection/ReconnectableMessageChannelListener.h"
-#include "net/logging/LogManager.h"
 #include "net/logging/Logger.h"
-#include "net/object/MetaClass.h"
 
 #include <algorithm>
 #include <utility>
@@ -13,18 +12,6 @@ namespace nolva::client::core::connection
 
 namespace
 {
-
-const std::shared_ptr<net::logging::Logger>& GetLogger()
-{
-    static const std::shared_ptr<net::logging::Logger>& logger =
-        net::logging::LogManager::GetInstance().GetLogger("nolva.client.core.connection");
-    return logger;
-}
-
-std::string NameOf(const std::shared_ptr<net::object::Object>& message)
-{
-    return message != nullptr ? message->GetMetaClass()->GetName() : std::string("null");
-}
 
 const net::socket::Address& EmptyAddress()
 {
@@ -63,10 +50,7 @@ void ReconnectableMessageChannel::Close()
     {
         return;
     }
-    const std::shared_ptr<net::message::MessageChannel> inner = std::move(m_channel);
-    m_channel.reset();
-    m_innerListener.reset();
-    inner->Close();
+    DetachInner()->Close();
     NotifyClose();
 }
 
@@ -133,7 +117,7 @@ ReconnectableMessageChannel::SendOrQueue(const std::shared_ptr<net::object::Obje
 {
     if (m_givenUp)
     {
-        NOLVA_LOG_TRACE(GetLogger(), "Refused send " << NameOf(message));
+        NOLVA_LOG_TRACE(ConnectionLogger(), "Refused send " << MessageName(message));
         return SendOutcome::Failed;
     }
     const auto sendInner = [&]
@@ -145,19 +129,19 @@ ReconnectableMessageChannel::SendOrQueue(const std::shared_ptr<net::object::Obje
     {
         if (!m_handshaking)
         {
-            NOLVA_LOG_TRACE(GetLogger(), "Send " << NameOf(message));
+            NOLVA_LOG_TRACE(ConnectionLogger(), "Send " << MessageName(message));
             return sendInner();
         }
         if (m_handshakeFilter && m_handshakeFilter(message))
         {
-            NOLVA_LOG_TRACE(GetLogger(), "Handshake send " << NameOf(message));
+            NOLVA_LOG_TRACE(ConnectionLogger(), "Handshake send " << MessageName(message));
             return sendInner();
         }
-        NOLVA_LOG_TRACE(GetLogger(), "Queue send " << NameOf(message));
+        NOLVA_LOG_TRACE(ConnectionLogger(), "Queue send " << MessageName(message));
         Enqueue(message);
         return SendOutcome::Queued;
     }
-    NOLVA_LOG_TRACE(GetLogger(), "Queue send " << NameOf(message));
+    NOLVA_LOG_TRACE(ConnectionLogger(), "Queue send " << MessageName(message));
     Enqueue(message);
     m_reconnectRequested = true;
     return SendOutcome::Queued;
@@ -216,13 +200,13 @@ void ReconnectableMessageChannel::FlushQueue()
         if (!IsConnected() || m_handshaking)
         {
             // Back in front, so that the queue keeps its order for the next pass.
-            NOLVA_LOG_TRACE(GetLogger(), "Queue send " << NameOf(message));
+            NOLVA_LOG_TRACE(ConnectionLogger(), "Queue send " << MessageName(message));
             m_reconnectRequested = m_reconnectRequested || !IsConnected();
             const std::lock_guard<std::mutex> lock(m_queueMutex);
             m_sendQueue.push_front(std::move(message));
             return;
         }
-        NOLVA_LOG_TRACE(GetLogger(), "Send " << NameOf(message));
+        NOLVA_LOG_TRACE(ConnectionLogger(), "Send " << MessageName(message));
         m_channel->Send(message);
     }
 }
@@ -255,6 +239,13 @@ void ReconnectableMessageChannel::AttachInner(std::shared_ptr<net::message::Mess
     m_innerListener = m_channel != nullptr ? std::move(listener) : nullptr;
 }
 
+std::shared_ptr<net::message::MessageChannel> ReconnectableMessageChannel::DetachInner()
+{
+    std::shared_ptr<net::message::MessageChannel> inner = std::exchange(m_channel, nullptr);
+    m_innerListener.reset();
+    return inner;
+}
+
 void ReconnectableMessageChannel::GiveUp()
 {
     if (m_givenUp)
@@ -265,12 +256,9 @@ void ReconnectableMessageChannel::GiveUp()
     // A still-connecting inner channel must not bring a given-up channel back to life.
     if (m_channel != nullptr)
     {
-        const std::shared_ptr<net::message::MessageChannel> inner = std::move(m_channel);
-        m_channel.reset();
-        m_innerListener.reset();
-        inner->Close();
+        DetachInner()->Close();
     }
-    NOLVA_LOG_DEBUG(GetLogger(), "Reconnection given up after " << m_reconnectAttempts << " attempts");
+    NOLVA_LOG_DEBUG(ConnectionLogger(), "Reconnection given up after " << m_reconnectAttempts << " attempts");
     const std::shared_ptr<net::message::MessageChannel> self = shared_from_this();
     for (const auto& listener : net::message::MessageChannelListenerList(m_listeners))
     {

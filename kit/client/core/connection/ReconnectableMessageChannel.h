@@ -94,6 +94,8 @@ private:
     bool IsCurrentListener(const ReconnectableMessageChannelListener* listener) const;
     void AttachInner(std::shared_ptr<net::message::MessageChannel> inner,
                      std::shared_ptr<ReconnectableMessageChannelListener> listener);
+    // Returns the inner channel, no longer held; its listener's events are ignored from then on.
+    std::shared_ptr<net::message::MessageChannel> DetachInner();
     // Reports the give-up to every listener (OnError 1010 then OnClose, listener by listener) the first time.
     void GiveUp();
     void NotifyClose();

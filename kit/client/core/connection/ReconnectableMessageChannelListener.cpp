@@ -1,25 +1,12 @@
 #include "client/core/connection/ReconnectableMessageChannelListener.h"
 
+#include "client/core/connection/ConnectionLog.h"
 #include "client/core/connection/ReconnectableMessageChannel.h"
 #include "client/core/error/ErrorFormatterList.h"
-#include "net/logging/LogManager.h"
 #include "net/logging/Logger.h"
-#include "net/object/MetaClass.h"
 
 namespace nolva::client::core::connection
 {
-
-namespace
-{
-
-const std::shared_ptr<net::logging::Logger>& GetLogger()
-{
-    static const std::shared_ptr<net::logging::Logger>& logger =
-        net::logging::LogManager::GetInstance().GetLogger("nolva.client.core.connection");
-    return logger;
-}
-
-} // namespace
 
 std::shared_ptr<ReconnectableMessageChannel> ReconnectableMessageChannelListener::CurrentChannel() const
 {
@@ -33,7 +20,7 @@ std::shared_ptr<ReconnectableMessageChannel> ReconnectableMessageChannelListener
 
 void ReconnectableMessageChannelListener::OnConnect(const net::message::MessageChannelEvent&)
 {
-    NOLVA_LOG_DEBUG(GetLogger(), "OnConnect");
+    NOLVA_LOG_DEBUG(ConnectionLogger(), "OnConnect");
     m_connected = true;
     const std::shared_ptr<ReconnectableMessageChannel> channel = CurrentChannel();
     if (channel == nullptr)
@@ -54,9 +41,7 @@ void ReconnectableMessageChannelListener::OnConnect(const net::message::MessageC
 
 void ReconnectableMessageChannelListener::OnMessage(const net::message::MessageChannelMessageEvent& event)
 {
-    NOLVA_LOG_TRACE(
-        GetLogger(),
-        "OnMessage " << (event.message != nullptr ? event.message->GetMetaClass()->GetName() : "null"));
+    NOLVA_LOG_TRACE(ConnectionLogger(), "OnMessage " << MessageName(event.message));
     const std::shared_ptr<ReconnectableMessageChannel> channel = CurrentChannel();
     if (channel == nullptr)
     {
@@ -71,13 +56,13 @@ void ReconnectableMessageChannelListener::OnMessage(const net::message::MessageC
 
 void ReconnectableMessageChannelListener::OnClose(const net::message::MessageChannelEvent&)
 {
-    NOLVA_LOG_DEBUG(GetLogger(), "OnClose");
+    NOLVA_LOG_DEBUG(ConnectionLogger(), "OnClose");
     m_connected = false;
 }
 
 void ReconnectableMessageChannelListener::OnError(const net::message::MessageChannelErrorEvent& event)
 {
-    NOLVA_LOG_DEBUG(GetLogger(), "OnError " << error::GetErrorCodeName(event.code));
+    NOLVA_LOG_DEBUG(ConnectionLogger(), "OnError " << error::GetErrorCodeName(event.code));
     const std::shared_ptr<ReconnectableMessageChannel> channel = CurrentChannel();
     if (channel == nullptr)
     {

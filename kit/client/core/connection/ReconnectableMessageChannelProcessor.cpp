@@ -38,18 +38,16 @@ std::shared_ptr<net::message::MessageChannel> ReconnectableMessageChannelProcess
         return nullptr;
     }
     auto channel = std::make_shared<ReconnectableMessageChannel>(config);
-    auto innerListener = std::make_shared<ReconnectableMessageChannelListener>(channel);
     if (handshake.handshake)
     {
         channel->m_handshake = std::move(handshake.handshake);
         channel->m_handshakeFilter = std::move(handshake.filter);
-        channel->m_handshaking = true;
     }
     if (listener != nullptr)
     {
         channel->AddListener(listener);
     }
-    channel->AttachInner(m_processor->CreateChannel(*channel->GetConfig(), innerListener), innerListener);
+    OpenInner(channel);
     m_channels.push_back(channel);
     return channel;
 }
@@ -79,31 +77,36 @@ void ReconnectableMessageChannelProcessor::Process()
     }
 }
 
-bool ReconnectableMessageChannelProcessor::Reconnect(
+void ReconnectableMessageChannelProcessor::Reconnect(
     const std::shared_ptr<ReconnectableMessageChannel>& channel)
 {
     if (channel->m_givenUp)
     {
-        return false;
+        return;
     }
     ++channel->m_reconnectAttempts;
     if (channel->m_reconnectAttempts >= channel->m_maxReconnectAttempts)
     {
         channel->GiveUp();
-        return false;
+        return;
     }
     if (channel->m_channel != nullptr)
     {
         channel->m_channel->Close();
     }
+    OpenInner(channel);
+    channel->m_reconnectRequested = false;
+}
+
+void ReconnectableMessageChannelProcessor::OpenInner(
+    const std::shared_ptr<ReconnectableMessageChannel>& channel)
+{
     if (channel->m_handshake)
     {
         channel->m_handshaking = true;
     }
     auto innerListener = std::make_shared<ReconnectableMessageChannelListener>(channel);
     channel->AttachInner(m_processor->CreateChannel(*channel->GetConfig(), innerListener), innerListener);
-    channel->m_reconnectRequested = false;
-    return true;
 }
 
 } // namespace nolva::client::core::connection

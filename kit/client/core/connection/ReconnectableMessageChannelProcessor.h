@@ -40,8 +40,10 @@ public:
     std::size_t GetChannelCount() const { return m_channels.size(); }
 
 private:
-    // True when it opened a new inner channel; false when it gave up.
-    bool Reconnect(const std::shared_ptr<ReconnectableMessageChannel>& channel);
+    // Opens a new inner channel, or gives up after the last attempt.
+    void Reconnect(const std::shared_ptr<ReconnectableMessageChannel>& channel);
+    // Starts the handshake phase (if the channel has one) and attaches a fresh inner channel and listener.
+    void OpenInner(const std::shared_ptr<ReconnectableMessageChannel>& channel);
 
     std::unique_ptr<net::message::MessageChannelProcessor> m_processor;
     std::vector<std::weak_ptr<ReconnectableMessageChannel>> m_channels;

@@ -91,11 +91,7 @@ void SyncTimeClient::CancelPending()
     }
     const std::int32_t requestId = m_pendingRequest->GetRequestId();
     m_pendingRequest.reset();
-    if (requestId == 0 || m_pendingRequestIds.erase(requestId) == 0 || m_requestDispatcher == nullptr)
-    {
-        return;
-    }
-    m_requestDispatcher->CancelRequests({requestId}, static_cast<const RequestClient*>(this));
+    CancelRequest(requestId);
 }
 
 void SyncTimeClient::SyncTime(std::shared_ptr<message::SyncTimeMessage> message,

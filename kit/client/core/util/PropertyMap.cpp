@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstdint>
-#include <type_traits>
 
 namespace nolva::client::core::util
 {
@@ -29,14 +28,6 @@ const std::shared_ptr<net::logging::Logger>& GetUtilLogger()
         net::logging::LogManager::GetInstance().GetLogger("nolva.client.core.util");
     return logger;
 }
-
-// A property found on a class or one of its bases, with the place of that base inside the object, which
-// the accessor's member offset is relative to.
-struct FoundProperty
-{
-    const Property* property = nullptr;
-    std::int64_t offset = 0;
-};
 
 bool FindProperty(const MetaClass* metaClass, const std::string& name, std::int64_t offset,
                   FoundProperty& found)
@@ -76,60 +67,6 @@ bool FindBaseOffset(const MetaClass* derived, const MetaClass* base, std::int64_
     return false;
 }
 
-template <class T>
-T ConvertTo(const Number& number)
-{
-    if constexpr (std::is_same_v<T, signed char>)
-    {
-        return number.ToInt8();
-    }
-    else if constexpr (std::is_same_v<T, unsigned char>)
-    {
-        return number.ToUInt8();
-    }
-    else if constexpr (std::is_same_v<T, short>)
-    {
-        return number.ToInt16();
-    }
-    else if constexpr (std::is_same_v<T, unsigned short>)
-    {
-        return number.ToUInt16();
-    }
-    else if constexpr (std::is_same_v<T, int>)
-    {
-        return number.ToInt32();
-    }
-    else if constexpr (std::is_same_v<T, unsigned int>)
-    {
-        return number.ToUInt32();
-    }
-    else if constexpr (std::is_same_v<T, long>)
-    {
-        return number.ToLong();
-    }
-    else if constexpr (std::is_same_v<T, unsigned long>)
-    {
-        return number.ToULong();
-    }
-    else if constexpr (std::is_same_v<T, long long>)
-    {
-        return number.ToInt64();
-    }
-    else if constexpr (std::is_same_v<T, unsigned long long>)
-    {
-        return number.ToUInt64();
-    }
-    else if constexpr (std::is_same_v<T, float>)
-    {
-        return number.ToFloat();
-    }
-    else
-    {
-        static_assert(std::is_same_v<T, double>);
-        return number.ToDouble();
-    }
-}
-
 // One of the twelve number types: its plain metaclass, its number class, and the three ways a converted
 // number is handed to an accessor (as a plain value, a shared plain value, or a new number object).
 struct NumberKind
@@ -141,23 +78,24 @@ struct NumberKind
     void (*asSharedBoxed)(const Property&, void*, const Number&);
 };
 
-template <class T, class Boxed>
+// `To` is the number's conversion to T.
+template <class T, class Boxed, T (Number::*To)() const>
 NumberKind MakeNumberKind()
 {
     return {MetaClassT<T>::GetInstance(), MetaClassT<Boxed>::GetInstance(),
             [](const Property& property, void* part, const Number& number)
             {
-                const T converted = ConvertTo<T>(number);
+                const T converted = (number.*To)();
                 property.GetAccessor()->SetValue(part, &converted);
             },
             [](const Property& property, void* part, const Number& number)
             {
-                const auto converted = std::make_shared<T>(ConvertTo<T>(number));
+                const auto converted = std::make_shared<T>((number.*To)());
                 property.GetAccessor()->SetValue(part, &converted);
             },
             [](const Property& property, void* part, const Number& number)
             {
-                const auto converted = std::make_shared<Boxed>(ConvertTo<T>(number));
+                const auto converted = std::make_shared<Boxed>((number.*To)());
                 property.GetAccessor()->SetValue(part, &converted);
             }};
 }
@@ -166,12 +104,18 @@ const std::array<NumberKind, 12>& NumberKinds()
 {
     using namespace net::object;
     static const std::array<NumberKind, 12> kinds = {
-        MakeNumberKind<signed char, Int8Number>(), MakeNumberKind<unsigned char, UInt8Number>(),
-        MakeNumberKind<short, Int16Number>(),      MakeNumberKind<unsigned short, UInt16Number>(),
-        MakeNumberKind<int, Int32Number>(),        MakeNumberKind<unsigned int, UInt32Number>(),
-        MakeNumberKind<long, LongNumber>(),        MakeNumberKind<unsigned long, ULongNumber>(),
-        MakeNumberKind<long long, Int64Number>(),  MakeNumberKind<unsigned long long, UInt64Number>(),
-        MakeNumberKind<float, FloatNumber>(),      MakeNumberKind<double, DoubleNumber>(),
+        MakeNumberKind<signed char, Int8Number, &Number::ToInt8>(),
+        MakeNumberKind<unsigned char, UInt8Number, &Number::ToUInt8>(),
+        MakeNumberKind<short, Int16Number, &Number::ToInt16>(),
+        MakeNumberKind<unsigned short, UInt16Number, &Number::ToUInt16>(),
+        MakeNumberKind<int, Int32Number, &Number::ToInt32>(),
+        MakeNumberKind<unsigned int, UInt32Number, &Number::ToUInt32>(),
+        MakeNumberKind<long, LongNumber, &Number::ToLong>(),
+        MakeNumberKind<unsigned long, ULongNumber, &Number::ToULong>(),
+        MakeNumberKind<long long, Int64Number, &Number::ToInt64>(),
+        MakeNumberKind<unsigned long long, UInt64Number, &Number::ToUInt64>(),
+        MakeNumberKind<float, FloatNumber, &Number::ToFloat>(),
+        MakeNumberKind<double, DoubleNumber, &Number::ToDouble>(),
     };
     return kinds;
 }
@@ -301,6 +245,12 @@ PropertyUpdate ApplyObject(const Property& property, void* part, const std::shar
 
 } // namespace
 
+bool FindPropertyByName(const MetaClass* metaClass, const std::string& name, FoundProperty& found)
+{
+    return metaClass != nullptr &&
+           (FindProperty(metaClass, name, 0, found) || FindProperty(metaClass, "m_" + name, 0, found));
+}
+
 void SetProperties(const std::shared_ptr<Object>& target, PropertyMap properties)
 {
     if (target == nullptr)
@@ -328,8 +278,7 @@ PropertyUpdate UpdatePropertyByName(const std::shared_ptr<Object>& target, const
                                     const std::string& name, const std::shared_ptr<Object>& value)
 {
     FoundProperty found;
-    if (target == nullptr || metaClass == nullptr ||
-        (!FindProperty(metaClass, name, 0, found) && !FindProperty(metaClass, "m_" + name, 0, found)))
+    if (target == nullptr || !FindPropertyByName(metaClass, name, found))
     {
         return PropertyUpdate::NotFound;
     }

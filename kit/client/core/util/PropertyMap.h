@@ -6,6 +6,7 @@
 #include "net/object/MetaClass.h"
 #include "net/object/Object.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,8 +39,21 @@ bool SetPropertyByName(const std::shared_ptr<net::object::Object>& target,
                        const net::object::MetaClass* metaClass, const std::string& name,
                        const std::shared_ptr<net::object::Object>& value);
 
-// The same step, telling what it did. The name is looked up as given, then with "m_" before it, among the
-// class's own properties first and then through its bases in order, depth first.
+// A property found on a class or one of its bases, with the place of that base inside the object, which
+// the accessor's member offset is relative to.
+struct FoundProperty
+{
+    const net::object::Property* property = nullptr;
+    std::int64_t offset = 0;
+};
+
+// Looks the name up as given, then with "m_" before it, among the class's own properties first and then
+// through its bases in order, depth first. False (and `found` untouched) when neither names one, or for a
+// null class.
+bool FindPropertyByName(const net::object::MetaClass* metaClass, const std::string& name,
+                        FoundProperty& found);
+
+// The same step, telling what it did. The name is looked up as FindPropertyByName does.
 PropertyUpdate UpdatePropertyByName(const std::shared_ptr<net::object::Object>& target,
                                     const net::object::MetaClass* metaClass, const std::string& name,
                                     const std::shared_ptr<net::object::Object>& value);

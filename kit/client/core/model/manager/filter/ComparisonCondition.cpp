@@ -1,6 +1,6 @@
 #include "client/core/model/manager/filter/ComparisonCondition.h"
 
-#include "client/core/model/manager/filter/QueryCompare.h"
+#include "net/object/ObjectCompare.h"
 
 namespace nolva::client::core::model::manager::filter
 {
@@ -12,15 +12,15 @@ ComparisonCondition::ComparisonCondition(std::shared_ptr<Field> left, std::share
 
 std::int32_t ComparisonCondition::Compare(const net::object::Object& other) const
 {
-    const std::int32_t byClass = detail::CompareClasses(*this, other);
+    const std::int32_t byClass = net::object::CompareClasses(*this, other);
     if (byClass != 0)
     {
         return byClass;
     }
     // One metaclass means one concrete comparison class, so the other object has this shape too.
     const auto& that = static_cast<const ComparisonCondition&>(other);
-    const std::int32_t byLeft = detail::CompareReferences(m_left, that.m_left);
-    return byLeft != 0 ? byLeft : detail::CompareReferences(m_right, that.m_right);
+    const std::int32_t byLeft = net::object::CompareReferences(m_left, that.m_left);
+    return byLeft != 0 ? byLeft : net::object::CompareReferences(m_right, that.m_right);
 }
 
 } // namespace nolva::client::core::model::manager::filter

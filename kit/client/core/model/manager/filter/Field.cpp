@@ -1,6 +1,6 @@
 #include "client/core/model/manager/filter/Field.h"
 
-#include "client/core/model/manager/filter/QueryCompare.h"
+#include "net/object/ObjectCompare.h"
 
 namespace nolva::client::core::model::manager::filter
 {
@@ -9,12 +9,12 @@ Field::Field(std::string fieldName) : m_fieldName(std::move(fieldName)) {}
 
 std::int32_t Field::Compare(const net::object::Object& other) const
 {
-    const std::int32_t byClass = detail::CompareClasses(*this, other);
+    const std::int32_t byClass = net::object::CompareClasses(*this, other);
     if (byClass != 0)
     {
         return byClass;
     }
-    return detail::CompareTexts(m_fieldName, static_cast<const Field&>(other).m_fieldName);
+    return net::object::CompareValues(m_fieldName, static_cast<const Field&>(other).m_fieldName);
 }
 
 void Field::Describe(net::object::ClassDescription<Field>& description)

@@ -1,6 +1,6 @@
 #include "client/core/model/manager/filter/JunctionCondition.h"
 
-#include "client/core/model/manager/filter/QueryCompare.h"
+#include "net/object/ObjectCompare.h"
 
 namespace nolva::client::core::model::manager::filter
 {
@@ -9,12 +9,14 @@ JunctionCondition::JunctionCondition(ConditionVector conditions) : m_conditions(
 
 std::int32_t JunctionCondition::Compare(const net::object::Object& other) const
 {
-    const std::int32_t byClass = detail::CompareClasses(*this, other);
+    const std::int32_t byClass = net::object::CompareClasses(*this, other);
     if (byClass != 0)
     {
         return byClass;
     }
-    return detail::CompareSequences(m_conditions, static_cast<const JunctionCondition&>(other).m_conditions);
+    return net::object::CompareSequences(m_conditions,
+                                         static_cast<const JunctionCondition&>(other).m_conditions,
+                                         &net::object::CompareReferences<Condition>);
 }
 
 } // namespace nolva::client::core::model::manager::filter

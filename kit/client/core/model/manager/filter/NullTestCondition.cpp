@@ -1,6 +1,6 @@
 #include "client/core/model/manager/filter/NullTestCondition.h"
 
-#include "client/core/model/manager/filter/QueryCompare.h"
+#include "net/object/ObjectCompare.h"
 
 namespace nolva::client::core::model::manager::filter
 {
@@ -9,12 +9,12 @@ NullTestCondition::NullTestCondition(std::shared_ptr<Field> field) : m_field(std
 
 std::int32_t NullTestCondition::Compare(const net::object::Object& other) const
 {
-    const std::int32_t byClass = detail::CompareClasses(*this, other);
+    const std::int32_t byClass = net::object::CompareClasses(*this, other);
     if (byClass != 0)
     {
         return byClass;
     }
-    return detail::CompareReferences(m_field, static_cast<const NullTestCondition&>(other).m_field);
+    return net::object::CompareReferences(m_field, static_cast<const NullTestCondition&>(other).m_field);
 }
 
 } // namespace nolva::client::core::model::manager::filter

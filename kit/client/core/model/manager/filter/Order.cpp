@@ -1,6 +1,6 @@
 #include "client/core/model/manager/filter/Order.h"
 
-#include "client/core/model/manager/filter/QueryCompare.h"
+#include "net/object/ObjectCompare.h"
 
 namespace nolva::client::core::model::manager::filter
 {
@@ -12,16 +12,16 @@ Order::Order(std::string fieldName, OrderType orderType)
 
 std::int32_t Order::Compare(const net::object::Object& other) const
 {
-    const std::int32_t byClass = detail::CompareClasses(*this, other);
+    const std::int32_t byClass = net::object::CompareClasses(*this, other);
     if (byClass != 0)
     {
         return byClass;
     }
     const auto& that = static_cast<const Order&>(other);
-    const std::int32_t byName = detail::CompareTexts(m_fieldName, that.m_fieldName);
+    const std::int32_t byName = net::object::CompareValues(m_fieldName, that.m_fieldName);
     return byName != 0 ? byName
-                       : detail::CompareInts(static_cast<std::int32_t>(m_orderType),
-                                             static_cast<std::int32_t>(that.m_orderType));
+                       : net::object::CompareValues(static_cast<std::int32_t>(m_orderType),
+                                                    static_cast<std::int32_t>(that.m_orderType));
 }
 
 void Order::Describe(net::object::ClassDescription<Order>& description)

@@ -1,6 +1,6 @@
 #include "client/core/model/manager/filter/PatternCondition.h"
 
-#include "client/core/model/manager/filter/QueryCompare.h"
+#include "net/object/ObjectCompare.h"
 
 namespace nolva::client::core::model::manager::filter
 {
@@ -12,14 +12,16 @@ PatternCondition::PatternCondition(std::shared_ptr<Field> field, TextFilterList 
 
 std::int32_t PatternCondition::Compare(const net::object::Object& other) const
 {
-    const std::int32_t byClass = detail::CompareClasses(*this, other);
+    const std::int32_t byClass = net::object::CompareClasses(*this, other);
     if (byClass != 0)
     {
         return byClass;
     }
     const auto& that = static_cast<const PatternCondition&>(other);
-    const std::int32_t byField = detail::CompareReferences(m_field, that.m_field);
-    return byField != 0 ? byField : detail::CompareSequences(m_textFilters, that.m_textFilters);
+    const std::int32_t byField = net::object::CompareReferences(m_field, that.m_field);
+    return byField != 0 ? byField
+                        : net::object::CompareSequences(m_textFilters, that.m_textFilters,
+                                                        &net::object::CompareReferences<TextFilter>);
 }
 
 } // namespace nolva::client::core::model::manager::filter

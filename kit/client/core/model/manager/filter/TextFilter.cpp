@@ -1,6 +1,6 @@
 #include "client/core/model/manager/filter/TextFilter.h"
 
-#include "client/core/model/manager/filter/QueryCompare.h"
+#include "net/object/ObjectCompare.h"
 
 namespace nolva::client::core::model::manager::filter
 {
@@ -9,15 +9,15 @@ TextFilter::TextFilter(TextFilterType type, std::string value) : m_type(type), m
 
 std::int32_t TextFilter::Compare(const net::object::Object& other) const
 {
-    const std::int32_t byClass = detail::CompareClasses(*this, other);
+    const std::int32_t byClass = net::object::CompareClasses(*this, other);
     if (byClass != 0)
     {
         return byClass;
     }
     const auto& that = static_cast<const TextFilter&>(other);
     const std::int32_t byType =
-        detail::CompareInts(static_cast<std::int32_t>(m_type), static_cast<std::int32_t>(that.m_type));
-    return byType != 0 ? byType : detail::CompareTexts(m_value, that.m_value);
+        net::object::CompareValues(static_cast<std::int32_t>(m_type), static_cast<std::int32_t>(that.m_type));
+    return byType != 0 ? byType : net::object::CompareValues(m_value, that.m_value);
 }
 
 void TextFilter::Describe(net::object::ClassDescription<TextFilter>& description)

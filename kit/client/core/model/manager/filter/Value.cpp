@@ -1,6 +1,6 @@
 #include "client/core/model/manager/filter/Value.h"
 
-#include "client/core/model/manager/filter/QueryCompare.h"
+#include "net/object/ObjectCompare.h"
 
 namespace nolva::client::core::model::manager::filter
 {
@@ -9,12 +9,12 @@ Value::Value(std::shared_ptr<net::object::Object> value) : m_value(std::move(val
 
 std::int32_t Value::Compare(const net::object::Object& other) const
 {
-    const std::int32_t byClass = detail::CompareClasses(*this, other);
+    const std::int32_t byClass = net::object::CompareClasses(*this, other);
     if (byClass != 0)
     {
         return byClass;
     }
-    return detail::CompareReferences(m_value, static_cast<const Value&>(other).m_value);
+    return net::object::CompareReferences(m_value, static_cast<const Value&>(other).m_value);
 }
 
 void Value::Describe(net::object::ClassDescription<Value>& description)
