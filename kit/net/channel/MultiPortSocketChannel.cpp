@@ -8,6 +8,7 @@
 #include "net/message/MessageChannelConfig.h"
 #include "net/message/MessageChannelListener.h"
 #include "net/message/PortMessage.h"
+#include "net/util/Clock.h"
 
 #include <cstdint>
 
@@ -17,7 +18,7 @@ namespace nolva::net::channel
 namespace
 {
 
-constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
+using util::kNanosecondsPerMillisecond;
 constexpr std::int32_t kMinPort = 1;
 constexpr std::int32_t kMaxPort = 65535;
 

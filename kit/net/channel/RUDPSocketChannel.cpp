@@ -15,7 +15,7 @@ namespace
 {
 
 constexpr std::int64_t kDefaultConnectTimeoutMs = 5000;
-constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
+using util::kNanosecondsPerMillisecond;
 
 } // namespace
 
