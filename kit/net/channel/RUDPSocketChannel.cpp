@@ -14,7 +14,6 @@ namespace nolva::net::channel
 namespace
 {
 
-constexpr std::int64_t kDefaultConnectTimeoutMs = 5000;
 using util::kNanosecondsPerMillisecond;
 
 } // namespace
@@ -87,8 +86,7 @@ void RUDPSocketChannel::SetServer(const std::shared_ptr<RUDPServerChannel>& serv
 
 void RUDPSocketChannel::ApplyConfig(std::shared_ptr<SocketChannelConfig> config, std::size_t maxPayload)
 {
-    const std::int64_t timeout = config != nullptr && config->m_connectTimeout > 0 ? config->m_connectTimeout
-                                                                                   : kDefaultConnectTimeoutMs;
+    const std::int64_t timeout = ConnectTimeoutOrDefault(config.get());
     SetConfig(std::move(config));
     m_maxPayload = maxPayload;
     m_layer->SetOutOfOrderLimit(maxPayload);

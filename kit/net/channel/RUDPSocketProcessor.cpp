@@ -20,17 +20,6 @@ namespace nolva::net::channel
 namespace
 {
 
-constexpr std::int32_t kDefaultConnectTimeoutMs = 5000;
-
-std::shared_ptr<SocketChannelConfig> CopyConfig(const SocketChannelConfig& config)
-{
-    if (const auto* messageConfig = dynamic_cast<const message::MessageChannelConfig*>(&config))
-    {
-        return std::make_shared<message::MessageChannelConfig>(*messageConfig);
-    }
-    return std::make_shared<SocketChannelConfig>(config);
-}
-
 // Best effort: a socket that keeps the system's buffers still works, it only drops more of a burst.
 void SizeBuffers(socket::Socket& socket, int bytes)
 {
@@ -138,6 +127,15 @@ std::size_t RUDPSocketProcessor::MaxPayloadFor(const SocketChannelConfig* config
     return fallback;
 }
 
+std::shared_ptr<SocketChannelConfig> RUDPSocketProcessor::CopyConfig(const SocketChannelConfig& config)
+{
+    if (const auto* messageConfig = dynamic_cast<const message::MessageChannelConfig*>(&config))
+    {
+        return std::make_shared<message::MessageChannelConfig>(*messageConfig);
+    }
+    return std::make_shared<SocketChannelConfig>(config);
+}
+
 std::shared_ptr<SocketChannel>
 RUDPSocketProcessor::CreateChannel(const SocketChannelConfig& config,
                                    const std::shared_ptr<SocketChannelListener>& listener)
@@ -147,8 +145,7 @@ RUDPSocketProcessor::CreateChannel(const SocketChannelConfig& config,
     std::shared_ptr<SocketChannelConfig> copy = CopyConfig(config);
     const std::string host = copy->m_host;
     const std::int32_t port = copy->m_port;
-    const std::int32_t timeout =
-        copy->m_connectTimeout > 0 ? copy->m_connectTimeout : kDefaultConnectTimeoutMs;
+    const std::int32_t timeout = ConnectTimeoutOrDefault(copy.get());
     channel->ApplyConfig(copy, MaxPayloadFor(copy.get(), m_settings.defaultMaxPayload));
     auto failure = [this, channel](std::int32_t code) { OnConnectFailed(channel, code); };
     // No datagram can go to port 0; a port out of range fails in the connect operation.
