@@ -530,44 +530,18 @@ bool RUDPSocketChannel::Write(const char* data, std::size_t length, bool reliabl
 
 // Notifications, each on a copy of the listener reference (the listener may replace itself)
 
-void RUDPSocketChannel::NotifyConnect()
-{
-    const std::shared_ptr<SocketChannelListener> listener = m_listener;
-    if (listener != nullptr)
-    {
-        const std::shared_ptr<SocketChannel> self = shared_from_this();
-        listener->OnConnect(SocketChannelEvent{self});
-    }
-}
+void RUDPSocketChannel::NotifyConnect() { Notify(*this, &SocketChannelListener::OnConnect); }
 
 void RUDPSocketChannel::NotifyPacket(const RUDPPacketPtr& packet, bool reliable)
 {
-    const std::shared_ptr<SocketChannelListener> listener = m_listener;
-    if (listener != nullptr)
-    {
-        const std::shared_ptr<SocketChannel> self = shared_from_this();
-        listener->OnPacket(SocketChannelPacketEvent{self, packet, reliable});
-    }
+    Notify(*this, &SocketChannelListener::OnPacket, packet, reliable);
 }
 
-void RUDPSocketChannel::NotifyClose()
-{
-    const std::shared_ptr<SocketChannelListener> listener = m_listener;
-    if (listener != nullptr)
-    {
-        const std::shared_ptr<SocketChannel> self = shared_from_this();
-        listener->OnClose(SocketChannelEvent{self});
-    }
-}
+void RUDPSocketChannel::NotifyClose() { Notify(*this, &SocketChannelListener::OnClose); }
 
 void RUDPSocketChannel::NotifyError(std::int32_t code)
 {
-    const std::shared_ptr<SocketChannelListener> listener = m_listener;
-    if (listener != nullptr)
-    {
-        const std::shared_ptr<SocketChannel> self = shared_from_this();
-        listener->OnError(SocketChannelErrorEvent{self, code});
-    }
+    Notify(*this, &SocketChannelListener::OnError, code);
 }
 
 } // namespace nolva::net::channel
