@@ -51,18 +51,30 @@ void ResetEntry(std::list<std::weak_ptr<T>>& list, const T* item)
     }
 }
 
+// The live entries of both lists, first's before second's.
 template <typename T>
-std::vector<std::shared_ptr<T>> Live(const std::list<std::weak_ptr<T>>& list)
+std::vector<std::shared_ptr<T>> Live(const std::list<std::weak_ptr<T>>& first,
+                                     const std::list<std::weak_ptr<T>>& second)
 {
     std::vector<std::shared_ptr<T>> live;
-    for (const std::weak_ptr<T>& entry : list)
+    for (const auto* list : {&first, &second})
     {
-        if (std::shared_ptr<T> held = entry.lock())
+        for (const std::weak_ptr<T>& entry : *list)
         {
-            live.push_back(std::move(held));
+            if (std::shared_ptr<T> held = entry.lock())
+            {
+                live.push_back(std::move(held));
+            }
         }
     }
     return live;
+}
+
+template <typename T>
+std::size_t CountLive(const std::list<std::weak_ptr<T>>& list)
+{
+    return static_cast<std::size_t>(
+        std::count_if(list.begin(), list.end(), [](const auto& entry) { return !entry.expired(); }));
 }
 
 } // namespace
@@ -77,15 +89,9 @@ RUDPSocketProcessor::RUDPSocketProcessor(RUDPSettings settings,
 
 RUDPSocketProcessor::~RUDPSocketProcessor()
 {
-    const auto servers = Live(m_serverChannels);
-    const auto listening = Live(m_listening);
-    const auto channels = Live(m_channels);
-    const auto connecting = Live(m_connecting);
+    const auto servers = Live(m_serverChannels, m_listening);
+    const auto channels = Live(m_connecting, m_channels);
     for (const auto& server : servers)
-    {
-        server->ClearProcessor();
-    }
-    for (const auto& server : listening)
     {
         server->ClearProcessor();
     }
@@ -93,22 +99,10 @@ RUDPSocketProcessor::~RUDPSocketProcessor()
     {
         channel->ClearProcessor();
     }
-    for (const auto& channel : connecting)
-    {
-        channel->ClearProcessor();
-    }
     // Servers first: their peers' close packets need the server's socket.
     for (const auto& server : servers)
     {
         server->Abandon();
-    }
-    for (const auto& server : listening)
-    {
-        server->Abandon();
-    }
-    for (const auto& channel : connecting)
-    {
-        channel->Abandon();
     }
     for (const auto& channel : channels)
     {
@@ -302,16 +296,8 @@ void RUDPSocketProcessor::Sweep()
     m_listening.remove_if(gone);
 }
 
-std::size_t RUDPSocketProcessor::GetChannelCount() const
-{
-    return static_cast<std::size_t>(std::count_if(m_channels.begin(), m_channels.end(),
-                                                  [](const auto& entry) { return !entry.expired(); }));
-}
+std::size_t RUDPSocketProcessor::GetChannelCount() const { return CountLive(m_channels); }
 
-std::size_t RUDPSocketProcessor::GetServerChannelCount() const
-{
-    return static_cast<std::size_t>(std::count_if(m_serverChannels.begin(), m_serverChannels.end(),
-                                                  [](const auto& entry) { return !entry.expired(); }));
-}
+std::size_t RUDPSocketProcessor::GetServerChannelCount() const { return CountLive(m_serverChannels); }
 
 } // namespace nolva::net::channel
