@@ -32,15 +32,7 @@ RUDPSocketChannel::RUDPSocketChannel(std::int32_t mode, RUDPSocketProcessor* pro
 
 RUDPSocketChannel::~RUDPSocketChannel()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_socket != nullptr)
-        {
-            m_socket->Close();
-            m_socket.reset();
-        }
-        m_sharedSocket = nullptr;
-    }
+    ReleaseSocket();
     ReleaseListener();
 }
 
@@ -189,7 +181,7 @@ void RUDPSocketChannel::Close()
 
 void RUDPSocketChannel::Terminate()
 {
-    if (m_mode != ReliabilityLayer::kAcceptingMode && !m_connected)
+    if (InConnectAttempt())
     {
         // A close packet before the handshake: the attempt failed.
         EndConnectAttempt(kErrorConnectFailed);
@@ -231,7 +223,7 @@ void RUDPSocketChannel::EndConnectAttempt(std::int32_t code)
 
 void RUDPSocketChannel::FailReceive()
 {
-    if (m_mode != ReliabilityLayer::kAcceptingMode && !m_connected)
+    if (InConnectAttempt())
     {
         EndConnectAttempt(kErrorReceiveFailed);
         return;
@@ -247,7 +239,7 @@ void RUDPSocketChannel::Abandon()
     {
         return;
     }
-    if (m_mode != ReliabilityLayer::kAcceptingMode && !m_connected)
+    if (InConnectAttempt())
     {
         EndConnectAttempt(kErrorConnectFailed);
         return;
@@ -428,17 +420,14 @@ bool RUDPSocketChannel::SendPacket(const RUDPPacketPtr& packet)
     {
         return true;
     }
-    bool failed = false;
     const sockaddr* destination =
         m_mode == ReliabilityLayer::kAcceptingMode ? m_remoteAddress.GetSockAddr() : nullptr;
-    SendToOperation operation(
-        socket, packet, nullptr, [&failed](std::int32_t) { failed = true; }, destination);
-    operation.TryStep();
-    if (failed)
+    const bool sent = SendToOperation(socket, packet, nullptr, nullptr, destination).TryStep();
+    if (!sent)
     {
         NOLVA_LOG_DEBUG(ChannelLogger(), "send error " << socket::Socket::GetLastError());
     }
-    return !failed;
+    return sent;
 }
 
 void RUDPSocketChannel::FlushSendQueue()
@@ -468,7 +457,7 @@ void RUDPSocketChannel::OnSendFailed()
     {
         return;
     }
-    if (m_mode != ReliabilityLayer::kAcceptingMode && !m_connected)
+    if (InConnectAttempt())
     {
         EndConnectAttempt(kErrorSendFailed);
         return;
