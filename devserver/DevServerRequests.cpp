@@ -11,6 +11,7 @@
 #include "client/core/session/message/SessionChallengeMessage.h"
 #include "client/core/time/message/SyncTimeMessage.h"
 #include "devserver/DevServerLog.h"
+#include "net/util/Clock.h"
 
 #include <algorithm>
 
@@ -24,7 +25,7 @@ namespace auth_message = client::core::auth::message;
 namespace session_message = client::core::session::message;
 namespace time_message = client::core::time::message;
 
-constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
+using net::util::kNanosecondsPerMillisecond;
 // A day: far beyond any test, and no overflow in nanoseconds.
 constexpr std::int64_t kMaxDelayMs = 86'400'000;
 

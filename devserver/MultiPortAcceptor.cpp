@@ -13,6 +13,7 @@
 #include "net/message/ServerMessageChannelListener.h"
 #include "net/message/TcpProcessorFactory.h"
 #include "net/socket/WinsockGuard.h"
+#include "net/util/Clock.h"
 
 #include <algorithm>
 
@@ -25,7 +26,7 @@ namespace
 using net::message::MessageChannel;
 using net::message::MessageChannelListener;
 
-constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
+using net::util::kNanosecondsPerMillisecond;
 // Past this a pairing time-out would overflow in nanoseconds; no client waits this long anyway.
 constexpr std::int64_t kMaxPairingTimeoutMs = 2'147'483'647;
 

@@ -22,7 +22,7 @@ namespace auth_error = client::core::auth::error;
 namespace session_error = client::core::session::error;
 namespace session_message = client::core::session::message;
 
-constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
+using net::util::kNanosecondsPerMillisecond;
 constexpr std::size_t kNonceBytes = 16; // 22 characters, as the client's own nonce
 constexpr std::size_t kSessionIdBytes = 16;
 constexpr std::size_t kPasswordBytes = 32;

@@ -57,6 +57,21 @@ public:
     }
 
 protected:
+    // Calls one listener slot with an event naming self (the derived channel, which has shared_from_this).
+    // The listener reference is copied, since the listener may replace itself. Self is taken only when there
+    // is a listener: a channel may still end during its own destruction, after its listener went, and
+    // shared_from_this would throw there.
+    template <class Self, class Event, class... Fields>
+    void Notify(Self& self, void (SocketChannelListener::*slot)(const Event&), const Fields&... fields)
+    {
+        const std::shared_ptr<SocketChannelListener> listener = m_listener;
+        if (listener != nullptr)
+        {
+            const std::shared_ptr<SocketChannel> channel = self.shared_from_this();
+            ((*listener).*slot)(Event{channel, fields...});
+        }
+    }
+
     std::int32_t m_flags = 0;
     std::shared_ptr<SocketChannelListener> m_listener;
     std::shared_ptr<ServerSocketChannel> m_serverChannel;

@@ -3,6 +3,7 @@
 #include "net/channel/SocketAddressUtil.h"
 #include "net/channel/SocketErrors.h"
 #include "net/channel/SocketLog.h"
+#include "net/util/Clock.h"
 
 #include "nolva/platform/sockets/Socket.h"
 
@@ -113,7 +114,7 @@ bool ConnectOperation::PollStep()
     }
     else
     {
-        const std::int64_t elapsedMs = (m_clock() - m_startTime) / 1000000;
+        const std::int64_t elapsedMs = (m_clock() - m_startTime) / util::kNanosecondsPerMillisecond;
         if (elapsedMs < m_timeoutMs)
         {
             return false;

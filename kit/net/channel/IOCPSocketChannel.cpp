@@ -71,35 +71,14 @@ void IOCPSocketChannel::CloseSockets()
     }
 }
 
-void IOCPSocketChannel::NotifyConnect()
-{
-    std::shared_ptr<SocketChannelListener> listener = m_listener;
-    if (listener != nullptr)
-    {
-        const std::shared_ptr<SocketChannel> self = shared_from_this();
-        listener->OnConnect(SocketChannelEvent{self});
-    }
-}
+void IOCPSocketChannel::NotifyConnect() { Notify(*this, &SocketChannelListener::OnConnect); }
 
 void IOCPSocketChannel::NotifyError(std::int32_t code)
 {
-    std::shared_ptr<SocketChannelListener> listener = m_listener;
-    if (listener != nullptr)
-    {
-        const std::shared_ptr<SocketChannel> self = shared_from_this();
-        listener->OnError(SocketChannelErrorEvent{self, code});
-    }
+    Notify(*this, &SocketChannelListener::OnError, code);
 }
 
-void IOCPSocketChannel::NotifyClose()
-{
-    std::shared_ptr<SocketChannelListener> listener = m_listener;
-    if (listener != nullptr)
-    {
-        const std::shared_ptr<SocketChannel> self = shared_from_this();
-        listener->OnClose(SocketChannelEvent{self});
-    }
-}
+void IOCPSocketChannel::NotifyClose() { Notify(*this, &SocketChannelListener::OnClose); }
 
 // Connecting
 

@@ -1,6 +1,7 @@
 #include "net/channel/MultiPortSocketChannel.h"
 
 #include "net/channel/RUDPSocketChannel.h"
+#include "net/channel/RUDPSocketProcessor.h"
 #include "net/channel/SocketErrors.h"
 #include "net/heartbeat/HeartbeatListener.h"
 #include "net/logging/LogManager.h"
@@ -8,6 +9,7 @@
 #include "net/message/MessageChannelConfig.h"
 #include "net/message/MessageChannelListener.h"
 #include "net/message/PortMessage.h"
+#include "net/util/Clock.h"
 
 #include <cstdint>
 
@@ -17,7 +19,7 @@ namespace nolva::net::channel
 namespace
 {
 
-constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
+using util::kNanosecondsPerMillisecond;
 constexpr std::int32_t kMinPort = 1;
 constexpr std::int32_t kMaxPort = 65535;
 
@@ -32,22 +34,6 @@ const socket::Address& EmptyAddress()
 {
     static const socket::Address empty;
     return empty;
-}
-
-// The connect time-out of the configuration (non-positive: the default) bounds the wait for the PortMessage.
-std::int64_t PortTimeoutMs(const SocketChannelConfig& config)
-{
-    return config.m_connectTimeout > 0 ? config.m_connectTimeout : SocketChannelConfig().m_connectTimeout;
-}
-
-// Keeps the dynamic type, so that a message channel's body limit reaches the UDP half.
-std::shared_ptr<SocketChannelConfig> CopyConfig(const SocketChannelConfig& config)
-{
-    if (const auto* messageConfig = dynamic_cast<const message::MessageChannelConfig*>(&config))
-    {
-        return std::make_shared<message::MessageChannelConfig>(*messageConfig);
-    }
-    return std::make_shared<SocketChannelConfig>(config);
 }
 
 } // namespace
@@ -328,7 +314,8 @@ std::shared_ptr<SocketChannel> MultiPortSocketChannel::Connect(
     const std::shared_ptr<util::concurrent::ScheduledExecutor>& executor, const SocketChannelConfig& config,
     const std::shared_ptr<SocketChannelListener>& listener)
 {
-    auto channel = std::make_shared<Impl>(udpProcessor, executor, CopyConfig(config), listener);
+    auto channel =
+        std::make_shared<Impl>(udpProcessor, executor, RUDPSocketProcessor::CopyConfig(config), listener);
     auto tcpListener = std::make_shared<TCPClientMessageChannelListener>(channel);
     // Only where to connect is taken over; the TCP half keeps every other default.
     message::MessageChannelConfig tcpConfig;
@@ -366,7 +353,7 @@ void MultiPortSocketChannel::Impl::OnTcpConnect(const std::shared_ptr<message::M
                 static_cast<Impl&>(*self).OnPortTimeout();
             }
         },
-        PortTimeoutMs(*m_config) * kNanosecondsPerMillisecond);
+        ConnectTimeoutOrDefault(m_config.get()) * kNanosecondsPerMillisecond);
 }
 
 void MultiPortSocketChannel::Impl::OnPortTimeout()
@@ -375,7 +362,8 @@ void MultiPortSocketChannel::Impl::OnPortTimeout()
     {
         return;
     }
-    NOLVA_LOG_WARN(MessageLogger(), "no PortMessage within " << PortTimeoutMs(*m_config) << " ms");
+    NOLVA_LOG_WARN(MessageLogger(),
+                   "no PortMessage within " << ConnectTimeoutOrDefault(m_config.get()) << " ms");
     EndAttempt(kErrorConnectTimeout);
 }
 

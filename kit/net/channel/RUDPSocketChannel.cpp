@@ -14,8 +14,7 @@ namespace nolva::net::channel
 namespace
 {
 
-constexpr std::int64_t kDefaultConnectTimeoutMs = 5000;
-constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
+using util::kNanosecondsPerMillisecond;
 
 } // namespace
 
@@ -33,15 +32,7 @@ RUDPSocketChannel::RUDPSocketChannel(std::int32_t mode, RUDPSocketProcessor* pro
 
 RUDPSocketChannel::~RUDPSocketChannel()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_socket != nullptr)
-        {
-            m_socket->Close();
-            m_socket.reset();
-        }
-        m_sharedSocket = nullptr;
-    }
+    ReleaseSocket();
     ReleaseListener();
 }
 
@@ -87,8 +78,7 @@ void RUDPSocketChannel::SetServer(const std::shared_ptr<RUDPServerChannel>& serv
 
 void RUDPSocketChannel::ApplyConfig(std::shared_ptr<SocketChannelConfig> config, std::size_t maxPayload)
 {
-    const std::int64_t timeout = config != nullptr && config->m_connectTimeout > 0 ? config->m_connectTimeout
-                                                                                   : kDefaultConnectTimeoutMs;
+    const std::int64_t timeout = ConnectTimeoutOrDefault(config.get());
     SetConfig(std::move(config));
     m_maxPayload = maxPayload;
     m_layer->SetOutOfOrderLimit(maxPayload);
@@ -191,7 +181,7 @@ void RUDPSocketChannel::Close()
 
 void RUDPSocketChannel::Terminate()
 {
-    if (m_mode != ReliabilityLayer::kAcceptingMode && !m_connected)
+    if (InConnectAttempt())
     {
         // A close packet before the handshake: the attempt failed.
         EndConnectAttempt(kErrorConnectFailed);
@@ -233,7 +223,7 @@ void RUDPSocketChannel::EndConnectAttempt(std::int32_t code)
 
 void RUDPSocketChannel::FailReceive()
 {
-    if (m_mode != ReliabilityLayer::kAcceptingMode && !m_connected)
+    if (InConnectAttempt())
     {
         EndConnectAttempt(kErrorReceiveFailed);
         return;
@@ -249,7 +239,7 @@ void RUDPSocketChannel::Abandon()
     {
         return;
     }
-    if (m_mode != ReliabilityLayer::kAcceptingMode && !m_connected)
+    if (InConnectAttempt())
     {
         EndConnectAttempt(kErrorConnectFailed);
         return;
@@ -430,17 +420,14 @@ bool RUDPSocketChannel::SendPacket(const RUDPPacketPtr& packet)
     {
         return true;
     }
-    bool failed = false;
     const sockaddr* destination =
         m_mode == ReliabilityLayer::kAcceptingMode ? m_remoteAddress.GetSockAddr() : nullptr;
-    SendToOperation operation(
-        socket, packet, nullptr, [&failed](std::int32_t) { failed = true; }, destination);
-    operation.TryStep();
-    if (failed)
+    const bool sent = SendToOperation(socket, packet, nullptr, nullptr, destination).TryStep();
+    if (!sent)
     {
         NOLVA_LOG_DEBUG(ChannelLogger(), "send error " << socket::Socket::GetLastError());
     }
-    return !failed;
+    return sent;
 }
 
 void RUDPSocketChannel::FlushSendQueue()
@@ -470,7 +457,7 @@ void RUDPSocketChannel::OnSendFailed()
     {
         return;
     }
-    if (m_mode != ReliabilityLayer::kAcceptingMode && !m_connected)
+    if (InConnectAttempt())
     {
         EndConnectAttempt(kErrorSendFailed);
         return;
@@ -532,44 +519,18 @@ bool RUDPSocketChannel::Write(const char* data, std::size_t length, bool reliabl
 
 // Notifications, each on a copy of the listener reference (the listener may replace itself)
 
-void RUDPSocketChannel::NotifyConnect()
-{
-    const std::shared_ptr<SocketChannelListener> listener = m_listener;
-    if (listener != nullptr)
-    {
-        const std::shared_ptr<SocketChannel> self = shared_from_this();
-        listener->OnConnect(SocketChannelEvent{self});
-    }
-}
+void RUDPSocketChannel::NotifyConnect() { Notify(*this, &SocketChannelListener::OnConnect); }
 
 void RUDPSocketChannel::NotifyPacket(const RUDPPacketPtr& packet, bool reliable)
 {
-    const std::shared_ptr<SocketChannelListener> listener = m_listener;
-    if (listener != nullptr)
-    {
-        const std::shared_ptr<SocketChannel> self = shared_from_this();
-        listener->OnPacket(SocketChannelPacketEvent{self, packet, reliable});
-    }
+    Notify(*this, &SocketChannelListener::OnPacket, packet, reliable);
 }
 
-void RUDPSocketChannel::NotifyClose()
-{
-    const std::shared_ptr<SocketChannelListener> listener = m_listener;
-    if (listener != nullptr)
-    {
-        const std::shared_ptr<SocketChannel> self = shared_from_this();
-        listener->OnClose(SocketChannelEvent{self});
-    }
-}
+void RUDPSocketChannel::NotifyClose() { Notify(*this, &SocketChannelListener::OnClose); }
 
 void RUDPSocketChannel::NotifyError(std::int32_t code)
 {
-    const std::shared_ptr<SocketChannelListener> listener = m_listener;
-    if (listener != nullptr)
-    {
-        const std::shared_ptr<SocketChannel> self = shared_from_this();
-        listener->OnError(SocketChannelErrorEvent{self, code});
-    }
+    Notify(*this, &SocketChannelListener::OnError, code);
 }
 
 } // namespace nolva::net::channel

@@ -104,6 +104,8 @@ public:
 
 private:
     socket::Socket* ActiveSocket() const { return m_socket != nullptr ? m_socket.get() : m_sharedSocket; }
+    // A connecting channel before its handshake: a failure ends the attempt rather than the connection.
+    bool InConnectAttempt() const { return m_mode != ReliabilityLayer::kAcceptingMode && !m_connected; }
     // Sets kFinished (and kCloseStarted); false when it was already set.
     bool MarkFinished();
     void ReleaseSocket();

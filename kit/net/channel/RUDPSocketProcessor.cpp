@@ -20,17 +20,6 @@ namespace nolva::net::channel
 namespace
 {
 
-constexpr std::int32_t kDefaultConnectTimeoutMs = 5000;
-
-std::shared_ptr<SocketChannelConfig> CopyConfig(const SocketChannelConfig& config)
-{
-    if (const auto* messageConfig = dynamic_cast<const message::MessageChannelConfig*>(&config))
-    {
-        return std::make_shared<message::MessageChannelConfig>(*messageConfig);
-    }
-    return std::make_shared<SocketChannelConfig>(config);
-}
-
 // Best effort: a socket that keeps the system's buffers still works, it only drops more of a burst.
 void SizeBuffers(socket::Socket& socket, int bytes)
 {
@@ -62,18 +51,30 @@ void ResetEntry(std::list<std::weak_ptr<T>>& list, const T* item)
     }
 }
 
+// The live entries of both lists, first's before second's.
 template <typename T>
-std::vector<std::shared_ptr<T>> Live(const std::list<std::weak_ptr<T>>& list)
+std::vector<std::shared_ptr<T>> Live(const std::list<std::weak_ptr<T>>& first,
+                                     const std::list<std::weak_ptr<T>>& second)
 {
     std::vector<std::shared_ptr<T>> live;
-    for (const std::weak_ptr<T>& entry : list)
+    for (const auto* list : {&first, &second})
     {
-        if (std::shared_ptr<T> held = entry.lock())
+        for (const std::weak_ptr<T>& entry : *list)
         {
-            live.push_back(std::move(held));
+            if (std::shared_ptr<T> held = entry.lock())
+            {
+                live.push_back(std::move(held));
+            }
         }
     }
     return live;
+}
+
+template <typename T>
+std::size_t CountLive(const std::list<std::weak_ptr<T>>& list)
+{
+    return static_cast<std::size_t>(
+        std::count_if(list.begin(), list.end(), [](const auto& entry) { return !entry.expired(); }));
 }
 
 } // namespace
@@ -88,15 +89,9 @@ RUDPSocketProcessor::RUDPSocketProcessor(RUDPSettings settings,
 
 RUDPSocketProcessor::~RUDPSocketProcessor()
 {
-    const auto servers = Live(m_serverChannels);
-    const auto listening = Live(m_listening);
-    const auto channels = Live(m_channels);
-    const auto connecting = Live(m_connecting);
+    const auto servers = Live(m_serverChannels, m_listening);
+    const auto channels = Live(m_connecting, m_channels);
     for (const auto& server : servers)
-    {
-        server->ClearProcessor();
-    }
-    for (const auto& server : listening)
     {
         server->ClearProcessor();
     }
@@ -104,22 +99,10 @@ RUDPSocketProcessor::~RUDPSocketProcessor()
     {
         channel->ClearProcessor();
     }
-    for (const auto& channel : connecting)
-    {
-        channel->ClearProcessor();
-    }
     // Servers first: their peers' close packets need the server's socket.
     for (const auto& server : servers)
     {
         server->Abandon();
-    }
-    for (const auto& server : listening)
-    {
-        server->Abandon();
-    }
-    for (const auto& channel : connecting)
-    {
-        channel->Abandon();
     }
     for (const auto& channel : channels)
     {
@@ -138,6 +121,15 @@ std::size_t RUDPSocketProcessor::MaxPayloadFor(const SocketChannelConfig* config
     return fallback;
 }
 
+std::shared_ptr<SocketChannelConfig> RUDPSocketProcessor::CopyConfig(const SocketChannelConfig& config)
+{
+    if (const auto* messageConfig = dynamic_cast<const message::MessageChannelConfig*>(&config))
+    {
+        return std::make_shared<message::MessageChannelConfig>(*messageConfig);
+    }
+    return std::make_shared<SocketChannelConfig>(config);
+}
+
 std::shared_ptr<SocketChannel>
 RUDPSocketProcessor::CreateChannel(const SocketChannelConfig& config,
                                    const std::shared_ptr<SocketChannelListener>& listener)
@@ -147,8 +139,7 @@ RUDPSocketProcessor::CreateChannel(const SocketChannelConfig& config,
     std::shared_ptr<SocketChannelConfig> copy = CopyConfig(config);
     const std::string host = copy->m_host;
     const std::int32_t port = copy->m_port;
-    const std::int32_t timeout =
-        copy->m_connectTimeout > 0 ? copy->m_connectTimeout : kDefaultConnectTimeoutMs;
+    const std::int32_t timeout = ConnectTimeoutOrDefault(copy.get());
     channel->ApplyConfig(copy, MaxPayloadFor(copy.get(), m_settings.defaultMaxPayload));
     auto failure = [this, channel](std::int32_t code) { OnConnectFailed(channel, code); };
     // No datagram can go to port 0; a port out of range fails in the connect operation.
@@ -305,16 +296,8 @@ void RUDPSocketProcessor::Sweep()
     m_listening.remove_if(gone);
 }
 
-std::size_t RUDPSocketProcessor::GetChannelCount() const
-{
-    return static_cast<std::size_t>(std::count_if(m_channels.begin(), m_channels.end(),
-                                                  [](const auto& entry) { return !entry.expired(); }));
-}
+std::size_t RUDPSocketProcessor::GetChannelCount() const { return CountLive(m_channels); }
 
-std::size_t RUDPSocketProcessor::GetServerChannelCount() const
-{
-    return static_cast<std::size_t>(std::count_if(m_serverChannels.begin(), m_serverChannels.end(),
-                                                  [](const auto& entry) { return !entry.expired(); }));
-}
+std::size_t RUDPSocketProcessor::GetServerChannelCount() const { return CountLive(m_serverChannels); }
 
 } // namespace nolva::net::channel

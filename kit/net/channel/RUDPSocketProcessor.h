@@ -59,6 +59,8 @@ public:
     // The largest payload for a channel of this configuration: a message channel's largest body plus its
     // 4-byte length, otherwise the fallback.
     static std::size_t MaxPayloadFor(const SocketChannelConfig* config, std::size_t fallback);
+    // A copy that keeps the dynamic type, so that a message channel's body limit survives it.
+    static std::shared_ptr<SocketChannelConfig> CopyConfig(const SocketChannelConfig& config);
 
     // --- State, for tests and diagnostics ---
     std::size_t GetChannelCount() const;

@@ -14,8 +14,8 @@ namespace nolva::net::channel
 namespace
 {
 
-constexpr std::int64_t kTicksPerMillisecond = 10'000;
-constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
+using util::kNanosecondsPerMillisecond;
+using util::kTicksPerMillisecond;
 constexpr std::size_t kMaxResendsPerScan = 5;
 
 std::uint16_t RandomInitialSequence()

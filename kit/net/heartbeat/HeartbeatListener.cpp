@@ -35,19 +35,20 @@ HeartbeatListener::~HeartbeatListener()
     m_channel.reset();
 }
 
-util::ConcurrentTimeoutTimer HeartbeatListener::MakeSendTimer()
+util::ConcurrentTimeoutTimer HeartbeatListener::MakeTimer(void (HeartbeatListener::*action)(),
+                                                          std::int64_t delay)
 {
     std::weak_ptr<HeartbeatListener> weak = weak_from_this();
     return util::ConcurrentTimeoutTimer(
         m_executor,
-        [weak]
+        [weak, action]
         {
             if (const std::shared_ptr<HeartbeatListener> self = weak.lock())
             {
-                self->SendHeartbeat();
+                ((*self).*action)();
             }
         },
-        m_interval);
+        delay);
 }
 
 void HeartbeatListener::Init(const std::shared_ptr<net::message::MessageChannel>& channel,
@@ -59,19 +60,9 @@ void HeartbeatListener::Init(const std::shared_ptr<net::message::MessageChannel>
     m_channel = channel;
     if (m_interval > 0)
     {
-        m_sendTimer = MakeSendTimer();
+        m_sendTimer = MakeTimer(&HeartbeatListener::SendHeartbeat, m_interval);
     }
-    std::weak_ptr<HeartbeatListener> weak = weak_from_this();
-    m_timeoutTimer = util::ConcurrentTimeoutTimer(
-        executor,
-        [weak]
-        {
-            if (const std::shared_ptr<HeartbeatListener> self = weak.lock())
-            {
-                self->OnTimeout();
-            }
-        },
-        timeout);
+    m_timeoutTimer = MakeTimer(&HeartbeatListener::OnTimeout, timeout);
     if (m_channel != nullptr && m_channel->IsConnected())
     {
         StartTimers();
@@ -141,7 +132,7 @@ void HeartbeatListener::SendHeartbeat()
         // Detached from inside the send: nothing more is due.
         return;
     }
-    m_sendTimer = MakeSendTimer();
+    m_sendTimer = MakeTimer(&HeartbeatListener::SendHeartbeat, m_interval);
     m_sendTimer.Start();
 }
 

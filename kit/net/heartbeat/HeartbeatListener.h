@@ -53,7 +53,8 @@ public:
 private:
     void StartTimers();
     void CancelTimers();
-    util::ConcurrentTimeoutTimer MakeSendTimer();
+    // A timer whose action runs on this listener while it is still alive.
+    util::ConcurrentTimeoutTimer MakeTimer(void (HeartbeatListener::*action)(), std::int64_t delay);
 
     util::concurrent::ScheduledExecutor* m_executor = nullptr;
     std::int64_t m_interval = 0;

@@ -8,6 +8,10 @@
 namespace nolva::net::util
 {
 
+// Milliseconds (the unit of every configured time-out) in each reading's unit.
+inline constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
+inline constexpr std::int64_t kTicksPerMillisecond = 10'000;
+
 // Two clock readings; an empty function reads the real clock.
 struct Clock
 {

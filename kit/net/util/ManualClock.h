@@ -30,7 +30,10 @@ public:
     std::int64_t Ticks() const { return m_nanoseconds / 100 + m_tickOffset; }
 
     void AdvanceNanoseconds(std::int64_t nanoseconds) { m_nanoseconds += nanoseconds; }
-    void AdvanceMilliseconds(std::int64_t milliseconds) { m_nanoseconds += milliseconds * 1'000'000; }
+    void AdvanceMilliseconds(std::int64_t milliseconds)
+    {
+        m_nanoseconds += milliseconds * kNanosecondsPerMillisecond;
+    }
 
 private:
     std::int64_t m_nanoseconds = kStartNanoseconds;

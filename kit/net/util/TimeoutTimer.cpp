@@ -2,6 +2,7 @@
 #include "net/util/TimeoutTimer.h"
 
 #include "net/util/CancellableCommand.h"
+#include "net/util/Clock.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,13 +14,14 @@ namespace nolva::net::util
 namespace
 {
 // Keeps the nanosecond count inside int64.
-constexpr std::int64_t kMaxMilliseconds = INT64_MAX / 1'000'000;
+constexpr std::int64_t kMaxMilliseconds = INT64_MAX / kNanosecondsPerMillisecond;
 } // namespace
 
 TimeoutTimer::TimeoutTimer(concurrent::ScheduledExecutor* executor, std::function<void()> action,
                            std::int64_t intervalMilliseconds)
     : m_executor(executor), m_action(std::move(action)),
-      m_interval(std::clamp<std::int64_t>(intervalMilliseconds, 0, kMaxMilliseconds) * 1'000'000)
+      m_interval(std::clamp<std::int64_t>(intervalMilliseconds, 0, kMaxMilliseconds) *
+                 kNanosecondsPerMillisecond)
 {
 }
 

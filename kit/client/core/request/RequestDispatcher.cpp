@@ -8,6 +8,7 @@
 #include "client/core/message/ParameterFailureMessage.h"
 #include "client/core/message/ParameterRequestMessage.h"
 #include "client/core/message/ParameterResponseMessage.h"
+#include "net/util/Saturating.h"
 
 #include <limits>
 #include <utility>
@@ -22,22 +23,18 @@ using message::FailureMessage;
 using message::RequestMessage;
 using message::ResponseMessage;
 
-constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
+using net::util::kNanosecondsPerMillisecond;
 
 // now + milliseconds, saturating: a huge time-out is a deadline that never comes, never an overflow.
 std::int64_t DeadlineAfter(std::int64_t now, std::int64_t milliseconds)
 {
+    // Tested first, so that a huge time-out never comes even from a negative now.
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
     if (milliseconds > kMax / kNanosecondsPerMillisecond)
     {
         return kMax;
     }
-    const std::int64_t delta = milliseconds * kNanosecondsPerMillisecond;
-    if (now > 0 && delta > kMax - now)
-    {
-        return kMax;
-    }
-    return now + delta;
+    return net::util::SaturatingAdd(now, milliseconds * kNanosecondsPerMillisecond);
 }
 
 std::shared_ptr<RequestMessage> AsRequest(const std::shared_ptr<net::object::Object>& message)

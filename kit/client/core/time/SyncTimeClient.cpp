@@ -1,6 +1,7 @@
 #include "client/core/time/SyncTimeClient.h"
 
-#include <limits>
+#include "net/util/Saturating.h"
+
 #include <set>
 
 namespace nolva::client::core::time
@@ -9,51 +10,11 @@ namespace nolva::client::core::time
 namespace
 {
 
-constexpr std::int64_t kTicksPerMillisecond = 10000;
-
-std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b)
-{
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-    {
-        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-    }
-    return sum;
-}
-
-std::int64_t SaturatingMultiply(std::int64_t a, std::int64_t b)
-{
-    std::int64_t product = 0;
-    if (__builtin_mul_overflow(a, b, &product))
-    {
-        return (a < 0) != (b < 0) ? std::numeric_limits<std::int64_t>::min()
-                                  : std::numeric_limits<std::int64_t>::max();
-    }
-    return product;
-}
-
-std::int64_t SaturatingSubtract(std::int64_t a, std::int64_t b)
-{
-    std::int64_t difference = 0;
-    if (__builtin_sub_overflow(a, b, &difference))
-    {
-        return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-    }
-    return difference;
-}
-
-std::int32_t Saturate32(std::int64_t value)
-{
-    if (value > std::numeric_limits<std::int32_t>::max())
-    {
-        return std::numeric_limits<std::int32_t>::max();
-    }
-    if (value < std::numeric_limits<std::int32_t>::min())
-    {
-        return std::numeric_limits<std::int32_t>::min();
-    }
-    return static_cast<std::int32_t>(value);
-}
+using net::util::kTicksPerMillisecond;
+using net::util::Saturate32;
+using net::util::SaturatingAdd;
+using net::util::SaturatingMultiply;
+using net::util::SaturatingSubtract;
 
 } // namespace
 

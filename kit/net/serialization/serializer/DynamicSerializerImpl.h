@@ -9,6 +9,7 @@
 #include "net/object/TimePoint.h"
 #include "net/serialization/Serialization.h"
 #include "net/serialization/serializer/DynamicSerializer.h"
+#include "net/util/Clock.h"
 
 #include <cstdint>
 #include <limits>
@@ -413,12 +414,10 @@ template <>
 class DynamicSerializerImpl<object::TimePoint> : public DynamicSerializer
 {
 public:
-    static constexpr std::int64_t kTicksPerMillisecond = 10'000;
-
     bool Serialize(io::Encoder& encoder, const object::MetaClass*, const void* value) override
     {
         return encoder.WriteInt64(detail::Source<object::TimePoint>(value).time_since_epoch().count() /
-                                  kTicksPerMillisecond);
+                                  util::kTicksPerMillisecond);
     }
     bool Deserialize(io::Decoder& decoder, const object::MetaClass*, void*& value) override
     {
@@ -428,13 +427,13 @@ public:
         {
             return false;
         }
-        constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max() / kTicksPerMillisecond;
-        constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min() / kTicksPerMillisecond;
+        constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max() / util::kTicksPerMillisecond;
+        constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min() / util::kTicksPerMillisecond;
         if (millis > kMax || millis < kMin)
         {
             return false;
         }
-        time = object::TimePoint(object::Ticks(millis * kTicksPerMillisecond));
+        time = object::TimePoint(object::Ticks(millis * util::kTicksPerMillisecond));
         return true;
     }
 };

@@ -2,9 +2,9 @@
 #include "net/util/concurrent/DefaultScheduledExecutor.h"
 
 #include "net/util/Clock.h"
+#include "net/util/Saturating.h"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 namespace nolva::net::util::concurrent
@@ -51,9 +51,7 @@ void DefaultScheduledExecutor::Schedule(std::function<void()> task, std::int64_t
     if (delay > 0)
     {
         // Saturate instead of overflowing on absurd delays.
-        deadline = delay > std::numeric_limits<std::int64_t>::max() - now
-                       ? std::numeric_limits<std::int64_t>::max()
-                       : now + delay;
+        deadline = SaturatingAdd(now, delay);
     }
     Add(std::move(task), deadline);
 }
