@@ -190,7 +190,8 @@ private:
     bool LogIn(const std::string& applicationId)
     {
         auto login = std::make_shared<client::core::auth::message::LoginMessage>();
-        login->m_credentials = client::core::auth::ApplicationIdCredentials::Create(applicationId, 64);
+        login->m_credentials = client::core::auth::ApplicationIdCredentials::Create(
+            applicationId, client::core::auth::ApplicationIdCredentials::kClientIdSize);
         std::printf("login     with application-id credentials (a digest of the id and a fresh client "
                     "id; the id itself stays here)\n");
         bool done = false;

@@ -7,7 +7,6 @@
 #include "client/core/auth/message/LoginResponse.h"
 #include "client/core/auth/message/SessionLoginResponse.h"
 #include "client/core/error/StandardErrorCode.h"
-#include "client/core/util/TokenEncoding.h"
 #include "devserver/Crypto.h"
 
 #include <openssl/crypto.h>
@@ -22,7 +21,6 @@ namespace auth_error = client::core::auth::error;
 using client::core::auth::ApplicationIdCredentials;
 using namespace client::core::auth::message;
 
-constexpr std::size_t kClientIdLength = 64;
 constexpr std::size_t kUserIdBytes = 16;
 
 std::shared_ptr<LoginFailedResponse> Failure(std::int32_t requestId, std::int32_t code)
@@ -61,7 +59,7 @@ std::int32_t AuthService::Check(const LoginMessage& request) const
     {
         return auth_error::UnsupportedLibraryVersion;
     }
-    if (credentials->m_clientId.size() != kClientIdLength ||
+    if (credentials->m_clientId.size() != ApplicationIdCredentials::kClientIdSize ||
         credentials->m_token.size() != ApplicationIdCredentials::kTokenSize)
     {
         return auth_error::InvalidCredentialsValue;
@@ -69,19 +67,15 @@ std::int32_t AuthService::Check(const LoginMessage& request) const
     // Every configured id is tried and the results are folded without branching, so the time taken says
     // nothing about which id (if any) matched.
     int matched = 0;
-    std::vector<std::uint8_t> input;
     std::uint8_t digest[ApplicationIdCredentials::kTokenSize];
     for (const std::string& applicationId : m_applicationIds)
     {
-        input.assign(applicationId.begin(), applicationId.end());
-        input.insert(input.end(), credentials->m_clientId.begin(), credentials->m_clientId.end());
-        if (client::core::util::ComputeSha512(input.data(), input.size(), digest) == nullptr)
+        if (!ApplicationIdCredentials::ComputeToken(applicationId, credentials->m_clientId, digest))
         {
             return auth_error::CouldNotCalculateHash;
         }
         matched |= static_cast<int>(CRYPTO_memcmp(digest, credentials->m_token.data(), sizeof digest) == 0);
     }
-    OPENSSL_cleanse(input.data(), input.size());
     OPENSSL_cleanse(digest, sizeof digest);
     if (matched == 0)
     {

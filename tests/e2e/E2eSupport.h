@@ -185,7 +185,8 @@ struct ClientConnection
 inline std::shared_ptr<client::core::auth::message::LoginMessage> MakeLogin(const std::string& applicationId)
 {
     auto login = std::make_shared<client::core::auth::message::LoginMessage>();
-    login->m_credentials = client::core::auth::ApplicationIdCredentials::Create(applicationId, 64);
+    login->m_credentials = client::core::auth::ApplicationIdCredentials::Create(
+        applicationId, client::core::auth::ApplicationIdCredentials::kClientIdSize);
     return login;
 }
 
