@@ -3,11 +3,9 @@
 #include "client/core/RegisterCoreClasses.h"
 #include "devserver/DevServerListeners.h"
 #include "devserver/DevServerLog.h"
-#include "net/channel/RUDPSocketProcessor.h"
+#include "devserver/ReliableUdpProcessor.h"
 #include "net/logging/LogManager.h"
-#include "net/message/DefaultMessageChannelProcessor.h"
 #include "net/message/TcpProcessorFactory.h"
-#include "net/socket/WinsockGuard.h"
 
 #include <thread>
 
@@ -21,14 +19,6 @@ namespace
 constexpr int kStartPasses = 1000;
 // Enough for the queued closes of every listener to run.
 constexpr int kStopPasses = 10;
-
-std::unique_ptr<net::message::MessageChannelProcessor>
-MakeReliableUdpProcessor(const net::channel::RUDPSettings& settings)
-{
-    net::socket::WinsockGuard::GetProcessGuard();
-    return std::make_unique<net::message::DefaultMessageChannelProcessor>(
-        std::make_unique<net::channel::RUDPSocketProcessor>(settings));
-}
 
 std::uint16_t PortOf(const std::shared_ptr<net::message::ServerMessageChannel>& server)
 {
