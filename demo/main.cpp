@@ -165,10 +165,7 @@ private:
 
     bool Connect()
     {
-        const std::uint16_t port =
-            m_protocol.protocol == net::message::kProtocolReliableUdp ? m_server->GetRoomReliableUdpPort()
-            : m_protocol.protocol == net::message::kProtocolMultiPort ? m_server->GetMultiPortTcpPort()
-                                                                      : m_server->GetRoomTcpPort();
+        const std::uint16_t port = m_server->GetRoomPort(m_protocol.protocol);
         std::printf("connect   %s to 127.0.0.1:%u\n", m_protocol.name, port);
         net::message::MessageChannelConfig config;
         config.m_host = "127.0.0.1";

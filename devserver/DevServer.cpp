@@ -5,6 +5,7 @@
 #include "devserver/DevServerLog.h"
 #include "devserver/ReliableUdpProcessor.h"
 #include "net/logging/LogManager.h"
+#include "net/message/ProcessorFactory.h"
 #include "net/message/TcpProcessorFactory.h"
 
 #include <thread>
@@ -201,6 +202,15 @@ std::uint16_t DevServer::GetMultiPortTcpPort() const
 std::uint16_t DevServer::GetMultiPortUdpPort() const
 {
     return m_multiPort != nullptr ? m_multiPort->GetUdpPort() : 0;
+}
+std::uint16_t DevServer::GetRoomPort(std::int32_t protocol) const
+{
+    switch (protocol)
+    {
+    case net::message::kProtocolReliableUdp: return GetRoomReliableUdpPort();
+    case net::message::kProtocolMultiPort: return GetMultiPortTcpPort();
+    default: return GetRoomTcpPort();
+    }
 }
 
 void DevServer::OnListenFailed(const char* listener, std::int32_t code)

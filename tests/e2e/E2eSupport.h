@@ -54,17 +54,6 @@ inline std::string ProtocolName(const ::testing::TestParamInfo<ProtocolCase>& in
     return info.param.name;
 }
 
-// The room port a client of this protocol connects to.
-inline std::uint16_t RoomPort(const devserver::DevServer& server, std::int32_t protocol)
-{
-    switch (protocol)
-    {
-    case net::message::kProtocolReliableUdp: return server.GetRoomReliableUdpPort();
-    case net::message::kProtocolMultiPort: return server.GetMultiPortTcpPort();
-    default: return server.GetRoomTcpPort();
-    }
-}
-
 // Sends any request with typed callbacks, as the feature clients do.
 class TestRequester : public client::core::RequestClient
 {
@@ -219,7 +208,7 @@ protected:
     }
     ClientConnection& ConnectRoom(std::int32_t protocol)
     {
-        return Connect(protocol, RoomPort(*m_server, protocol));
+        return Connect(protocol, m_server->GetRoomPort(protocol));
     }
 
     void Pass()
