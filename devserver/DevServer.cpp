@@ -4,6 +4,7 @@
 #include "devserver/DevServerListeners.h"
 #include "devserver/DevServerLog.h"
 #include "devserver/ReliableUdpProcessor.h"
+#include "net/channel/SocketAddressUtil.h"
 #include "net/logging/LogManager.h"
 #include "net/message/ProcessorFactory.h"
 #include "net/message/TcpProcessorFactory.h"
@@ -30,8 +31,6 @@ bool Listens(const std::shared_ptr<net::message::ServerMessageChannel>& server)
 {
     return server == nullptr || server->IsConnected();
 }
-
-bool IsPort(std::int32_t port) { return port >= 0 && port <= 65535; }
 
 } // namespace
 
@@ -73,7 +72,8 @@ bool DevServer::Start()
         return false;
     }
     m_started = true;
-    // The sockets take a port as 16 bits: 70000 would quietly listen on 4464.
+    // The sockets refuse such a port too (10049), but only when its own listen runs, after others may have
+    // opened; checked first, a bad port opens none.
     struct Port
     {
         bool enabled;
@@ -90,7 +90,7 @@ bool DevServer::Start()
     };
     for (const Port& port : ports)
     {
-        if (port.enabled && !IsPort(port.number))
+        if (port.enabled && !net::channel::IsPortInRange(port.number))
         {
             m_listenFailed = true;
             NOLVA_LOG_ERROR(DevServerLogger(), TransportName(port.transport)
