@@ -8,6 +8,7 @@
 #include "client/core/auth/message/SessionLoginResponse.h"
 #include "client/core/error/StandardErrorCode.h"
 #include "devserver/Crypto.h"
+#include "devserver/FailureAnswer.h"
 
 #include <openssl/crypto.h>
 
@@ -22,14 +23,6 @@ using client::core::auth::ApplicationIdCredentials;
 using namespace client::core::auth::message;
 
 constexpr std::size_t kUserIdBytes = 16;
-
-std::shared_ptr<LoginFailedResponse> Failure(std::int32_t requestId, std::int32_t code)
-{
-    auto failure = std::make_shared<LoginFailedResponse>();
-    failure->m_requestId = requestId;
-    failure->m_errorCode = code;
-    return failure;
-}
 
 } // namespace
 
@@ -95,12 +88,12 @@ std::shared_ptr<net::object::Object> AuthService::Login(const LoginMessage& requ
     const std::int32_t code = Check(request);
     if (code != 0)
     {
-        return Failure(request.m_requestId, code);
+        return FailureTo<LoginFailedResponse>(request.m_requestId, code);
     }
     std::shared_ptr<client::core::UID> uid = NewUserUid();
     if (uid == nullptr)
     {
-        return Failure(request.m_requestId, client::core::error::InternalError);
+        return FailureTo<LoginFailedResponse>(request.m_requestId, client::core::error::InternalError);
     }
     std::shared_ptr<LoginResponse> response;
     if (m_sessions.IsEnabled())
@@ -108,7 +101,7 @@ std::shared_ptr<net::object::Object> AuthService::Login(const LoginMessage& requ
         std::optional<OpenedSession> session = m_sessions.Open(uid);
         if (!session)
         {
-            return Failure(request.m_requestId, client::core::error::InternalError);
+            return FailureTo<LoginFailedResponse>(request.m_requestId, client::core::error::InternalError);
         }
         auto sessionResponse = std::make_shared<SessionLoginResponse>();
         sessionResponse->m_sessionId = std::move(session->id);
