@@ -165,10 +165,7 @@ private:
 
     bool Connect()
     {
-        const std::uint16_t port =
-            m_protocol.protocol == net::message::kProtocolReliableUdp ? m_server->GetRoomReliableUdpPort()
-            : m_protocol.protocol == net::message::kProtocolMultiPort ? m_server->GetMultiPortTcpPort()
-                                                                      : m_server->GetRoomTcpPort();
+        const std::uint16_t port = m_server->GetRoomPort(m_protocol.protocol);
         std::printf("connect   %s to 127.0.0.1:%u\n", m_protocol.name, port);
         net::message::MessageChannelConfig config;
         config.m_host = "127.0.0.1";
@@ -190,7 +187,8 @@ private:
     bool LogIn(const std::string& applicationId)
     {
         auto login = std::make_shared<client::core::auth::message::LoginMessage>();
-        login->m_credentials = client::core::auth::ApplicationIdCredentials::Create(applicationId, 64);
+        login->m_credentials = client::core::auth::ApplicationIdCredentials::Create(
+            applicationId, client::core::auth::ApplicationIdCredentials::kClientIdSize);
         std::printf("login     with application-id credentials (a digest of the id and a fresh client "
                     "id; the id itself stays here)\n");
         bool done = false;

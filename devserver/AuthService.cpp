@@ -7,8 +7,8 @@
 #include "client/core/auth/message/LoginResponse.h"
 #include "client/core/auth/message/SessionLoginResponse.h"
 #include "client/core/error/StandardErrorCode.h"
-#include "client/core/util/TokenEncoding.h"
 #include "devserver/Crypto.h"
+#include "devserver/FailureAnswer.h"
 
 #include <openssl/crypto.h>
 
@@ -22,16 +22,7 @@ namespace auth_error = client::core::auth::error;
 using client::core::auth::ApplicationIdCredentials;
 using namespace client::core::auth::message;
 
-constexpr std::size_t kClientIdLength = 64;
 constexpr std::size_t kUserIdBytes = 16;
-
-std::shared_ptr<LoginFailedResponse> Failure(std::int32_t requestId, std::int32_t code)
-{
-    auto failure = std::make_shared<LoginFailedResponse>();
-    failure->m_requestId = requestId;
-    failure->m_errorCode = code;
-    return failure;
-}
 
 } // namespace
 
@@ -61,7 +52,7 @@ std::int32_t AuthService::Check(const LoginMessage& request) const
     {
         return auth_error::UnsupportedLibraryVersion;
     }
-    if (credentials->m_clientId.size() != kClientIdLength ||
+    if (credentials->m_clientId.size() != ApplicationIdCredentials::kClientIdSize ||
         credentials->m_token.size() != ApplicationIdCredentials::kTokenSize)
     {
         return auth_error::InvalidCredentialsValue;
@@ -69,19 +60,15 @@ std::int32_t AuthService::Check(const LoginMessage& request) const
     // Every configured id is tried and the results are folded without branching, so the time taken says
     // nothing about which id (if any) matched.
     int matched = 0;
-    std::vector<std::uint8_t> input;
     std::uint8_t digest[ApplicationIdCredentials::kTokenSize];
     for (const std::string& applicationId : m_applicationIds)
     {
-        input.assign(applicationId.begin(), applicationId.end());
-        input.insert(input.end(), credentials->m_clientId.begin(), credentials->m_clientId.end());
-        if (client::core::util::ComputeSha512(input.data(), input.size(), digest) == nullptr)
+        if (!ApplicationIdCredentials::ComputeToken(applicationId, credentials->m_clientId, digest))
         {
             return auth_error::CouldNotCalculateHash;
         }
         matched |= static_cast<int>(CRYPTO_memcmp(digest, credentials->m_token.data(), sizeof digest) == 0);
     }
-    OPENSSL_cleanse(input.data(), input.size());
     OPENSSL_cleanse(digest, sizeof digest);
     if (matched == 0)
     {
@@ -101,12 +88,12 @@ std::shared_ptr<net::object::Object> AuthService::Login(const LoginMessage& requ
     const std::int32_t code = Check(request);
     if (code != 0)
     {
-        return Failure(request.m_requestId, code);
+        return FailureTo<LoginFailedResponse>(request.m_requestId, code);
     }
     std::shared_ptr<client::core::UID> uid = NewUserUid();
     if (uid == nullptr)
     {
-        return Failure(request.m_requestId, client::core::error::InternalError);
+        return FailureTo<LoginFailedResponse>(request.m_requestId, client::core::error::InternalError);
     }
     std::shared_ptr<LoginResponse> response;
     if (m_sessions.IsEnabled())
@@ -114,7 +101,7 @@ std::shared_ptr<net::object::Object> AuthService::Login(const LoginMessage& requ
         std::optional<OpenedSession> session = m_sessions.Open(uid);
         if (!session)
         {
-            return Failure(request.m_requestId, client::core::error::InternalError);
+            return FailureTo<LoginFailedResponse>(request.m_requestId, client::core::error::InternalError);
         }
         auto sessionResponse = std::make_shared<SessionLoginResponse>();
         sessionResponse->m_sessionId = std::move(session->id);

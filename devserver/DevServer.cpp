@@ -3,11 +3,11 @@
 #include "client/core/RegisterCoreClasses.h"
 #include "devserver/DevServerListeners.h"
 #include "devserver/DevServerLog.h"
-#include "net/channel/RUDPSocketProcessor.h"
+#include "devserver/ReliableUdpProcessor.h"
+#include "net/channel/SocketAddressUtil.h"
 #include "net/logging/LogManager.h"
-#include "net/message/DefaultMessageChannelProcessor.h"
+#include "net/message/ProcessorFactory.h"
 #include "net/message/TcpProcessorFactory.h"
-#include "net/socket/WinsockGuard.h"
 
 #include <thread>
 
@@ -22,14 +22,6 @@ constexpr int kStartPasses = 1000;
 // Enough for the queued closes of every listener to run.
 constexpr int kStopPasses = 10;
 
-std::unique_ptr<net::message::MessageChannelProcessor>
-MakeReliableUdpProcessor(const net::channel::RUDPSettings& settings)
-{
-    net::socket::WinsockGuard::GetProcessGuard();
-    return std::make_unique<net::message::DefaultMessageChannelProcessor>(
-        std::make_unique<net::channel::RUDPSocketProcessor>(settings));
-}
-
 std::uint16_t PortOf(const std::shared_ptr<net::message::ServerMessageChannel>& server)
 {
     return server != nullptr && server->IsConnected() ? server->GetLocalAddress().GetPort() : 0;
@@ -39,8 +31,6 @@ bool Listens(const std::shared_ptr<net::message::ServerMessageChannel>& server)
 {
     return server == nullptr || server->IsConnected();
 }
-
-bool IsPort(std::int32_t port) { return port >= 0 && port <= 65535; }
 
 } // namespace
 
@@ -82,7 +72,8 @@ bool DevServer::Start()
         return false;
     }
     m_started = true;
-    // The sockets take a port as 16 bits: 70000 would quietly listen on 4464.
+    // The sockets refuse such a port too (10049), but only when its own listen runs, after others may have
+    // opened; checked first, a bad port opens none.
     struct Port
     {
         bool enabled;
@@ -99,7 +90,7 @@ bool DevServer::Start()
     };
     for (const Port& port : ports)
     {
-        if (port.enabled && !IsPort(port.number))
+        if (port.enabled && !net::channel::IsPortInRange(port.number))
         {
             m_listenFailed = true;
             NOLVA_LOG_ERROR(DevServerLogger(), TransportName(port.transport)
@@ -211,6 +202,15 @@ std::uint16_t DevServer::GetMultiPortTcpPort() const
 std::uint16_t DevServer::GetMultiPortUdpPort() const
 {
     return m_multiPort != nullptr ? m_multiPort->GetUdpPort() : 0;
+}
+std::uint16_t DevServer::GetRoomPort(std::int32_t protocol) const
+{
+    switch (protocol)
+    {
+    case net::message::kProtocolReliableUdp: return GetRoomReliableUdpPort();
+    case net::message::kProtocolMultiPort: return GetMultiPortTcpPort();
+    default: return GetRoomTcpPort();
+    }
 }
 
 void DevServer::OnListenFailed(const char* listener, std::int32_t code)

@@ -59,6 +59,9 @@ public:
     std::uint16_t GetRoomReliableUdpPort() const;
     std::uint16_t GetMultiPortTcpPort() const;
     std::uint16_t GetMultiPortUdpPort() const;
+    // The port a room client of this protocol (net::message::kProtocol...) connects to: multi-port clients
+    // start on the acceptor's TCP port, unknown protocols get the TCP room port.
+    std::uint16_t GetRoomPort(std::int32_t protocol) const;
 
     const DevServerConfig& GetConfig() const { return m_config; }
     store::ModelStore& GetStore() { return m_store; }

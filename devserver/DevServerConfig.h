@@ -3,6 +3,7 @@
 #pragma once
 
 #include "devserver/MultiPortAcceptorConfig.h"
+#include "devserver/SessionService.h"
 #include "net/channel/RUDPSettings.h"
 #include "net/util/Clock.h"
 
@@ -44,7 +45,7 @@ struct DevServerConfig
     std::int64_t m_nonceLifetimeMs = 30000;
     // Server nonces held at once (each is kept until one lifetime after it expires); a challenge beyond
     // that fails with 1013 until old ones are forgotten. Challenges need no login, so this bounds them.
-    std::size_t m_maxOutstandingNonces = 100'000;
+    std::size_t m_maxOutstandingNonces = SessionService::kDefaultMaxOutstandingNonces;
     // Every request but the login, the session challenge and restore and the clock sync needs a login.
     bool m_requireLogin = true;
 

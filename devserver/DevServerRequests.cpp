@@ -82,13 +82,11 @@ void DevServer::OnConnectionMessage(const std::shared_ptr<Connection>& connectio
         return;
     }
     const std::optional<std::int32_t> requestId = RequestIdOf(*message);
-    if (requestId)
+    // Faults apply to requests only. Handling below never changes the plan, so the entry stays valid.
+    const Fault* fault = requestId ? m_faults.Find(message->GetMetaClass()) : nullptr;
+    if (fault != nullptr && ApplyFault(connection, *message, *requestId, *fault))
     {
-        if (const Fault* fault = m_faults.Find(message->GetMetaClass());
-            fault != nullptr && ApplyFault(connection, *message, *requestId, *fault))
-        {
-            return;
-        }
+        return;
     }
     const std::shared_ptr<net::object::Object> answer = Handle(*connection, message, requestId);
     if (!requestId)
@@ -99,8 +97,7 @@ void DevServer::OnConnectionMessage(const std::shared_ptr<Connection>& connectio
         }
         return;
     }
-    if (const Fault* fault = m_faults.Find(message->GetMetaClass());
-        fault != nullptr && fault->kind == Fault::Kind::kLate && answer != nullptr)
+    if (fault != nullptr && fault->kind == Fault::Kind::kLate && answer != nullptr)
     {
         const std::int64_t delayMs = std::clamp<std::int64_t>(fault->delayMs, 0, kMaxDelayMs);
         m_delayed.push_back(DelayedAnswer{Now() + delayMs * kNanosecondsPerMillisecond,

@@ -25,6 +25,7 @@
 #include "client/core/session/message/SessionChallengeMessage.h"
 #include "client/core/session/message/SessionChallengeResponse.h"
 #include "client/core/time/message/SyncTimeResponse.h"
+#include "devserver/FailureAnswer.h"
 
 #include <algorithm>
 #include <functional>
@@ -45,10 +46,7 @@ template <class Failure>
 std::shared_ptr<net::object::Object> PlainFailure(const net::object::Object&, std::int32_t requestId,
                                                   std::int32_t errorCode)
 {
-    auto failure = std::make_shared<Failure>();
-    failure->m_requestId = requestId;
-    failure->m_errorCode = errorCode;
-    return failure;
+    return FailureTo<Failure>(requestId, errorCode);
 }
 
 template <class Failure>

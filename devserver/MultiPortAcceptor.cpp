@@ -1,18 +1,16 @@
 #include "devserver/MultiPortAcceptor.h"
 
+#include "devserver/ReliableUdpProcessor.h"
 #include "net/channel/RUDPServerChannel.h"
 #include "net/channel/RUDPSocketChannel.h"
-#include "net/channel/RUDPSocketProcessor.h"
 #include "net/heartbeat/message/HeartbeatMessage.h"
 #include "net/logging/LogManager.h"
 #include "net/logging/Logger.h"
-#include "net/message/DefaultMessageChannelProcessor.h"
 #include "net/message/DefaultServerMessageChannel.h"
 #include "net/message/MessageChannelListener.h"
 #include "net/message/PortMessage.h"
 #include "net/message/ServerMessageChannelListener.h"
 #include "net/message/TcpProcessorFactory.h"
-#include "net/socket/WinsockGuard.h"
 #include "net/util/Clock.h"
 
 #include <algorithm>
@@ -124,16 +122,6 @@ const net::channel::RUDPSocketChannel* RudpPeerOf(const std::shared_ptr<MessageC
                : nullptr;
 }
 
-std::unique_ptr<net::message::MessageChannelProcessor> MakeUdpProcessor(net::channel::RUDPSettings settings,
-                                                                        const MultiPortAcceptorConfig& config)
-{
-    net::socket::WinsockGuard::GetProcessGuard();
-    settings.parameters.heartbeatInterval = config.m_heartbeatInterval;
-    settings.parameters.heartbeatTimeout = config.m_heartbeatTimeout;
-    return std::make_unique<net::message::DefaultMessageChannelProcessor>(
-        std::make_unique<net::channel::RUDPSocketProcessor>(std::move(settings)));
-}
-
 } // namespace
 
 std::shared_ptr<MultiPortAcceptor>
@@ -147,7 +135,7 @@ MultiPortAcceptor::MultiPortAcceptor(const MultiPortAcceptorConfig& config,
                                      std::shared_ptr<MultiPortAcceptorListener> listener)
     : m_config(config), m_listener(std::move(listener)), m_executor(config.m_udpSettings.clock.monotonic),
       m_tcpProcessor(net::message::TcpMessageChannelProcessorFactory()),
-      m_udpProcessor(MakeUdpProcessor(config.m_udpSettings, config))
+      m_udpProcessor(MakeReliableUdpProcessor(config.m_udpSettings))
 {
     // The client's PortMessage class is what this side sends; the heartbeat classes come with the listener.
     net::object::MetaClassT<PortMessage>::GetInstance();

@@ -7,6 +7,7 @@
 #include "client/core/session/message/SessionChallengeFailedResponse.h"
 #include "client/core/session/message/SessionChallengeResponse.h"
 #include "devserver/Crypto.h"
+#include "devserver/FailureAnswer.h"
 #include "devserver/SessionToken.h"
 
 #include <algorithm>
@@ -95,11 +96,9 @@ SessionService::Challenge(const session_message::SessionChallengeMessage& reques
     const std::optional<std::string> nonce = m_enabled ? IssueNonce() : std::nullopt;
     if (!nonce)
     {
-        auto failure = std::make_shared<session_message::SessionChallengeFailedResponse>();
-        failure->m_requestId = request.m_requestId;
-        failure->m_errorCode =
-            m_enabled ? auth_error::NonceGenerationFailed : auth_error::AuthorizationNotEnabled;
-        return failure;
+        return FailureTo<session_message::SessionChallengeFailedResponse>(
+            request.m_requestId,
+            m_enabled ? auth_error::NonceGenerationFailed : auth_error::AuthorizationNotEnabled);
     }
     auto response = std::make_shared<session_message::SessionChallengeResponse>();
     response->m_requestId = request.m_requestId;
@@ -115,10 +114,7 @@ SessionService::Restore(const session_message::RestoreSessionMessage& request, C
         m_enabled ? CheckRestore(request.m_sessionToken, uid) : auth_error::AuthorizationNotEnabled;
     if (code != 0)
     {
-        auto failure = std::make_shared<session_message::RestoreSessionFailedResponse>();
-        failure->m_requestId = request.m_requestId;
-        failure->m_errorCode = code;
-        return failure;
+        return FailureTo<session_message::RestoreSessionFailedResponse>(request.m_requestId, code);
     }
     connection.SetUid(uid);
     auto response = std::make_shared<session_message::RestoreSessionResponse>();

@@ -37,8 +37,6 @@ namespace codes = client::core::error;
 using net::object::MetaClass;
 using net::object::MetaClassT;
 
-StoreError Fail(std::int32_t code, std::string detail) { return {code, std::move(detail)}; }
-
 std::string Quote(const std::string& text) { return "\"" + text + "\""; }
 
 FieldType TypeOfConstant(const FieldValue& value)

@@ -82,8 +82,6 @@ std::shared_ptr<Failure> MakeFailure(const Request& request, const StoreError& f
     return answer;
 }
 
-StoreError Fail(std::int32_t code, std::string detail) { return {code, std::move(detail)}; }
-
 Model* AsModel(Object* object) { return dynamic_cast<Model*>(object); }
 
 // The copy keeps the key even for a model class whose key is no property of its own.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace nolva::devserver::store
 {
@@ -16,5 +17,8 @@ struct StoreError
 
     bool Failed() const { return code != 0; }
 };
+
+// Shorthand for the refusals the store and its condition plans return.
+inline StoreError Fail(std::int32_t code, std::string detail) { return {code, std::move(detail)}; }
 
 } // namespace nolva::devserver::store

@@ -57,17 +57,6 @@ inline std::string ProtocolName(const ::testing::TestParamInfo<ProtocolCase>& in
     return info.param.name;
 }
 
-// The room port a client of this protocol connects to.
-inline std::uint16_t RoomPort(const devserver::DevServer& server, std::int32_t protocol)
-{
-    switch (protocol)
-    {
-    case net::message::kProtocolReliableUdp: return server.GetRoomReliableUdpPort();
-    case net::message::kProtocolMultiPort: return server.GetMultiPortTcpPort();
-    default: return server.GetRoomTcpPort();
-    }
-}
-
 // Sends any request with typed callbacks, as the feature clients do.
 class TestRequester : public client::core::RequestClient
 {
@@ -188,7 +177,8 @@ struct ClientConnection
 inline std::shared_ptr<client::core::auth::message::LoginMessage> MakeLogin(const std::string& applicationId)
 {
     auto login = std::make_shared<client::core::auth::message::LoginMessage>();
-    login->m_credentials = client::core::auth::ApplicationIdCredentials::Create(applicationId, 64);
+    login->m_credentials = client::core::auth::ApplicationIdCredentials::Create(
+        applicationId, client::core::auth::ApplicationIdCredentials::kClientIdSize);
     return login;
 }
 
@@ -253,7 +243,7 @@ protected:
     }
     ClientConnection& ConnectRoom(std::int32_t protocol)
     {
-        return Connect(protocol, RoomPort(*m_server, protocol));
+        return Connect(protocol, m_server->GetRoomPort(protocol));
     }
 
     void Pass()

@@ -25,15 +25,22 @@ ApplicationIdCredentials::ApplicationIdCredentials(const std::string& applicatio
                                                    std::vector<std::uint8_t> clientId)
     : m_clientId(std::move(clientId)), m_version(kVersion)
 {
-    std::vector<std::uint8_t> input(applicationId.begin(), applicationId.end());
-    input.insert(input.end(), m_clientId.begin(), m_clientId.end());
-    std::vector<std::uint8_t> digest(kTokenSize, 0);
-    if (util::ComputeSha512(input.data(), input.size(), digest.data()) != nullptr)
+    std::uint8_t token[kTokenSize];
+    if (ComputeToken(applicationId, m_clientId, token))
     {
-        m_token = std::move(digest);
+        m_token.assign(token, token + kTokenSize);
     }
-    // The input holds the application id, a secret.
+}
+
+bool ApplicationIdCredentials::ComputeToken(std::string_view applicationId,
+                                            const std::vector<std::uint8_t>& clientId,
+                                            std::uint8_t (&token)[kTokenSize])
+{
+    std::vector<std::uint8_t> input(applicationId.begin(), applicationId.end());
+    input.insert(input.end(), clientId.begin(), clientId.end());
+    const bool computed = util::ComputeSha512(input.data(), input.size(), token) != nullptr;
     OPENSSL_cleanse(input.data(), input.size());
+    return computed;
 }
 
 std::shared_ptr<ApplicationIdCredentials> ApplicationIdCredentials::Create(const std::string& applicationId,

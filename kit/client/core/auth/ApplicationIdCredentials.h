@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nolva::client::core::auth
@@ -19,6 +20,8 @@ class ApplicationIdCredentials : public Credentials
 public:
     static constexpr std::int64_t kVersion = 2002000;
     static constexpr std::size_t kTokenSize = 64;
+    // The length of the client id that logins send and the devserver accepts.
+    static constexpr std::size_t kClientIdSize = 64;
 
     ApplicationIdCredentials() = default;
     // The application id's bytes are taken as they are. Should the digest fail, m_token stays empty, so
@@ -29,6 +32,12 @@ public:
     // digest fails.
     static std::shared_ptr<ApplicationIdCredentials> Create(const std::string& applicationId,
                                                             std::uint32_t clientIdLength);
+
+    // The SHA-512 of the application id's bytes followed by clientId, into token. The joined input holds
+    // the application id, a secret, so it is wiped before returning. False when the digest fails; token
+    // must then not be used.
+    static bool ComputeToken(std::string_view applicationId, const std::vector<std::uint8_t>& clientId,
+                             std::uint8_t (&token)[kTokenSize]);
 
     std::vector<std::uint8_t> m_token;
     std::vector<std::uint8_t> m_clientId;

@@ -37,7 +37,8 @@ protected:
                            request::FailureCallback onFailure = {}, request::RequestTimeout timeout = {})
     {
         auto login = std::make_shared<LoginMessage>();
-        login->m_credentials = auth::ApplicationIdCredentials::Create("app", 64);
+        login->m_credentials =
+            auth::ApplicationIdCredentials::Create("app", auth::ApplicationIdCredentials::kClientIdSize);
         client->Login(login, std::move(onSuccess), std::move(onFailure), std::move(timeout));
         return connection.LastRequestId();
     }

@@ -81,8 +81,8 @@ TEST(ApplicationIdCredentialsTest, TokenIsTheDigestOfApplicationIdThenClientId)
 
 TEST(ApplicationIdCredentialsTest, CreateDrawsAFreshClientIdEachTime)
 {
-    const auto first = ApplicationIdCredentials::Create("app", 64);
-    const auto second = ApplicationIdCredentials::Create("app", 64);
+    const auto first = ApplicationIdCredentials::Create("app", ApplicationIdCredentials::kClientIdSize);
+    const auto second = ApplicationIdCredentials::Create("app", ApplicationIdCredentials::kClientIdSize);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(first->m_clientId.size(), 64u);
