@@ -5,6 +5,7 @@
 
 #include "net/object/MetaClass.h"
 #include "net/serialization/GenericClassInfo.h"
+#include "net/serialization/SerializationManager.h"
 
 #include <atomic>
 #include <cstdint>
@@ -12,8 +13,6 @@
 
 namespace nolva::net::serialization
 {
-
-class SerializationManager;
 
 namespace serializer
 {
@@ -88,6 +87,28 @@ struct ClassPlan
     std::uint32_t flatBytes = 0;
     GenericClassInfo generic;
     std::vector<PlanStep> steps;
+};
+
+// Counts one object being written or read; the depth counts them on this thread, across nested writers and
+// readers.
+class DepthGuard
+{
+public:
+    explicit DepthGuard(int& depth) : m_depth(depth) { ++m_depth; }
+    ~DepthGuard() { --m_depth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+    // Past the limit, warns "<operation> nested deeper than" the limit.
+    bool TooDeep(const char* operation) const
+    {
+        return m_depth > DefaultSerializationManager::kMaxDepth && WarnTooDeep(operation);
+    }
+
+private:
+    static bool WarnTooDeep(const char* operation);
+
+    int& m_depth;
 };
 
 // The plans of one serialization manager.

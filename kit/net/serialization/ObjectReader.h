@@ -69,25 +69,11 @@ public:
 private:
     static constexpr bool kDirect = std::is_same_v<D, io::msgpack::DirectDecoder>;
 
-    class Depth
-    {
-    public:
-        explicit Depth(int& depth) : m_depth(depth) { ++m_depth; }
-        ~Depth() { --m_depth; }
-        Depth(const Depth&) = delete;
-        Depth& operator=(const Depth&) = delete;
-
-    private:
-        int& m_depth;
-    };
-
     bool ReadGuarded(const object::MetaClass* expected, object::Object*& object, object::ObjectPtr* shared)
     {
-        Depth depth(m_depth);
-        if (m_depth > DefaultSerializationManager::kMaxDepth)
+        const DepthGuard depth(m_depth);
+        if (depth.TooDeep("ReadObject"))
         {
-            NOLVA_LOG_WARN(GetSerializationLogger(),
-                           "ReadObject nested deeper than " << DefaultSerializationManager::kMaxDepth);
             return false;
         }
         return ReadUnchecked(expected, object, shared);

@@ -47,18 +47,6 @@ public:
 private:
     static constexpr bool kDirect = std::is_same_v<E, io::msgpack::DirectEncoder>;
 
-    class Depth
-    {
-    public:
-        explicit Depth(int& depth) : m_depth(depth) { ++m_depth; }
-        ~Depth() { --m_depth; }
-        Depth(const Depth&) = delete;
-        Depth& operator=(const Depth&) = delete;
-
-    private:
-        int& m_depth;
-    };
-
     // A reference member or element: the object with its own class, or a nil.
     bool WriteNested(const object::Object* object)
     {
@@ -87,11 +75,9 @@ private:
 
     bool WriteObject(const object::MetaClass* own, const object::Object* object)
     {
-        Depth depth(m_depth);
-        if (m_depth > DefaultSerializationManager::kMaxDepth)
+        const DepthGuard depth(m_depth);
+        if (depth.TooDeep("WriteObject"))
         {
-            NOLVA_LOG_WARN(GetSerializationLogger(),
-                           "WriteObject nested deeper than " << DefaultSerializationManager::kMaxDepth);
             return false;
         }
         if (own == nullptr)
