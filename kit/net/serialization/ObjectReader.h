@@ -490,18 +490,7 @@ private:
 
     bool ReadText(std::string& text)
     {
-        util::EncodingConverter* converter = m_manager.GetEncodingConverter();
-        if (converter == nullptr)
-        {
-            return m_decoder.ReadString(text);
-        }
-        std::string utf8;
-        if (!m_decoder.ReadString(utf8))
-        {
-            return false;
-        }
-        text = converter->FromUtf8(utf8.data(), utf8.size());
-        return true;
+        return serializer::detail::ReadText(m_decoder, m_manager.GetEncodingConverter(), text);
     }
 
     template <class T>

@@ -303,12 +303,7 @@ private:
 
     bool WriteText(const std::string& text)
     {
-        util::EncodingConverter* converter = m_manager.GetEncodingConverter();
-        if (converter == nullptr)
-        {
-            return m_encoder.WriteString(text);
-        }
-        return m_encoder.WriteString(converter->ToUtf8(text.data(), text.size()));
+        return serializer::detail::WriteText(m_encoder, m_manager.GetEncodingConverter(), text);
     }
 
     bool WriteMember(const PlanStep& step, const void* member)

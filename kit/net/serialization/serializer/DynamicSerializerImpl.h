@@ -9,6 +9,7 @@
 #include "net/object/TimePoint.h"
 #include "net/serialization/Serialization.h"
 #include "net/serialization/serializer/DynamicSerializer.h"
+#include "net/util/EncodingConverter.h"
 
 #include <cstdint>
 #include <limits>
@@ -104,6 +105,33 @@ bool ReadMapCount(D& decoder, std::int32_t& count)
 {
     return decoder.ReadMapBegin(count) && count >= 0 &&
            static_cast<std::size_t>(count) <= decoder.Remaining() / 2;
+}
+
+// A string through the manager's converter, when it has one. E and D are coders, as for ReadCount.
+template <class E>
+bool WriteText(E& encoder, util::EncodingConverter* converter, const std::string& text)
+{
+    if (converter == nullptr)
+    {
+        return encoder.WriteString(text);
+    }
+    return encoder.WriteString(converter->ToUtf8(text.data(), text.size()));
+}
+
+template <class D>
+bool ReadText(D& decoder, util::EncodingConverter* converter, std::string& text)
+{
+    if (converter == nullptr)
+    {
+        return decoder.ReadString(text);
+    }
+    std::string utf8;
+    if (!decoder.ReadString(utf8))
+    {
+        return false;
+    }
+    text = converter->FromUtf8(utf8.data(), utf8.size());
+    return true;
 }
 
 // The loops of the containers of objects, shared by these serializers and the manager's direct path. E and
