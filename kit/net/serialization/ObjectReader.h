@@ -502,43 +502,15 @@ private:
 
     bool ReadMember(const PlanStep& step, void* member)
     {
+        if (IsNumber(step.kind))
+        {
+            return WithNumber(step.kind, member,
+                              [this](auto& value)
+                              { return serializer::detail::ReadNumber(m_decoder, value); });
+        }
         auto nested = [this](object::ObjectPtr& element) { return ReadNested(element); };
         switch (step.kind)
         {
-        case StepKind::kBool: return m_decoder.ReadBool(*static_cast<bool*>(member));
-        case StepKind::kInt8:
-        {
-            std::uint8_t v = 0;
-            return m_decoder.ReadInt8(v) && Store(member, v);
-        }
-        case StepKind::kInt16:
-        {
-            std::int16_t v = 0;
-            return m_decoder.ReadInt16(v) && Store(member, v);
-        }
-        case StepKind::kInt32:
-        {
-            std::int32_t v = 0;
-            return m_decoder.ReadInt32(v) && Store(member, v);
-        }
-        case StepKind::kLong:
-        {
-            std::int32_t v = 0;
-            return m_decoder.ReadLong(v) && Store(member, static_cast<long>(v));
-        }
-        case StepKind::kULong:
-        {
-            std::int32_t v = 0;
-            return m_decoder.ReadLong(v) &&
-                   Store(member, static_cast<unsigned long>(static_cast<std::uint32_t>(v)));
-        }
-        case StepKind::kInt64:
-        {
-            std::int64_t v = 0;
-            return m_decoder.ReadInt64(v) && Store(member, v);
-        }
-        case StepKind::kFloat: return m_decoder.ReadFloat(*static_cast<float*>(member));
-        case StepKind::kDouble: return m_decoder.ReadDouble(*static_cast<double*>(member));
         case StepKind::kString: return ReadText(*static_cast<std::string*>(member));
         case StepKind::kObject: return ReadNested(*static_cast<object::ObjectPtr*>(member));
         case StepKind::kObjectVector:
@@ -561,8 +533,7 @@ private:
             return serializer::detail::ReadEntries(
                 m_decoder, *static_cast<std::map<int, object::ObjectPtr>*>(member),
                 [this](int& key) { return m_decoder.ReadInt32(key); }, nested);
-        case StepKind::kOther:
-        case StepKind::kBase: break;
+        default: break;
         }
         void* value = member;
         return step.serializer->Deserialize(Interface(m_decoder), step.metaClass, value);

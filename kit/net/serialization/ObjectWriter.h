@@ -308,21 +308,15 @@ private:
 
     bool WriteMember(const PlanStep& step, const void* member)
     {
+        if (IsNumber(step.kind))
+        {
+            return WithNumber(step.kind, member,
+                              [this](const auto& value)
+                              { return serializer::detail::WriteNumber(m_encoder, value); });
+        }
         auto nested = [this](const object::ObjectPtr& element) { return WriteNested(element.get()); };
         switch (step.kind)
         {
-        case StepKind::kBool: return m_encoder.WriteBool(*static_cast<const bool*>(member));
-        case StepKind::kInt8: return m_encoder.WriteInt8(Load<std::uint8_t>(member));
-        case StepKind::kInt16: return m_encoder.WriteInt16(Load<std::int16_t>(member));
-        case StepKind::kInt32: return m_encoder.WriteInt32(Load<std::int32_t>(member));
-        case StepKind::kLong:
-        case StepKind::kULong:
-            // The system's long is 32 bits wide: its low 32 bits travel.
-            return m_encoder.WriteLong(
-                static_cast<std::int32_t>(static_cast<std::uint32_t>(Load<unsigned long>(member))));
-        case StepKind::kInt64: return m_encoder.WriteInt64(Load<std::int64_t>(member));
-        case StepKind::kFloat: return m_encoder.WriteFloat(Load<float>(member));
-        case StepKind::kDouble: return m_encoder.WriteDouble(Load<double>(member));
         case StepKind::kString: return WriteText(*static_cast<const std::string*>(member));
         case StepKind::kObject: return WriteNested(static_cast<const object::ObjectPtr*>(member)->get());
         case StepKind::kObjectVector:
@@ -345,8 +339,7 @@ private:
             return serializer::detail::WriteEntries(
                 m_encoder, *static_cast<const std::map<int, object::ObjectPtr>*>(member),
                 [this](int key) { return m_encoder.WriteInt32(key); }, nested);
-        case StepKind::kOther:
-        case StepKind::kBase: break;
+        default: break;
         }
         return step.serializer->Serialize(Interface(m_encoder), step.metaClass, member);
     }
