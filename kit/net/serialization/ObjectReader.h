@@ -14,7 +14,6 @@
 #include "net/serialization/serializer/DynamicSerializerImpl.h"
 #include "net/serialization/serializer/ObjectSerializer.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -325,27 +324,9 @@ private:
         std::size_t n = 0;
         switch (step.kind)
         {
-        case StepKind::kBool:
-            if (available == 0 || (p[0] | 1U) != 0xc3)
-            {
-                return 0;
-            }
-            *static_cast<bool*>(member) = p[0] == 0xc3;
-            return 1;
-        case StepKind::kFloat:
-            if (available < 5 || p[0] != 0xca)
-            {
-                return 0;
-            }
-            Store(member, std::bit_cast<float>(mp::BigEndian32(p + 1)));
-            return 5;
-        case StepKind::kDouble:
-            if (available < 9 || p[0] != 0xcb)
-            {
-                return 0;
-            }
-            Store(member, std::bit_cast<double>(mp::BigEndian64(p + 1)));
-            return 9;
+        case StepKind::kBool: return mp::ParseBool(p, available, *static_cast<bool*>(member));
+        case StepKind::kFloat: return mp::ParseFloat32(p, available, *static_cast<float*>(member));
+        case StepKind::kDouble: return mp::ParseFloat64(p, available, *static_cast<double*>(member));
         default: break;
         }
         n = mp::ParseInteger(p, available, v);
@@ -374,23 +355,26 @@ private:
     {
         std::size_t available = 0;
         const unsigned char* p = m_decoder.InPlace(available);
-        if (p == nullptr || available < 6 || p[0] != 0xd6)
+        std::int32_t tag = 0;
+        std::int32_t classId = 0;
+        std::size_t header =
+            p != nullptr ? io::msgpack::detail::ParseObjectHeader(p, available, tag, classId) : 0;
+        if (header == 0)
         {
             return -1;
         }
-        const std::int32_t tag = static_cast<std::int8_t>(p[1]);
         const object::MetaClass* metaClass = nullptr;
-        std::size_t header = 6;
         if (tag == kTagObject)
         {
-            const auto classId = static_cast<std::int32_t>(io::msgpack::detail::BigEndian32(p + 2));
             // The count is read but not held against the class, as on the general path.
-            if (classId == 0 || available < 7 || (p[6] & 0xf0U) != 0x90 || (p[6] & 0x0fU) > available - 7)
+            std::size_t count = 0;
+            const std::size_t n = io::msgpack::detail::ParseFixArray(p + header, available - header, count);
+            if (classId == 0 || n == 0 || count > available - header - n)
             {
                 return -1;
             }
             metaClass = m_decoder.LookUpClass(classId);
-            header = 7;
+            header += n;
         }
         else if (tag > kTagNull && tag <= kTagTime)
         {

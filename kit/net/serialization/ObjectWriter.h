@@ -14,7 +14,6 @@
 #include "net/serialization/serializer/DynamicSerializerImpl.h"
 #include "net/serialization/serializer/ObjectSerializer.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -106,22 +105,26 @@ private:
                    stream::MemoryStream& memory)
     {
         char* const start = memory.Prepare(plan.flatBytes);
-        char* p = start;
-        p[0] = static_cast<char>(0xd6);
-        p[1] = static_cast<char>(plan.tag);
-        io::msgpack::detail::Store32(p + 2, static_cast<std::uint32_t>(own->GetClassId()));
-        p += 6;
-        if (plan.tag == kTagObject)
-        {
-            p += io::msgpack::detail::PutHeader(p, static_cast<std::uint32_t>(plan.fixedCount), 0x90, 16, -1,
-                                                0xdc, 0xdd);
-        }
+        char* p = start + PutHead(start, plan, own, plan.fixedCount);
         const char* base = reinterpret_cast<const char*>(object);
         for (const PlanStep& step : plan.steps)
         {
             p += PutFixed(step, base + step.offset, p);
         }
         memory.Commit(static_cast<std::size_t>(p - start));
+    }
+
+    // The object header and, for a plain object, its count as one piece: up to 11 bytes.
+    static std::size_t PutHead(char* p, const ClassPlan& plan, const object::MetaClass* own,
+                               std::int32_t count)
+    {
+        namespace mp = io::msgpack::detail;
+        std::size_t n = mp::PutObjectHeader(p, plan.tag, own->GetClassId());
+        if (plan.tag == kTagObject)
+        {
+            n += mp::PutArrayHeader(p + n, static_cast<std::uint32_t>(count));
+        }
+        return n;
     }
 
     bool WriteNull()
@@ -171,18 +174,7 @@ private:
             stream::MemoryStream* memory = m_encoder.GetMemoryStream();
             if (memory != nullptr && plan.tag != kTagGenericObject)
             {
-                // The object header and its count as one piece.
-                char* p = memory->Prepare(11);
-                p[0] = static_cast<char>(0xd6);
-                p[1] = static_cast<char>(plan.tag);
-                io::msgpack::detail::Store32(p + 2, static_cast<std::uint32_t>(own->GetClassId()));
-                std::size_t n = 6;
-                if (plan.tag == kTagObject)
-                {
-                    n += io::msgpack::detail::PutHeader(p + n, static_cast<std::uint32_t>(count), 0x90, 16,
-                                                        -1, 0xdc, 0xdd);
-                }
-                memory->Commit(n);
+                memory->Commit(PutHead(memory->Prepare(11), plan, own, count));
                 return true;
             }
         }
@@ -219,9 +211,7 @@ private:
         namespace mp = io::msgpack::detail;
         switch (step.kind)
         {
-        case StepKind::kBool:
-            *p = static_cast<char>(*static_cast<const bool*>(member) ? 0xc3 : 0xc2);
-            return 1;
+        case StepKind::kBool: return mp::PutBool(p, *static_cast<const bool*>(member));
         case StepKind::kInt8: return mp::PutInteger(p, Load<std::uint8_t>(member));
         case StepKind::kInt16: return mp::PutInteger(p, Load<std::int16_t>(member));
         case StepKind::kInt32: return mp::PutInteger(p, Load<std::int32_t>(member));
@@ -230,14 +220,8 @@ private:
             return mp::PutInteger(
                 p, static_cast<std::int32_t>(static_cast<std::uint32_t>(Load<unsigned long>(member))));
         case StepKind::kInt64: return mp::PutInteger(p, Load<std::int64_t>(member));
-        case StepKind::kFloat:
-            p[0] = static_cast<char>(0xca);
-            mp::Store32(p + 1, std::bit_cast<std::uint32_t>(Load<float>(member)));
-            return 5;
-        case StepKind::kDouble:
-            p[0] = static_cast<char>(0xcb);
-            mp::Store64(p + 1, std::bit_cast<std::uint64_t>(Load<double>(member)));
-            return 9;
+        case StepKind::kFloat: return mp::PutFloat(p, Load<float>(member));
+        case StepKind::kDouble: return mp::PutDouble(p, Load<double>(member));
         default: return 0;
         }
     }
