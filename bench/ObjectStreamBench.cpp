@@ -117,35 +117,6 @@ void BenchTable::Describe(ClassDescription<BenchTable>& d)
     d.WireName("bench.Table").Base<Object>().Property("m_entries", &BenchTable::m_entries);
 }
 
-ObjectPtr MakeMessage()
-{
-    auto message = std::make_shared<BenchMessage>();
-    message->m_id = 123456;
-    message->m_time = 1'700'000'000'000LL;
-    message->m_x = 12.5;
-    message->m_y = -3.25F;
-    message->m_flag = true;
-    message->m_name = "player-17";
-    message->m_text = "a chat line that is longer than the short-string buffer";
-    message->m_kind = 7;
-    message->m_level = 300;
-    message->m_payload = std::make_shared<Int32Number>(42);
-    return message;
-}
-
-ObjectPtr MakeVector()
-{
-    ObjectVector points;
-    for (int i = 0; i < 1000; ++i)
-    {
-        auto point = std::make_shared<BenchPoint>();
-        point->m_x = i;
-        point->m_y = i * 7 - 3000;
-        points.push_back(point);
-    }
-    return std::make_shared<ObjectVectorObject>(std::move(points));
-}
-
 std::string Key(int i) { return "key-" + std::to_string(i); }
 
 ObjectPtr MakeTable()
@@ -219,7 +190,8 @@ std::function<void(msgpack::sbuffer&)> Packing(Plain plain)
     return [plain](msgpack::sbuffer& buffer) { msgpack::pack(buffer, plain); };
 }
 
-// The objects a decode of each case makes, built directly: shared instances, keys in wire order.
+// The objects a decode of each case makes, built directly: shared instances, keys in wire order. The message
+// and the vector are also what their cases encode.
 Object* BuildMessage()
 {
     static const std::string name = "player-17";
@@ -288,10 +260,10 @@ std::vector<Case>& Cases()
     static std::vector<Case> cases = []
     {
         std::vector<Case> made;
-        const ObjectPtr message = MakeMessage();
+        const ObjectPtr message(BuildMessage());
         made.push_back({"message (10 properties)", message,
                         Packing(ToPlain(static_cast<const BenchMessage&>(*message))), BuildMessage});
-        const ObjectPtr vector = MakeVector();
+        const ObjectPtr vector(BuildVector());
         made.push_back({"vector of 1000 objects", vector,
                         Packing(ToPlain(static_cast<const ObjectVectorObject&>(*vector))), BuildVector});
         const ObjectPtr table = MakeTable();

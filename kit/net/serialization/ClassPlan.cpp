@@ -5,6 +5,7 @@
 #include "net/object/MetaClassT.h"
 #include "net/object/PointerValueComparator.h"
 #include "net/object/WrapperObjectImpl.h"
+#include "net/serialization/SerializationLogger.h"
 #include "net/serialization/SerializationManager.h"
 #include "net/serialization/TypeTag.h"
 #include "net/serialization/serializer/DynamicSerializerImpl.h"
@@ -306,6 +307,13 @@ const ClassPlan& ClassPlans::Build(const MetaClass* metaClass)
     Store().push_back(std::move(plan));
     metaClass->SetStreamPlan(made);
     return *made;
+}
+
+bool DepthGuard::WarnTooDeep(const char* operation)
+{
+    NOLVA_LOG_WARN(GetSerializationLogger(),
+                   operation << " nested deeper than " << DefaultSerializationManager::kMaxDepth);
+    return true;
 }
 
 } // namespace nolva::net::serialization

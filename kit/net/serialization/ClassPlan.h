@@ -5,15 +5,15 @@
 
 #include "net/object/MetaClass.h"
 #include "net/serialization/GenericClassInfo.h"
+#include "net/serialization/SerializationManager.h"
 
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace nolva::net::serialization
 {
-
-class SerializationManager;
 
 namespace serializer
 {
@@ -45,6 +45,35 @@ enum class StepKind : std::uint8_t
     kOther,
     kBase,
 };
+
+constexpr bool IsNumber(StepKind kind) { return kind <= StepKind::kDouble; }
+
+// A member of a number kind as its own type, or the same type of the other signedness; M is void or const
+// void.
+template <class T, class M>
+auto& NumberAs(M* member)
+{
+    return *static_cast<std::conditional_t<std::is_const_v<M>, const T, T>*>(member);
+}
+
+// Hands a member of a number kind to `use` typed.
+template <class M, class Use>
+bool WithNumber(StepKind kind, M* member, Use&& use)
+{
+    switch (kind)
+    {
+    case StepKind::kBool: return use(NumberAs<bool>(member));
+    case StepKind::kInt8: return use(NumberAs<unsigned char>(member));
+    case StepKind::kInt16: return use(NumberAs<short>(member));
+    case StepKind::kInt32: return use(NumberAs<int>(member));
+    case StepKind::kLong: return use(NumberAs<long>(member));
+    case StepKind::kULong: return use(NumberAs<unsigned long>(member));
+    case StepKind::kInt64: return use(NumberAs<long long>(member));
+    case StepKind::kFloat: return use(NumberAs<float>(member));
+    case StepKind::kDouble: return use(NumberAs<double>(member));
+    default: return false;
+    }
+}
 
 struct PlanStep
 {
@@ -88,6 +117,28 @@ struct ClassPlan
     std::uint32_t flatBytes = 0;
     GenericClassInfo generic;
     std::vector<PlanStep> steps;
+};
+
+// Counts one object being written or read; the depth counts them on this thread, across nested writers and
+// readers.
+class DepthGuard
+{
+public:
+    explicit DepthGuard(int& depth) : m_depth(depth) { ++m_depth; }
+    ~DepthGuard() { --m_depth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+    // Past the limit, warns "<operation> nested deeper than" the limit.
+    bool TooDeep(const char* operation) const
+    {
+        return m_depth > DefaultSerializationManager::kMaxDepth && WarnTooDeep(operation);
+    }
+
+private:
+    static bool WarnTooDeep(const char* operation);
+
+    int& m_depth;
 };
 
 // The plans of one serialization manager.

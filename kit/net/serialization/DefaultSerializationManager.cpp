@@ -259,28 +259,14 @@ bool DeserializeShared(io::Decoder& decoder, const MetaClass* expected, std::sha
 
 bool WriteString(io::Encoder& encoder, const std::string& text)
 {
-    util::EncodingConverter* converter = SerializationManager::GetInstance()->GetEncodingConverter();
-    if (converter == nullptr)
-    {
-        return encoder.WriteString(text);
-    }
-    return encoder.WriteString(converter->ToUtf8(text.data(), text.size()));
+    return serializer::detail::WriteText(encoder, SerializationManager::GetInstance()->GetEncodingConverter(),
+                                         text);
 }
 
 bool ReadString(io::Decoder& decoder, std::string& text)
 {
-    util::EncodingConverter* converter = SerializationManager::GetInstance()->GetEncodingConverter();
-    if (converter == nullptr)
-    {
-        return decoder.ReadString(text);
-    }
-    std::string utf8;
-    if (!decoder.ReadString(utf8))
-    {
-        return false;
-    }
-    text = converter->FromUtf8(utf8.data(), utf8.size());
-    return true;
+    return serializer::detail::ReadText(decoder, SerializationManager::GetInstance()->GetEncodingConverter(),
+                                        text);
 }
 
 } // namespace nolva::net::serialization

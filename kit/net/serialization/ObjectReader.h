@@ -14,7 +14,6 @@
 #include "net/serialization/serializer/DynamicSerializerImpl.h"
 #include "net/serialization/serializer/ObjectSerializer.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -69,25 +68,11 @@ public:
 private:
     static constexpr bool kDirect = std::is_same_v<D, io::msgpack::DirectDecoder>;
 
-    class Depth
-    {
-    public:
-        explicit Depth(int& depth) : m_depth(depth) { ++m_depth; }
-        ~Depth() { --m_depth; }
-        Depth(const Depth&) = delete;
-        Depth& operator=(const Depth&) = delete;
-
-    private:
-        int& m_depth;
-    };
-
     bool ReadGuarded(const object::MetaClass* expected, object::Object*& object, object::ObjectPtr* shared)
     {
-        Depth depth(m_depth);
-        if (m_depth > DefaultSerializationManager::kMaxDepth)
+        const DepthGuard depth(m_depth);
+        if (depth.TooDeep("ReadObject"))
         {
-            NOLVA_LOG_WARN(GetSerializationLogger(),
-                           "ReadObject nested deeper than " << DefaultSerializationManager::kMaxDepth);
             return false;
         }
         return ReadUnchecked(expected, object, shared);
@@ -339,27 +324,9 @@ private:
         std::size_t n = 0;
         switch (step.kind)
         {
-        case StepKind::kBool:
-            if (available == 0 || (p[0] | 1U) != 0xc3)
-            {
-                return 0;
-            }
-            *static_cast<bool*>(member) = p[0] == 0xc3;
-            return 1;
-        case StepKind::kFloat:
-            if (available < 5 || p[0] != 0xca)
-            {
-                return 0;
-            }
-            Store(member, std::bit_cast<float>(mp::BigEndian32(p + 1)));
-            return 5;
-        case StepKind::kDouble:
-            if (available < 9 || p[0] != 0xcb)
-            {
-                return 0;
-            }
-            Store(member, std::bit_cast<double>(mp::BigEndian64(p + 1)));
-            return 9;
+        case StepKind::kBool: return mp::ParseBool(p, available, *static_cast<bool*>(member));
+        case StepKind::kFloat: return mp::ParseFloat32(p, available, *static_cast<float*>(member));
+        case StepKind::kDouble: return mp::ParseFloat64(p, available, *static_cast<double*>(member));
         default: break;
         }
         n = mp::ParseInteger(p, available, v);
@@ -388,23 +355,26 @@ private:
     {
         std::size_t available = 0;
         const unsigned char* p = m_decoder.InPlace(available);
-        if (p == nullptr || available < 6 || p[0] != 0xd6)
+        std::int32_t tag = 0;
+        std::int32_t classId = 0;
+        std::size_t header =
+            p != nullptr ? io::msgpack::detail::ParseObjectHeader(p, available, tag, classId) : 0;
+        if (header == 0)
         {
             return -1;
         }
-        const std::int32_t tag = static_cast<std::int8_t>(p[1]);
         const object::MetaClass* metaClass = nullptr;
-        std::size_t header = 6;
         if (tag == kTagObject)
         {
-            const auto classId = static_cast<std::int32_t>(io::msgpack::detail::BigEndian32(p + 2));
             // The count is read but not held against the class, as on the general path.
-            if (classId == 0 || available < 7 || (p[6] & 0xf0U) != 0x90 || (p[6] & 0x0fU) > available - 7)
+            std::size_t count = 0;
+            const std::size_t n = io::msgpack::detail::ParseFixArray(p + header, available - header, count);
+            if (classId == 0 || n == 0 || count > available - header - n)
             {
                 return -1;
             }
             metaClass = m_decoder.LookUpClass(classId);
-            header = 7;
+            header += n;
         }
         else if (tag > kTagNull && tag <= kTagTime)
         {
@@ -504,18 +474,7 @@ private:
 
     bool ReadText(std::string& text)
     {
-        util::EncodingConverter* converter = m_manager.GetEncodingConverter();
-        if (converter == nullptr)
-        {
-            return m_decoder.ReadString(text);
-        }
-        std::string utf8;
-        if (!m_decoder.ReadString(utf8))
-        {
-            return false;
-        }
-        text = converter->FromUtf8(utf8.data(), utf8.size());
-        return true;
+        return serializer::detail::ReadText(m_decoder, m_manager.GetEncodingConverter(), text);
     }
 
     template <class T>
@@ -527,43 +486,15 @@ private:
 
     bool ReadMember(const PlanStep& step, void* member)
     {
+        if (IsNumber(step.kind))
+        {
+            return WithNumber(step.kind, member,
+                              [this](auto& value)
+                              { return serializer::detail::ReadNumber(m_decoder, value); });
+        }
         auto nested = [this](object::ObjectPtr& element) { return ReadNested(element); };
         switch (step.kind)
         {
-        case StepKind::kBool: return m_decoder.ReadBool(*static_cast<bool*>(member));
-        case StepKind::kInt8:
-        {
-            std::uint8_t v = 0;
-            return m_decoder.ReadInt8(v) && Store(member, v);
-        }
-        case StepKind::kInt16:
-        {
-            std::int16_t v = 0;
-            return m_decoder.ReadInt16(v) && Store(member, v);
-        }
-        case StepKind::kInt32:
-        {
-            std::int32_t v = 0;
-            return m_decoder.ReadInt32(v) && Store(member, v);
-        }
-        case StepKind::kLong:
-        {
-            std::int32_t v = 0;
-            return m_decoder.ReadLong(v) && Store(member, static_cast<long>(v));
-        }
-        case StepKind::kULong:
-        {
-            std::int32_t v = 0;
-            return m_decoder.ReadLong(v) &&
-                   Store(member, static_cast<unsigned long>(static_cast<std::uint32_t>(v)));
-        }
-        case StepKind::kInt64:
-        {
-            std::int64_t v = 0;
-            return m_decoder.ReadInt64(v) && Store(member, v);
-        }
-        case StepKind::kFloat: return m_decoder.ReadFloat(*static_cast<float*>(member));
-        case StepKind::kDouble: return m_decoder.ReadDouble(*static_cast<double*>(member));
         case StepKind::kString: return ReadText(*static_cast<std::string*>(member));
         case StepKind::kObject: return ReadNested(*static_cast<object::ObjectPtr*>(member));
         case StepKind::kObjectVector:
@@ -586,8 +517,7 @@ private:
             return serializer::detail::ReadEntries(
                 m_decoder, *static_cast<std::map<int, object::ObjectPtr>*>(member),
                 [this](int& key) { return m_decoder.ReadInt32(key); }, nested);
-        case StepKind::kOther:
-        case StepKind::kBase: break;
+        default: break;
         }
         void* value = member;
         return step.serializer->Deserialize(Interface(m_decoder), step.metaClass, value);

@@ -14,7 +14,6 @@
 #include "net/serialization/serializer/DynamicSerializerImpl.h"
 #include "net/serialization/serializer/ObjectSerializer.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -47,18 +46,6 @@ public:
 private:
     static constexpr bool kDirect = std::is_same_v<E, io::msgpack::DirectEncoder>;
 
-    class Depth
-    {
-    public:
-        explicit Depth(int& depth) : m_depth(depth) { ++m_depth; }
-        ~Depth() { --m_depth; }
-        Depth(const Depth&) = delete;
-        Depth& operator=(const Depth&) = delete;
-
-    private:
-        int& m_depth;
-    };
-
     // A reference member or element: the object with its own class, or a nil.
     bool WriteNested(const object::Object* object)
     {
@@ -87,11 +74,9 @@ private:
 
     bool WriteObject(const object::MetaClass* own, const object::Object* object)
     {
-        Depth depth(m_depth);
-        if (m_depth > DefaultSerializationManager::kMaxDepth)
+        const DepthGuard depth(m_depth);
+        if (depth.TooDeep("WriteObject"))
         {
-            NOLVA_LOG_WARN(GetSerializationLogger(),
-                           "WriteObject nested deeper than " << DefaultSerializationManager::kMaxDepth);
             return false;
         }
         if (own == nullptr)
@@ -120,22 +105,26 @@ private:
                    stream::MemoryStream& memory)
     {
         char* const start = memory.Prepare(plan.flatBytes);
-        char* p = start;
-        p[0] = static_cast<char>(0xd6);
-        p[1] = static_cast<char>(plan.tag);
-        io::msgpack::detail::Store32(p + 2, static_cast<std::uint32_t>(own->GetClassId()));
-        p += 6;
-        if (plan.tag == kTagObject)
-        {
-            p += io::msgpack::detail::PutHeader(p, static_cast<std::uint32_t>(plan.fixedCount), 0x90, 16, -1,
-                                                0xdc, 0xdd);
-        }
+        char* p = start + PutHead(start, plan, own, plan.fixedCount);
         const char* base = reinterpret_cast<const char*>(object);
         for (const PlanStep& step : plan.steps)
         {
             p += PutFixed(step, base + step.offset, p);
         }
         memory.Commit(static_cast<std::size_t>(p - start));
+    }
+
+    // The object header and, for a plain object, its count as one piece: up to 11 bytes.
+    static std::size_t PutHead(char* p, const ClassPlan& plan, const object::MetaClass* own,
+                               std::int32_t count)
+    {
+        namespace mp = io::msgpack::detail;
+        std::size_t n = mp::PutObjectHeader(p, plan.tag, own->GetClassId());
+        if (plan.tag == kTagObject)
+        {
+            n += mp::PutArrayHeader(p + n, static_cast<std::uint32_t>(count));
+        }
+        return n;
     }
 
     bool WriteNull()
@@ -185,18 +174,7 @@ private:
             stream::MemoryStream* memory = m_encoder.GetMemoryStream();
             if (memory != nullptr && plan.tag != kTagGenericObject)
             {
-                // The object header and its count as one piece.
-                char* p = memory->Prepare(11);
-                p[0] = static_cast<char>(0xd6);
-                p[1] = static_cast<char>(plan.tag);
-                io::msgpack::detail::Store32(p + 2, static_cast<std::uint32_t>(own->GetClassId()));
-                std::size_t n = 6;
-                if (plan.tag == kTagObject)
-                {
-                    n += io::msgpack::detail::PutHeader(p + n, static_cast<std::uint32_t>(count), 0x90, 16,
-                                                        -1, 0xdc, 0xdd);
-                }
-                memory->Commit(n);
+                memory->Commit(PutHead(memory->Prepare(11), plan, own, count));
                 return true;
             }
         }
@@ -233,9 +211,7 @@ private:
         namespace mp = io::msgpack::detail;
         switch (step.kind)
         {
-        case StepKind::kBool:
-            *p = static_cast<char>(*static_cast<const bool*>(member) ? 0xc3 : 0xc2);
-            return 1;
+        case StepKind::kBool: return mp::PutBool(p, *static_cast<const bool*>(member));
         case StepKind::kInt8: return mp::PutInteger(p, Load<std::uint8_t>(member));
         case StepKind::kInt16: return mp::PutInteger(p, Load<std::int16_t>(member));
         case StepKind::kInt32: return mp::PutInteger(p, Load<std::int32_t>(member));
@@ -244,14 +220,8 @@ private:
             return mp::PutInteger(
                 p, static_cast<std::int32_t>(static_cast<std::uint32_t>(Load<unsigned long>(member))));
         case StepKind::kInt64: return mp::PutInteger(p, Load<std::int64_t>(member));
-        case StepKind::kFloat:
-            p[0] = static_cast<char>(0xca);
-            mp::Store32(p + 1, std::bit_cast<std::uint32_t>(Load<float>(member)));
-            return 5;
-        case StepKind::kDouble:
-            p[0] = static_cast<char>(0xcb);
-            mp::Store64(p + 1, std::bit_cast<std::uint64_t>(Load<double>(member)));
-            return 9;
+        case StepKind::kFloat: return mp::PutFloat(p, Load<float>(member));
+        case StepKind::kDouble: return mp::PutDouble(p, Load<double>(member));
         default: return 0;
         }
     }
@@ -317,31 +287,20 @@ private:
 
     bool WriteText(const std::string& text)
     {
-        util::EncodingConverter* converter = m_manager.GetEncodingConverter();
-        if (converter == nullptr)
-        {
-            return m_encoder.WriteString(text);
-        }
-        return m_encoder.WriteString(converter->ToUtf8(text.data(), text.size()));
+        return serializer::detail::WriteText(m_encoder, m_manager.GetEncodingConverter(), text);
     }
 
     bool WriteMember(const PlanStep& step, const void* member)
     {
+        if (IsNumber(step.kind))
+        {
+            return WithNumber(step.kind, member,
+                              [this](const auto& value)
+                              { return serializer::detail::WriteNumber(m_encoder, value); });
+        }
         auto nested = [this](const object::ObjectPtr& element) { return WriteNested(element.get()); };
         switch (step.kind)
         {
-        case StepKind::kBool: return m_encoder.WriteBool(*static_cast<const bool*>(member));
-        case StepKind::kInt8: return m_encoder.WriteInt8(Load<std::uint8_t>(member));
-        case StepKind::kInt16: return m_encoder.WriteInt16(Load<std::int16_t>(member));
-        case StepKind::kInt32: return m_encoder.WriteInt32(Load<std::int32_t>(member));
-        case StepKind::kLong:
-        case StepKind::kULong:
-            // The system's long is 32 bits wide: its low 32 bits travel.
-            return m_encoder.WriteLong(
-                static_cast<std::int32_t>(static_cast<std::uint32_t>(Load<unsigned long>(member))));
-        case StepKind::kInt64: return m_encoder.WriteInt64(Load<std::int64_t>(member));
-        case StepKind::kFloat: return m_encoder.WriteFloat(Load<float>(member));
-        case StepKind::kDouble: return m_encoder.WriteDouble(Load<double>(member));
         case StepKind::kString: return WriteText(*static_cast<const std::string*>(member));
         case StepKind::kObject: return WriteNested(static_cast<const object::ObjectPtr*>(member)->get());
         case StepKind::kObjectVector:
@@ -364,8 +323,7 @@ private:
             return serializer::detail::WriteEntries(
                 m_encoder, *static_cast<const std::map<int, object::ObjectPtr>*>(member),
                 [this](int key) { return m_encoder.WriteInt32(key); }, nested);
-        case StepKind::kOther:
-        case StepKind::kBase: break;
+        default: break;
         }
         return step.serializer->Serialize(Interface(m_encoder), step.metaClass, member);
     }

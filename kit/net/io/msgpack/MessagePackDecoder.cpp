@@ -318,25 +318,8 @@ bool MessagePackDecoder::ReadObjectBeginSlow(const object::MetaClass*& metaClass
     {
         id = (id << 8) | data[i];
     }
-    const auto classId = static_cast<std::int32_t>(id);
-    const std::int32_t tag = static_cast<std::int8_t>(extType);
-    typeTag = tag;
-
-    if (tag == 0)
-    {
-        return true;
-    }
-    if (tag == 15 || tag == 21)
-    {
-        if (classId == 0)
-        {
-            return true;
-        }
-        metaClass = FindClass(classId);
-        return metaClass != nullptr;
-    }
-    metaClass = BuiltInMetaClass(tag);
-    return metaClass != nullptr;
+    typeTag = static_cast<std::int8_t>(extType);
+    return ResolveClass(typeTag, static_cast<std::int32_t>(id), metaClass);
 }
 
 bool MessagePackDecoder::ReadCount(std::uint32_t shortClass, std::uint32_t form16, std::uint32_t form32,

@@ -10,6 +10,7 @@
 #include "net/io/msgpack/MessagePackReader.h"
 #include "net/object/MetaClassRegistry.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -92,6 +93,63 @@ inline std::size_t ParseInteger(const unsigned char* p, std::size_t available, s
     }
     value = v;
     return n + 1;
+}
+
+// The other values the direct path takes whole from `available` bytes in place, in the forms the encoder
+// writes. Each returns its size, or 0 (leaving the value) when the bytes hold another form or only part.
+inline std::size_t ParseBool(const unsigned char* p, std::size_t available, bool& value)
+{
+    if (available == 0 || (p[0] | 1U) != 0xc3)
+    {
+        return 0;
+    }
+    value = p[0] == 0xc3;
+    return 1;
+}
+
+// Taken bit for bit, so that no NaN payload is changed by a round trip through double.
+inline std::size_t ParseFloat32(const unsigned char* p, std::size_t available, float& value)
+{
+    if (available < 5 || p[0] != 0xca)
+    {
+        return 0;
+    }
+    value = std::bit_cast<float>(BigEndian32(p + 1));
+    return 5;
+}
+
+inline std::size_t ParseFloat64(const unsigned char* p, std::size_t available, double& value)
+{
+    if (available < 9 || p[0] != 0xcb)
+    {
+        return 0;
+    }
+    value = std::bit_cast<double>(BigEndian64(p + 1));
+    return 9;
+}
+
+// A fixarray header; the count is not held against the bytes left.
+inline std::size_t ParseFixArray(const unsigned char* p, std::size_t available, std::size_t& count)
+{
+    if (available == 0 || (p[0] & 0xf0U) != 0x90)
+    {
+        return 0;
+    }
+    count = p[0] & 0x0fU;
+    return 1;
+}
+
+// The object header the encoder writes: fixext 4, tag and class id.
+inline std::size_t ParseObjectHeader(const unsigned char* p, std::size_t available, std::int32_t& typeTag,
+                                     std::int32_t& classId)
+{
+    if (available < 6 || p[0] != 0xd6)
+    {
+        return 0;
+    }
+    typeTag = static_cast<std::int8_t>(p[1]);
+    classId = static_cast<std::int32_t>(BigEndian32(p + 2));
+    return 6;
 }
 
 } // namespace detail
@@ -193,6 +251,26 @@ private:
         return metaClass != nullptr ? metaClass : WarnUnknownClass(classId);
     }
     const object::MetaClass* LookUpClassSlow(std::int32_t classId);
+    // The class of an object header's tag and id, as ReadObjectBegin gives it.
+    bool ResolveClass(std::int32_t typeTag, std::int32_t classId, const object::MetaClass*& metaClass)
+    {
+        metaClass = nullptr;
+        if (typeTag == 0)
+        {
+            return true;
+        }
+        if (typeTag == 15 || typeTag == 21)
+        {
+            if (classId == 0)
+            {
+                return true;
+            }
+            metaClass = FindClass(classId);
+            return metaClass != nullptr;
+        }
+        metaClass = BuiltInMetaClass(typeTag);
+        return metaClass != nullptr;
+    }
     static const object::MetaClass* WarnUnknownClass(std::int32_t classId);
 
     MessagePackReader m_reader;
@@ -226,12 +304,13 @@ inline bool MessagePackDecoder::PeekNextType(std::int32_t& typeTag)
 inline bool MessagePackDecoder::ReadBool(bool& value)
 {
     std::size_t available = 0;
-    if (const unsigned char* p = m_reader.Direct(available);
-        p != nullptr && available != 0 && (p[0] | 1U) == 0xc3)
+    if (const unsigned char* p = m_reader.Direct(available))
     {
-        value = p[0] == 0xc3;
-        m_reader.Consume(1);
-        return true;
+        if (const std::size_t n = detail::ParseBool(p, available, value))
+        {
+            m_reader.Consume(n);
+            return true;
+        }
     }
     return ReadBoolSlow(value);
 }
@@ -253,12 +332,13 @@ inline bool MessagePackDecoder::ReadInteger(std::uint64_t& value)
 inline bool MessagePackDecoder::ReadFloat(float& value)
 {
     std::size_t available = 0;
-    if (const unsigned char* p = m_reader.Direct(available); p != nullptr && available >= 5 && p[0] == 0xca)
+    if (const unsigned char* p = m_reader.Direct(available))
     {
-        // Taken bit for bit, so that no NaN payload is changed by a round trip through double.
-        value = std::bit_cast<float>(detail::BigEndian32(p + 1));
-        m_reader.Consume(5);
-        return true;
+        if (const std::size_t n = detail::ParseFloat32(p, available, value))
+        {
+            m_reader.Consume(n);
+            return true;
+        }
     }
     return ReadFloatSlow(value);
 }
@@ -266,11 +346,13 @@ inline bool MessagePackDecoder::ReadFloat(float& value)
 inline bool MessagePackDecoder::ReadDouble(double& value)
 {
     std::size_t available = 0;
-    if (const unsigned char* p = m_reader.Direct(available); p != nullptr && available >= 9 && p[0] == 0xcb)
+    if (const unsigned char* p = m_reader.Direct(available))
     {
-        value = std::bit_cast<double>(detail::BigEndian64(p + 1));
-        m_reader.Consume(9);
-        return true;
+        if (const std::size_t n = detail::ParseFloat64(p, available, value))
+        {
+            m_reader.Consume(n);
+            return true;
+        }
     }
     return ReadDoubleSlow(value);
 }
@@ -305,29 +387,14 @@ inline bool MessagePackDecoder::ReadString(std::string& value)
 inline bool MessagePackDecoder::ReadObjectBegin(const object::MetaClass*& metaClass, std::int32_t& typeTag)
 {
     std::size_t available = 0;
-    // The header the encoder writes: fixext 4, tag and class id.
-    if (const unsigned char* p = m_reader.Direct(available); p != nullptr && available >= 6 && p[0] == 0xd6)
+    if (const unsigned char* p = m_reader.Direct(available))
     {
-        const std::int32_t tag = static_cast<std::int8_t>(p[1]);
-        const auto classId = static_cast<std::int32_t>(detail::BigEndian32(p + 2));
-        m_reader.Consume(6);
-        typeTag = tag;
-        metaClass = nullptr;
-        if (tag == 0)
+        std::int32_t classId = 0;
+        if (const std::size_t n = detail::ParseObjectHeader(p, available, typeTag, classId))
         {
-            return true;
+            m_reader.Consume(n);
+            return ResolveClass(typeTag, classId, metaClass);
         }
-        if (tag == 15 || tag == 21)
-        {
-            if (classId == 0)
-            {
-                return true;
-            }
-            metaClass = FindClass(classId);
-            return metaClass != nullptr;
-        }
-        metaClass = BuiltInMetaClass(tag);
-        return metaClass != nullptr;
     }
     return ReadObjectBeginSlow(metaClass, typeTag);
 }
@@ -335,10 +402,10 @@ inline bool MessagePackDecoder::ReadObjectBegin(const object::MetaClass*& metaCl
 inline bool MessagePackDecoder::ReadArrayBegin(std::int32_t& size)
 {
     std::size_t available = 0;
+    std::size_t count = 0;
     if (const unsigned char* p = m_reader.Direct(available);
-        p != nullptr && available != 0 && (p[0] & 0xf0U) == 0x90)
+        p != nullptr && detail::ParseFixArray(p, available, count))
     {
-        const std::size_t count = p[0] & 0x0fU;
         m_reader.Consume(1);
         // Each element takes a byte at least.
         if (count > available - 1)

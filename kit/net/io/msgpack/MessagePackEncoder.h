@@ -99,6 +99,28 @@ inline std::size_t PutInteger(char* p, std::int64_t d)
     return 9;
 }
 
+inline std::size_t PutBool(char* p, bool value)
+{
+    p[0] = static_cast<char>(value ? 0xc3 : 0xc2);
+    return 1;
+}
+
+// msgpack-c packs a float or double with an integral value as an integer; the wire keeps the real forms
+// always, so these two are made here.
+inline std::size_t PutFloat(char* p, float value)
+{
+    p[0] = static_cast<char>(0xca);
+    Store32(p + 1, std::bit_cast<std::uint32_t>(value));
+    return 5;
+}
+
+inline std::size_t PutDouble(char* p, double value)
+{
+    p[0] = static_cast<char>(0xcb);
+    Store64(p + 1, std::bit_cast<std::uint64_t>(value));
+    return 9;
+}
+
 // Copies n bytes; up to 16 with two overlapping fixed-size moves instead of a call, since names, keys and
 // short texts are most of the strings written.
 inline void CopyBytes(char* destination, const char* source, std::size_t n)
@@ -152,6 +174,20 @@ inline std::size_t PutHeader(char* p, std::uint32_t n, unsigned fix, std::uint32
     return 5;
 }
 
+inline std::size_t PutArrayHeader(char* p, std::uint32_t n)
+{
+    return PutHeader(p, n, 0x90, 16, -1, 0xdc, 0xdd);
+}
+
+// fixext 4: the low 8 bits of the tag as the ext type, then the class id big-endian.
+inline std::size_t PutObjectHeader(char* p, std::int32_t typeTag, std::int32_t classId)
+{
+    p[0] = static_cast<char>(0xd6);
+    p[1] = static_cast<char>(typeTag);
+    Store32(p + 2, static_cast<std::uint32_t>(classId));
+    return 6;
+}
+
 } // namespace detail
 
 class MessagePackEncoder : public Encoder
@@ -181,7 +217,7 @@ public:
     {
         if (stream::MemoryStream* memory = m_adapter.GetMemory())
         {
-            memory->Append(static_cast<char>(value ? 0xc3 : 0xc2));
+            memory->Commit(detail::PutBool(memory->Prepare(1), value));
             return true;
         }
         return PackBool(value);
@@ -192,21 +228,15 @@ public:
     bool WriteInt32(std::int32_t value) override { return PutInteger(value) || PackInt32(value); }
     bool WriteLong(std::int32_t value) override { return MessagePackEncoder::WriteInt32(value); }
     bool WriteInt64(std::int64_t value) override { return PutInteger(value) || PackInt64(value); }
-    // msgpack-c packs a float or double with an integral value as an integer; the wire keeps the real forms
-    // always, so these two pieces are made here.
     bool WriteFloat(float value) override
     {
         char piece[5];
-        piece[0] = static_cast<char>(0xca);
-        detail::Store32(piece + 1, std::bit_cast<std::uint32_t>(value));
-        return WritePiece(piece, sizeof(piece));
+        return WritePiece(piece, detail::PutFloat(piece, value));
     }
     bool WriteDouble(double value) override
     {
         char piece[9];
-        piece[0] = static_cast<char>(0xcb);
-        detail::Store64(piece + 1, std::bit_cast<std::uint64_t>(value));
-        return WritePiece(piece, sizeof(piece));
+        return WritePiece(piece, detail::PutDouble(piece, value));
     }
     // Throws msgpack::container_size_overflow, before writing anything, for more than 2^32 - 1 bytes.
     bool WriteString(const std::string& value) override
@@ -227,16 +257,11 @@ public:
         return PackString(data, length);
     }
     bool WriteBytes(const void* data, std::uint32_t length) override;
-    // fixext 4: the low 8 bits of the tag as the ext type, then the class id big-endian.
     bool WriteObjectBegin(std::int32_t typeTag, std::int32_t classId) override
     {
         if (stream::MemoryStream* memory = m_adapter.GetMemory())
         {
-            char* p = memory->Prepare(6);
-            p[0] = static_cast<char>(0xd6);
-            p[1] = static_cast<char>(typeTag);
-            detail::Store32(p + 2, static_cast<std::uint32_t>(classId));
-            memory->Commit(6);
+            memory->Commit(detail::PutObjectHeader(memory->Prepare(6), typeTag, classId));
             return true;
         }
         return PackObjectBegin(typeTag, classId);
@@ -248,7 +273,7 @@ public:
     {
         if (stream::MemoryStream* memory = m_adapter.GetMemory())
         {
-            memory->Commit(detail::PutHeader(memory->Prepare(5), size, 0x90, 16, -1, 0xdc, 0xdd));
+            memory->Commit(detail::PutArrayHeader(memory->Prepare(5), size));
             return true;
         }
         return PackArray(size);

@@ -10,6 +10,7 @@
 #include "net/serialization/Serialization.h"
 #include "net/serialization/serializer/DynamicSerializer.h"
 #include "net/util/Clock.h"
+#include "net/util/EncodingConverter.h"
 
 #include <cstdint>
 #include <limits>
@@ -105,6 +106,33 @@ bool ReadMapCount(D& decoder, std::int32_t& count)
 {
     return decoder.ReadMapBegin(count) && count >= 0 &&
            static_cast<std::size_t>(count) <= decoder.Remaining() / 2;
+}
+
+// A string through the manager's converter, when it has one. E and D are coders, as for ReadCount.
+template <class E>
+bool WriteText(E& encoder, util::EncodingConverter* converter, const std::string& text)
+{
+    if (converter == nullptr)
+    {
+        return encoder.WriteString(text);
+    }
+    return encoder.WriteString(converter->ToUtf8(text.data(), text.size()));
+}
+
+template <class D>
+bool ReadText(D& decoder, util::EncodingConverter* converter, std::string& text)
+{
+    if (converter == nullptr)
+    {
+        return decoder.ReadString(text);
+    }
+    std::string utf8;
+    if (!decoder.ReadString(utf8))
+    {
+        return false;
+    }
+    text = converter->FromUtf8(utf8.data(), utf8.size());
+    return true;
 }
 
 // The loops of the containers of objects, shared by these serializers and the manager's direct path. E and
@@ -256,6 +284,112 @@ inline constexpr bool kIsWireNumber =
     std::is_arithmetic_v<T> && !std::is_same_v<T, wchar_t> && !std::is_same_v<T, char8_t> &&
     !std::is_same_v<T, char16_t> && !std::is_same_v<T, char32_t>;
 
+// The number rules, shared by the number serializers and the manager's direct path. E and D are coders, as
+// for ReadCount; T is bool, an integer width, float or double.
+template <class E, class T>
+bool WriteNumber(E& encoder, T value)
+{
+    if constexpr (std::is_same_v<T, bool>)
+    {
+        return encoder.WriteBool(value);
+    }
+    else if constexpr (std::is_same_v<T, float>)
+    {
+        return encoder.WriteFloat(value);
+    }
+    else if constexpr (std::is_same_v<T, double>)
+    {
+        return encoder.WriteDouble(value);
+    }
+    else if constexpr (std::is_same_v<T, long> || std::is_same_v<T, unsigned long>)
+    {
+        // The system's long is 32 bits wide: its low 32 bits travel.
+        return encoder.WriteLong(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
+    }
+    else if constexpr (sizeof(T) == 1)
+    {
+        return encoder.WriteInt8(static_cast<std::uint8_t>(value));
+    }
+    else if constexpr (sizeof(T) == 2)
+    {
+        return encoder.WriteInt16(static_cast<std::int16_t>(value));
+    }
+    else if constexpr (sizeof(T) == 4)
+    {
+        return encoder.WriteInt32(static_cast<std::int32_t>(value));
+    }
+    else
+    {
+        static_assert(sizeof(T) == 8);
+        return encoder.WriteInt64(static_cast<std::int64_t>(value));
+    }
+}
+
+template <class D, class T>
+bool ReadNumber(D& decoder, T& target)
+{
+    if constexpr (std::is_same_v<T, bool>)
+    {
+        return decoder.ReadBool(target);
+    }
+    else if constexpr (std::is_same_v<T, float>)
+    {
+        return decoder.ReadFloat(target);
+    }
+    else if constexpr (std::is_same_v<T, double>)
+    {
+        return decoder.ReadDouble(target);
+    }
+    else if constexpr (std::is_same_v<T, long> || std::is_same_v<T, unsigned long>)
+    {
+        std::int32_t v = 0;
+        if (!decoder.ReadLong(v))
+        {
+            return false;
+        }
+        // Sign-extends for long, zero-extends for unsigned long.
+        if constexpr (std::is_same_v<T, long>)
+        {
+            target = static_cast<long>(v);
+        }
+        else
+        {
+            target = static_cast<unsigned long>(static_cast<std::uint32_t>(v));
+        }
+        return true;
+    }
+    else
+    {
+        using Wire = std::conditional_t<
+            sizeof(T) == 1, std::uint8_t,
+            std::conditional_t<sizeof(T) == 2, std::int16_t,
+                               std::conditional_t<sizeof(T) == 4, std::int32_t, std::int64_t>>>;
+        Wire v = 0;
+        bool ok = false;
+        if constexpr (sizeof(T) == 1)
+        {
+            ok = decoder.ReadInt8(v);
+        }
+        else if constexpr (sizeof(T) == 2)
+        {
+            ok = decoder.ReadInt16(v);
+        }
+        else if constexpr (sizeof(T) == 4)
+        {
+            ok = decoder.ReadInt32(v);
+        }
+        else
+        {
+            ok = decoder.ReadInt64(v);
+        }
+        if (ok)
+        {
+            target = static_cast<T>(v);
+        }
+        return ok;
+    }
+}
+
 } // namespace detail
 
 // bool, the integer widths, float and double.
@@ -265,106 +399,12 @@ class DynamicSerializerImpl<T, std::enable_if_t<detail::kIsWireNumber<T>>> : pub
 public:
     bool Serialize(io::Encoder& encoder, const object::MetaClass*, const void* value) override
     {
-        const T v = detail::Source<T>(value);
-        if constexpr (std::is_same_v<T, bool>)
-        {
-            return encoder.WriteBool(v);
-        }
-        else if constexpr (std::is_same_v<T, float>)
-        {
-            return encoder.WriteFloat(v);
-        }
-        else if constexpr (std::is_same_v<T, double>)
-        {
-            return encoder.WriteDouble(v);
-        }
-        else if constexpr (std::is_same_v<T, long> || std::is_same_v<T, unsigned long>)
-        {
-            // The system's long is 32 bits wide: its low 32 bits travel.
-            return encoder.WriteLong(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
-        }
-        else if constexpr (sizeof(T) == 1)
-        {
-            return encoder.WriteInt8(static_cast<std::uint8_t>(v));
-        }
-        else if constexpr (sizeof(T) == 2)
-        {
-            return encoder.WriteInt16(static_cast<std::int16_t>(v));
-        }
-        else if constexpr (sizeof(T) == 4)
-        {
-            return encoder.WriteInt32(static_cast<std::int32_t>(v));
-        }
-        else
-        {
-            static_assert(sizeof(T) == 8);
-            return encoder.WriteInt64(static_cast<std::int64_t>(v));
-        }
+        return detail::WriteNumber(encoder, detail::Source<T>(value));
     }
 
     bool Deserialize(io::Decoder& decoder, const object::MetaClass*, void*& value) override
     {
-        T& target = detail::Target<T>(value);
-        if constexpr (std::is_same_v<T, bool>)
-        {
-            return decoder.ReadBool(target);
-        }
-        else if constexpr (std::is_same_v<T, float>)
-        {
-            return decoder.ReadFloat(target);
-        }
-        else if constexpr (std::is_same_v<T, double>)
-        {
-            return decoder.ReadDouble(target);
-        }
-        else if constexpr (std::is_same_v<T, long> || std::is_same_v<T, unsigned long>)
-        {
-            std::int32_t v = 0;
-            if (!decoder.ReadLong(v))
-            {
-                return false;
-            }
-            // Sign-extends for long, zero-extends for unsigned long.
-            if constexpr (std::is_same_v<T, long>)
-            {
-                target = static_cast<long>(v);
-            }
-            else
-            {
-                target = static_cast<unsigned long>(static_cast<std::uint32_t>(v));
-            }
-            return true;
-        }
-        else
-        {
-            using Wire = std::conditional_t<
-                sizeof(T) == 1, std::uint8_t,
-                std::conditional_t<sizeof(T) == 2, std::int16_t,
-                                   std::conditional_t<sizeof(T) == 4, std::int32_t, std::int64_t>>>;
-            Wire v = 0;
-            bool ok = false;
-            if constexpr (sizeof(T) == 1)
-            {
-                ok = decoder.ReadInt8(v);
-            }
-            else if constexpr (sizeof(T) == 2)
-            {
-                ok = decoder.ReadInt16(v);
-            }
-            else if constexpr (sizeof(T) == 4)
-            {
-                ok = decoder.ReadInt32(v);
-            }
-            else
-            {
-                ok = decoder.ReadInt64(v);
-            }
-            if (ok)
-            {
-                target = static_cast<T>(v);
-            }
-            return ok;
-        }
+        return detail::ReadNumber(decoder, detail::Target<T>(value));
     }
 };
 
