@@ -3,7 +3,7 @@
 // either side ending the session, and the peers the acceptor refuses or expires.
 #include "devserver/MultiPortAcceptor.h"
 
-#include "kit/net/message/MessageTestSupport.h"
+#include "support/MessageTestSupport.h"
 #include "net/channel/MultiPortSocketProcessor.h"
 #include "net/channel/RUDPSocketProcessor.h"
 #include "net/message/DefaultMessageChannelProcessor.h"

@@ -20,7 +20,7 @@
 #include "client/core/session/error/SessionErrorCode.h"
 #include "client/core/util/TokenEncoding.h"
 #include "devserver/DevServer.h"
-#include "kit/net/channel/ChannelTestSupport.h"
+#include "support/ChannelTestSupport.h"
 #include "net/message/ProcessorFactory.h"
 #include "net/util/ManualClock.h"
 

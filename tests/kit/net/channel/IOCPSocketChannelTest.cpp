@@ -2,7 +2,7 @@
 // the failure paths, as the socket-level listener sees them.
 #include "net/channel/IOCPSocketChannel.h"
 
-#include "kit/net/channel/ChannelTestSupport.h"
+#include "support/ChannelTestSupport.h"
 #include "net/channel/IOCPServerChannel.h"
 #include "net/channel/IOCPSocketProcessor.h"
 #include "net/channel/SocketErrors.h"

@@ -2,9 +2,9 @@
 // queued, or after a listen or connect failed: no order of closing, dropping the channel and destroying the
 // processor leaves the channel alive, even with a listener that holds it until its OnDetach (the sanitizer
 // build also reports a leak at exit).
-#include "kit/net/channel/TeardownOrders.h"
+#include "support/TeardownOrders.h"
 
-#include "kit/net/channel/ChannelTestSupport.h"
+#include "support/ChannelTestSupport.h"
 #include "net/channel/IOCPSocketProcessor.h"
 
 #include <gtest/gtest.h>

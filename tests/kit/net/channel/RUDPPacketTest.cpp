@@ -1,7 +1,7 @@
 // The reliable-UDP wire helpers: the RFC 1071 checksum, 16-bit sequence comparison and 100-ms units.
 #include "net/channel/RUDPPacket.h"
 
-#include "ReliabilityTestSupport.h"
+#include "support/ReliabilityTestSupport.h"
 
 #include <gtest/gtest.h>
 

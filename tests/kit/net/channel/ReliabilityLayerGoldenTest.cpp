@@ -1,7 +1,7 @@
 // Byte-exact packets of every kind the layer builds, from a connection whose sequence numbers are fixed.
 #include "net/channel/ReliabilityLayer.h"
 
-#include "ReliabilityTestSupport.h"
+#include "support/ReliabilityTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // reorders datagrams with a seeded generator: every reliable payload must arrive exactly once, in order.
 #include "net/channel/ReliabilityLayer.h"
 
-#include "ReliabilityTestSupport.h"
+#include "support/ReliabilityTestSupport.h"
 
 #include <gtest/gtest.h>
 

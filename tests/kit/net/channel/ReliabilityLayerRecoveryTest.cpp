@@ -3,7 +3,7 @@
 // wrap-around and the out-of-order store.
 #include "net/channel/ReliabilityLayer.h"
 
-#include "ReliabilityTestSupport.h"
+#include "support/ReliabilityTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // both sides with its SYN parameters, the SYN resend and the connect time-out.
 #include "net/channel/ReliabilityLayer.h"
 
-#include "ReliabilityTestSupport.h"
+#include "support/ReliabilityTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // closing and datagram sends.
 #include "net/channel/SocketOperation.h"
 
-#include "kit/net/channel/ChannelTestSupport.h"
+#include "support/ChannelTestSupport.h"
 #include "net/channel/CloseOperation.h"
 #include "net/channel/ConnectOperation.h"
 #include "net/channel/GetAddressOperation.h"

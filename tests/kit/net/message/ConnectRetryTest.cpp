@@ -2,7 +2,7 @@
 // DEBUG lines that count them, and none once connected.
 #include "net/message/DefaultMessageChannel.h"
 
-#include "kit/net/message/MessageTestSupport.h"
+#include "support/MessageTestSupport.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

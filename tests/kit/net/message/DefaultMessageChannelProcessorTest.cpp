@@ -2,7 +2,7 @@
 // processed, and independent channels on one processor.
 #include "net/message/DefaultMessageChannelProcessor.h"
 
-#include "kit/net/message/MessageTestSupport.h"
+#include "support/MessageTestSupport.h"
 #include "net/message/TcpProcessorFactory.h"
 
 #include "nolva/platform/sockets/Startup.h"

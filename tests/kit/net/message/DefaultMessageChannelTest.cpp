@@ -2,7 +2,7 @@
 // encoding failure, the packet form of receiving (reliable UDP payloads) and what destruction does.
 #include "net/message/DefaultMessageChannel.h"
 
-#include "kit/net/message/MessageTestSupport.h"
+#include "support/MessageTestSupport.h"
 #include "net/channel/AbstractSocketChannel.h"
 #include "net/channel/ChannelImpl.h"
 #include "net/object/WrapperObjectImpl.h"

@@ -2,7 +2,7 @@
 // write again from the error), peer and local close, destruction with I/O pending, and the processor going.
 #include "net/message/DefaultMessageChannel.h"
 
-#include "kit/net/message/MessageTestSupport.h"
+#include "support/MessageTestSupport.h"
 #include "net/channel/SocketErrors.h"
 #include "support/LogCapture.h"
 

@@ -2,7 +2,7 @@
 // listeners an accepted channel gets from the server's listeners.
 #include "net/message/MessageChannelListener.h"
 
-#include "kit/net/message/MessageTestSupport.h"
+#include "support/MessageTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // byte, many frames in one receive, the null message and bodies that do not decode.
 #include "net/message/DefaultMessageChannel.h"
 
-#include "kit/net/message/MessageTestSupport.h"
+#include "support/MessageTestSupport.h"
 #include "net/message/DefaultServerMessageChannel.h"
 #include "support/LogCapture.h"
 

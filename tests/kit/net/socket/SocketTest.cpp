@@ -2,7 +2,7 @@
 // datagram calls.
 #include "net/socket/Socket.h"
 
-#include "kit/net/channel/ChannelTestSupport.h"
+#include "support/ChannelTestSupport.h"
 
 #include "nolva/platform/sockets/Error.h"
 

@@ -2,7 +2,7 @@
 // answers of the wrong class, and the order of its own handler and the caller's callbacks.
 #include "client/core/auth/AuthClient.h"
 
-#include "kit/client/core/client/ClientTestSupport.h"
+#include "support/ClientTestSupport.h"
 
 #include "client/core/ServerUID.h"
 #include "client/core/auth/ApplicationIdCredentials.h"

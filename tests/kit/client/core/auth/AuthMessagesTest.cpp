@@ -26,7 +26,7 @@
 #include "net/object/SuperFastHash.h"
 #include "support/LogCapture.h"
 
-#include "kit/client/core/message/WireBytes.h"
+#include "support/ClientWireBytes.h"
 
 #include <gtest/gtest.h>
 

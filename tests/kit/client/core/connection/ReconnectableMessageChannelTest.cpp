@@ -3,7 +3,7 @@
 // listener order, closing, and events of replaced inner channels.
 #include "client/core/connection/ReconnectableMessageChannelProcessor.h"
 
-#include "kit/net/message/MessageTestSupport.h"
+#include "support/MessageTestSupport.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // gives up after its attempts with 1010, once.
 #include "client/core/connection/ReconnectableMessageChannelProcessor.h"
 
-#include "kit/net/message/MessageTestSupport.h"
+#include "support/MessageTestSupport.h"
 
 #include <gtest/gtest.h>
 

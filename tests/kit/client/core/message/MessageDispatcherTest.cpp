@@ -1,6 +1,6 @@
 // The parameter-message dispatcher: keys made of the message class and its parameter classes, one handler
 // per key, the replace line at DEBUG, and handlers that change the table while they run.
-#include "MessageClasses.h"
+#include "support/MessageClasses.h"
 
 #include "client/core/message/DefaultParameterMessageDispatcher.h"
 #include "net/logging/LogManager.h"

@@ -1,8 +1,8 @@
 // The request dispatcher over an in-memory channel: ids, pairing of answers, deadlines on an injected
 // clock, FailAll, cancellation, and callbacks that re-enter the dispatcher.
-#include "FakeMessageChannel.h"
+#include "support/FakeMessageChannel.h"
 
-#include "kit/client/core/message/MessageClasses.h"
+#include "support/MessageClasses.h"
 
 #include "client/core/request/RequestDispatcher.h"
 #include "net/util/ManualClock.h"

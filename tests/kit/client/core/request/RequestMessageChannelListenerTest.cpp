@@ -1,8 +1,8 @@
 // The road of an incoming message: answers of pending requests end at the request dispatcher, everything
 // else reaches the message dispatcher, all through a channel that decodes real bytes.
-#include "FakeMessageChannel.h"
+#include "support/FakeMessageChannel.h"
 
-#include "kit/client/core/message/MessageClasses.h"
+#include "support/MessageClasses.h"
 
 #include "client/core/message/DefaultParameterMessageDispatcher.h"
 #include "client/core/request/RequestMessageChannelListener.h"

@@ -2,7 +2,7 @@
 // session data, and that the token goes out unchanged.
 #include "client/core/session/SessionClient.h"
 
-#include "kit/client/core/client/ClientTestSupport.h"
+#include "support/ClientTestSupport.h"
 
 #include "client/core/ServerUID.h"
 #include "client/core/session/message/RestoreSessionFailedResponse.h"

@@ -2,7 +2,7 @@
 // and the published RFC 4231 and FIPS 180-4 vectors.
 #include "client/core/util/TokenEncoding.h"
 
-#include "kit/client/core/message/WireBytes.h"
+#include "support/ClientWireBytes.h"
 
 #include <gtest/gtest.h>
 

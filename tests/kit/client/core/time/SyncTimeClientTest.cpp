@@ -3,7 +3,7 @@
 // fails or resets the pending request.
 #include "client/core/time/SyncTimeClient.h"
 
-#include "kit/client/core/client/ClientTestSupport.h"
+#include "support/ClientTestSupport.h"
 
 #include "client/core/RegisterCoreClasses.h"
 #include "client/core/message/DefaultFailureMessage.h"

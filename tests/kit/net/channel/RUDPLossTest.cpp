@@ -2,9 +2,9 @@
 // every reliable payload (1, 1264, 1265 and 100000 bytes among them) arrives exactly once and in order, both
 // ways, at the socket-channel level and under the message channel. The relay's seed is printed; setting
 // NOLVA_RELAY_SEED to it repeats a run.
-#include "kit/net/rudp/RUDPTestSupport.h"
+#include "support/RUDPTestSupport.h"
 
-#include "kit/net/message/MessageTestSupport.h"
+#include "support/MessageTestSupport.h"
 #include "net/message/DefaultMessageChannelProcessor.h"
 
 #include <gtest/gtest.h>

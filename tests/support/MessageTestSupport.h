@@ -2,7 +2,7 @@
 // line of text, and frames built by hand for a raw peer.
 #pragma once
 
-#include "kit/net/channel/ChannelTestSupport.h"
+#include "support/ChannelTestSupport.h"
 #include "net/message/MessageChannel.h"
 #include "net/message/MessageChannelListener.h"
 #include "net/message/ServerMessageChannel.h"

@@ -2,9 +2,9 @@
 // peers, channels that end inside a pass, listeners that close from a notification, the server's close,
 // send and receive errors before the connection, the handshake time-out, oversized datagrams and payloads,
 // and fragment trains interrupted or held back.
-#include "kit/net/rudp/RUDPTestSupport.h"
+#include "support/RUDPTestSupport.h"
 
-#include "kit/net/message/MessageTestSupport.h"
+#include "support/MessageTestSupport.h"
 #include "net/message/DefaultMessageChannelProcessor.h"
 #include "net/message/MessageChannelConfig.h"
 #include "support/LogCapture.h"

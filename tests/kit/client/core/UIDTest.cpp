@@ -5,7 +5,7 @@
 #include "client/core/SharedUID.h"
 #include "client/core/UserUID.h"
 
-#include "kit/client/core/message/WireBytes.h"
+#include "support/ClientWireBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The CRUD messages on the wire: the byte layout of every class both ways, the metaclass facts that let a
 // reader make them from a class id, what a constructed request holds, and readings that must fail cleanly.
-#include "CrudTestSupport.h"
+#include "support/CrudTestSupport.h"
 
 #include "support/LogCapture.h"
 

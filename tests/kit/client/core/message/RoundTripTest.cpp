@@ -1,6 +1,6 @@
 // Every query class and every CRUD class written and read back, as one table: the reading must give the
 // same class, equal members (by Compare for the query classes) and the same bytes when written again.
-#include "CrudTestSupport.h"
+#include "support/CrudTestSupport.h"
 
 #include "support/LogCapture.h"
 

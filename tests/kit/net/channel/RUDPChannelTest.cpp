@@ -1,9 +1,9 @@
 // The reliable-UDP channels over real loopback UDP, both ends ours: handshake, payloads both ways, the
 // packets a write becomes, refused writes, closing, the server's pace and routing by sender, parameters,
 // socket buffers, IPv6, the processor's end and the message channel on top.
-#include "kit/net/rudp/RUDPTestSupport.h"
+#include "support/RUDPTestSupport.h"
 
-#include "kit/net/message/MessageTestSupport.h"
+#include "support/MessageTestSupport.h"
 #include "net/message/DefaultMessageChannelProcessor.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // processor without a socket processor, and the order of one multi-port Process.
 #include "net/message/ProcessorFactory.h"
 
-#include "MultiPortTestSupport.h"
-#include "kit/net/rudp/RUDPTestSupport.h"
+#include "support/MultiPortTestSupport.h"
+#include "support/RUDPTestSupport.h"
 #include "net/channel/IOCPSocketProcessor.h"
 #include "net/channel/RUDPServerChannel.h"
 

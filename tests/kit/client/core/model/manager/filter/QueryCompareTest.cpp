@@ -1,6 +1,6 @@
 // The ordering of query objects: class first, then the members in wire order, with empty references and
 // shorter sequences first. Every row is also checked the other way round.
-#include "QueryTestSupport.h"
+#include "support/QueryTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The query classes on the wire: the worked byte examples, a round trip of every class as one table, the
 // readings the reader must accept or refuse, and the metaclass facts the reader relies on.
-#include "QueryTestSupport.h"
+#include "support/QueryTestSupport.h"
 
 #include "support/LogCapture.h"
 

@@ -3,8 +3,8 @@
 // how the close of one half reaches the other.
 #include "net/channel/MultiPortSocketChannel.h"
 
-#include "MultiPortTestSupport.h"
-#include "kit/net/rudp/RUDPTestSupport.h"
+#include "support/MultiPortTestSupport.h"
+#include "support/RUDPTestSupport.h"
 #include "net/channel/RUDPSocketChannel.h"
 #include "support/LogCapture.h"
 

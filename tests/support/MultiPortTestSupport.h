@@ -3,7 +3,7 @@
 // on one manual clock, pumped in this thread; every pass advances the clock by a millisecond.
 #pragma once
 
-#include "kit/net/message/MessageTestSupport.h"
+#include "support/MessageTestSupport.h"
 #include "net/channel/MultiPortSocketChannel.h"
 #include "net/channel/MultiPortSocketProcessor.h"
 #include "net/channel/RUDPSocketProcessor.h"

@@ -2,8 +2,8 @@
 // request dispatcher, message dispatcher and listener, and a clock the tests move by hand.
 #pragma once
 
-#include "kit/client/core/message/MessageClasses.h"
-#include "kit/client/core/request/FakeMessageChannel.h"
+#include "support/MessageClasses.h"
+#include "support/FakeMessageChannel.h"
 
 #include "client/core/message/DefaultParameterMessageDispatcher.h"
 #include "client/core/model/Model.h"

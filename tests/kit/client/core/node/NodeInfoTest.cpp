@@ -5,7 +5,7 @@
 #include "client/core/ChildUID.h"
 #include "client/core/RegisterCoreClasses.h"
 #include "client/core/ServerUID.h"
-#include "kit/client/core/message/WireBytes.h"
+#include "support/ClientWireBytes.h"
 
 #include <gtest/gtest.h>
 

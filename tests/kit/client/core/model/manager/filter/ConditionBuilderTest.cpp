@@ -1,6 +1,6 @@
 // The condition builders: And binds tighter than Or, each clause operation makes its one condition on the
 // clause's field, and random chains agree with a small reference evaluator of the same precedence.
-#include "QueryTestSupport.h"
+#include "support/QueryTestSupport.h"
 
 #include "client/core/model/manager/filter/builder/ConditionBuilder.h"
 #include "client/core/model/manager/filter/builder/ExpectingFieldClause.h"

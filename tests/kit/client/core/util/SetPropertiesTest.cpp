@@ -2,7 +2,7 @@
 // are written as they are, the values of a wrong type that must be refused, and the warning for each skip.
 #include "client/core/util/PropertyMap.h"
 
-#include "PropertyTestClasses.h"
+#include "support/PropertyTestClasses.h"
 
 #include "support/LogCapture.h"
 

@@ -3,7 +3,7 @@
 // listeners, so that everything the dispatchers see has crossed the wire format.
 #pragma once
 
-#include "kit/client/core/message/WireBytes.h"
+#include "support/ClientWireBytes.h"
 
 #include "net/message/MessageChannel.h"
 #include "net/message/MessageChannelListener.h"

@@ -4,8 +4,8 @@
 // live attempt, and the owner hears one error and one detach in the end.
 #include "net/channel/MultiPortSocketChannel.h"
 
-#include "MultiPortTestSupport.h"
-#include "kit/net/rudp/RUDPTestSupport.h"
+#include "support/MultiPortTestSupport.h"
+#include "support/RUDPTestSupport.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

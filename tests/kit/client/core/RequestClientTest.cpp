@@ -1,6 +1,6 @@
 // The typed send of the request client: own handler before the caller's callback, the pending-id set,
 // local failures (time-out, FailAll, wrong answer class, no connection) and withdrawal on destruction.
-#include "ClientTestSupport.h"
+#include "support/ClientTestSupport.h"
 
 #include "client/core/RequestClient.h"
 

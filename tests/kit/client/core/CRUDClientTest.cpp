@@ -1,6 +1,6 @@
 // The CRUD client: every operation sends its request reliably and pairs the answer with the operation's
 // own handler pair (overridable) before the caller's callbacks; the search forms build their message.
-#include "ClientTestSupport.h"
+#include "support/ClientTestSupport.h"
 
 #include "client/core/CRUDClient.h"
 #include "client/core/message/CreateFailedResponse.h"

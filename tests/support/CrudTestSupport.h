@@ -3,7 +3,7 @@
 // that a reader must find.
 #pragma once
 
-#include "kit/client/core/query/QueryTestSupport.h"
+#include "support/QueryTestSupport.h"
 
 #include "client/core/message/CreateFailedResponse.h"
 #include "client/core/message/CreateMessage.h"
