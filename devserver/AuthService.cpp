@@ -81,6 +81,12 @@ std::int32_t AuthService::Check(const LoginMessage& request) const
     return 0;
 }
 
+bool AuthService::RegisterHandlers(HandlerTable& table)
+{
+    return table.Add<LoginMessage>(Access::kOpen, [this](Connection& connection, const LoginMessage& request)
+                                   { return Login(request, connection); });
+}
+
 std::shared_ptr<net::object::Object> AuthService::Login(const LoginMessage& request, Connection& connection)
 {
     // As on the client: a login that fails, for whatever reason, leaves the connection logged out.

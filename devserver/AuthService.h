@@ -5,6 +5,7 @@
 
 #include "client/core/auth/message/LoginMessage.h"
 #include "devserver/Connection.h"
+#include "devserver/HandlerTable.h"
 #include "devserver/SessionService.h"
 #include "net/object/Object.h"
 
@@ -31,6 +32,9 @@ public:
     // used, 1 no random bytes. Request id copied.
     std::shared_ptr<net::object::Object> Login(const client::core::auth::message::LoginMessage& request,
                                                Connection& connection);
+
+    // The login, open to every connection. False when the table refused it.
+    [[nodiscard]] bool RegisterHandlers(HandlerTable& table);
 
     // A new user id of random bytes; null when the generator fails.
     static std::shared_ptr<client::core::UID> NewUserUid();

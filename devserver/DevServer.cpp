@@ -9,6 +9,8 @@
 #include "net/message/ProcessorFactory.h"
 #include "net/message/TcpProcessorFactory.h"
 
+#include <algorithm>
+#include <iterator>
 #include <thread>
 
 namespace nolva::devserver
@@ -56,6 +58,10 @@ DevServer::DevServer(DevServerConfig config)
 {
     // The secrets live in the services from now on.
     m_config.m_applicationIds.clear();
+    const bool registered[] = {m_auth.RegisterHandlers(m_handlers), m_sessions.RegisterHandlers(m_handlers),
+                               m_time.RegisterHandlers(m_handlers), m_store.RegisterHandlers(m_handlers)};
+    m_handlersRefused =
+        std::find(std::begin(registered), std::end(registered), false) != std::end(registered);
 }
 
 DevServer::~DevServer()
@@ -72,6 +78,12 @@ bool DevServer::Start()
         return false;
     }
     m_started = true;
+    if (m_handlersRefused)
+    {
+        m_listenFailed = true;
+        NOLVA_LOG_ERROR(DevServerLogger(), "a service's handlers were refused; not listening");
+        return false;
+    }
     // The sockets refuse such a port too (10049), but only when its own listen runs, after others may have
     // opened; checked first, a bad port opens none.
     struct Port

@@ -11,6 +11,7 @@
 #include "devserver/Connection.h"
 #include "devserver/DevServerConfig.h"
 #include "devserver/Faults.h"
+#include "devserver/HandlerTable.h"
 #include "devserver/MultiPortAcceptor.h"
 #include "devserver/SessionService.h"
 #include "devserver/TimeService.h"
@@ -66,6 +67,12 @@ public:
     const DevServerConfig& GetConfig() const { return m_config; }
     store::ModelStore& GetStore() { return m_store; }
     FaultPlan& GetFaults() { return m_faults; }
+    // What each message class gets. The login, the session challenge and restore and the clock sync are
+    // open; the store's CRUD requests need a login. A service added later registers its own classes here,
+    // before Start. A request of a class nobody registered is answered with 8 (IncorrectMessageType) once
+    // past the login check; before a required login it is denied like any other, so that a stranger learns
+    // nothing of what this server serves.
+    HandlerTable& GetHandlers() { return m_handlers; }
     void SetClockSkew(std::int64_t skewMs) { m_time.SetSkew(skewMs); }
 
     // Called with every message that arrives, before anything handles it (tests watch the order).
@@ -123,6 +130,9 @@ private:
     AuthService m_auth;
     TimeService m_time;
     store::ModelStore m_store;
+    HandlerTable m_handlers;
+    // A built-in service's registration was refused (a programming error, logged): Start fails.
+    bool m_handlersRefused = false;
     FaultPlan m_faults;
     MessageObserver m_observer;
 

@@ -2,14 +2,10 @@
 // one log line per request.
 #include "devserver/DevServer.h"
 
-#include "client/core/auth/message/LoginMessage.h"
 #include "client/core/auth/message/PermissionDeniedMessage.h"
 #include "client/core/error/ErrorFormatterList.h"
 #include "client/core/error/StandardErrorCode.h"
 #include "client/core/message/FailureMessage.h"
-#include "client/core/session/message/RestoreSessionMessage.h"
-#include "client/core/session/message/SessionChallengeMessage.h"
-#include "client/core/time/message/SyncTimeMessage.h"
 #include "devserver/DevServerLog.h"
 #include "net/util/Clock.h"
 
@@ -22,8 +18,6 @@ namespace
 {
 
 namespace auth_message = client::core::auth::message;
-namespace session_message = client::core::session::message;
-namespace time_message = client::core::time::message;
 
 using net::util::kNanosecondsPerMillisecond;
 // A day: far beyond any test, and no overflow in nanoseconds.
@@ -115,23 +109,9 @@ std::shared_ptr<net::object::Object> DevServer::Handle(Connection& connection,
                                                        const std::shared_ptr<net::object::Object>& message,
                                                        const std::optional<std::int32_t>& requestId)
 {
-    if (const auto* login = dynamic_cast<const auth_message::LoginMessage*>(message.get()))
-    {
-        return m_auth.Login(*login, connection);
-    }
-    if (const auto* challenge = dynamic_cast<const session_message::SessionChallengeMessage*>(message.get()))
-    {
-        return m_sessions.Challenge(*challenge);
-    }
-    if (const auto* restore = dynamic_cast<const session_message::RestoreSessionMessage*>(message.get()))
-    {
-        return m_sessions.Restore(*restore, connection);
-    }
-    if (const auto* sync = dynamic_cast<const time_message::SyncTimeMessage*>(message.get()))
-    {
-        return m_time.SyncTime(*sync);
-    }
-    if (m_config.m_requireLogin && !connection.IsLoggedIn())
+    const HandlerTable::Entry* entry = m_handlers.Find(*message);
+    const bool needsLogin = entry == nullptr || entry->access == Access::kNeedsLogin;
+    if (needsLogin && m_config.m_requireLogin && !connection.IsLoggedIn())
     {
         if (!requestId)
         {
@@ -145,18 +125,14 @@ std::shared_ptr<net::object::Object> DevServer::Handle(Connection& connection,
         denied->m_messageType = message->GetMetaClass();
         return denied;
     }
-    std::shared_ptr<net::object::Object> answer = m_store.Handle(message);
-    if (answer == nullptr)
+    if (entry != nullptr)
     {
-        NOLVA_LOG_DEBUG(DevServerLogger(),
-                        "connection " << connection.GetId() << ": nothing handles " << ClassName(*message));
-        // A request must not wait for ever: it hears that this server has no such request.
-        if (requestId)
-        {
-            return MakeFailure(*message, *requestId, client::core::error::IncorrectMessageType);
-        }
+        return entry->handler(connection, message);
     }
-    return answer;
+    NOLVA_LOG_DEBUG(DevServerLogger(),
+                    "connection " << connection.GetId() << ": nothing handles " << ClassName(*message));
+    // A request must not wait for ever: it hears that this server has no such request.
+    return requestId ? MakeFailure(*message, *requestId, client::core::error::IncorrectMessageType) : nullptr;
 }
 
 bool DevServer::ApplyFault(const std::shared_ptr<Connection>& connection, const net::object::Object& request,

@@ -164,4 +164,15 @@ std::int32_t SessionService::CheckRestore(const std::string& token, std::shared_
     return 0;
 }
 
+bool SessionService::RegisterHandlers(HandlerTable& table)
+{
+    const bool challenge = table.Add<session_message::SessionChallengeMessage>(
+        Access::kOpen, [this](Connection&, const session_message::SessionChallengeMessage& request)
+        { return Challenge(request); });
+    const bool restore = table.Add<session_message::RestoreSessionMessage>(
+        Access::kOpen, [this](Connection& connection, const session_message::RestoreSessionMessage& request)
+        { return Restore(request, connection); });
+    return challenge && restore;
+}
+
 } // namespace nolva::devserver

@@ -6,6 +6,7 @@
 #include "client/core/session/message/RestoreSessionMessage.h"
 #include "client/core/session/message/SessionChallengeMessage.h"
 #include "devserver/Connection.h"
+#include "devserver/HandlerTable.h"
 #include "net/object/Object.h"
 #include "net/util/Clock.h"
 
@@ -54,6 +55,10 @@ public:
     // issued or used, 1012 expired, 1011 client nonce used before, 1010 wrong digest, 1016 sessions off.
     std::shared_ptr<net::object::Object>
     Restore(const client::core::session::message::RestoreSessionMessage& request, Connection& connection);
+
+    // The challenge and the restore, open to every connection (they are how one logs in). False when the
+    // table refused one.
+    [[nodiscard]] bool RegisterHandlers(HandlerTable& table);
 
 private:
     struct Nonce

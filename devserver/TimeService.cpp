@@ -22,4 +22,11 @@ TimeService::SyncTime(const client::core::time::message::SyncTimeMessage& reques
     return response;
 }
 
+bool TimeService::RegisterHandlers(HandlerTable& table)
+{
+    using client::core::time::message::SyncTimeMessage;
+    return table.Add<SyncTimeMessage>(Access::kOpen, [this](Connection&, const SyncTimeMessage& request)
+                                      { return SyncTime(request); });
+}
+
 } // namespace nolva::devserver

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "client/core/time/message/SyncTimeMessage.h"
+#include "devserver/HandlerTable.h"
 #include "net/object/Object.h"
 #include "net/util/Clock.h"
 
@@ -21,6 +22,9 @@ public:
     std::int64_t GetSkew() const { return m_skewMs; }
     // The server's clock plus the skew, in milliseconds.
     std::int64_t NowMilliseconds() const;
+
+    // The clock sync, open to every connection. False when the table refused it.
+    [[nodiscard]] bool RegisterHandlers(HandlerTable& table);
 
     // A SyncTimeResponse with the request id copied.
     std::shared_ptr<net::object::Object>

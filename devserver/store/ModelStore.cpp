@@ -211,6 +211,27 @@ std::shared_ptr<Object> ModelStore::Handle(const std::shared_ptr<Object>& reques
     return nullptr;
 }
 
+bool ModelStore::RegisterHandlers(HandlerTable& table)
+{
+    bool registered = true;
+    const auto add = [&]<class Request>(std::shared_ptr<Object> (ModelStore::*handle)(const Request&))
+    {
+        registered =
+            table.Add<Request>(Access::kNeedsLogin, [this, handle](Connection&, const Request& request)
+                               { return (this->*handle)(request); }) &&
+            registered;
+    };
+    add(&ModelStore::Create);
+    add(&ModelStore::Get);
+    add(&ModelStore::GetCount);
+    add(&ModelStore::Set);
+    add(&ModelStore::SetBy);
+    add(&ModelStore::Delete);
+    add(&ModelStore::DeleteBy);
+    add(&ModelStore::Search);
+    return registered;
+}
+
 std::size_t ModelStore::Count(const MetaClass* modelClass) const
 {
     const auto found = m_tables.find(modelClass);

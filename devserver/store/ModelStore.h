@@ -24,6 +24,7 @@
 #pragma once
 
 #include "client/core/model/manager/filter/Condition.h"
+#include "devserver/HandlerTable.h"
 #include "devserver/store/StoreError.h"
 #include "net/object/MetaClass.h"
 #include "net/object/Object.h"
@@ -60,6 +61,10 @@ public:
     // The answer to a CRUD request (its request id copied from the request), or null when the message is
     // not a CRUD request. Called on one thread only.
     std::shared_ptr<net::object::Object> Handle(const std::shared_ptr<net::object::Object>& request);
+
+    // Every CRUD request class under its class alone (any model class), each needing a login. False when
+    // the table refused one.
+    [[nodiscard]] bool RegisterHandlers(HandlerTable& table);
 
     // The number of records kept for the class.
     std::size_t Count(const net::object::MetaClass* modelClass) const;
