@@ -2,19 +2,16 @@
 // game would, logs in, synchronises its clock, stores a few records and searches them, printing each step.
 #include "client/core/CRUDClient.h"
 #include "client/core/RegisterCoreClasses.h"
-#include "client/core/auth/ApplicationIdCredentials.h"
-#include "client/core/auth/AuthClient.h"
-#include "client/core/auth/message/LoginMessage.h"
 #include "client/core/error/ErrorFormatterList.h"
-#include "client/core/message/DefaultParameterMessageDispatcher.h"
 #include "client/core/model/Model.h"
 #include "client/core/model/manager/filter/Order.h"
 #include "client/core/model/manager/filter/builder/ConditionBuilder.h"
 #include "client/core/model/manager/filter/builder/ExpectingFieldClause.h"
 #include "client/core/model/manager/filter/builder/FieldClauseBuilder.h"
-#include "client/core/request/RequestDispatcher.h"
-#include "client/core/request/RequestMessageChannelListener.h"
 #include "client/core/time/SyncTimeClient.h"
+#include "client/ingame/auth/ApplicationIdAuthContext.h"
+#include "client/ingame/network/ConnectionMessageChannelListener.h"
+#include "client/ingame/network/ServerConnection.h"
 #include "devserver/DevServer.h"
 #include "net/message/ProcessorFactory.h"
 #include "net/object/WrapperObjectImpl.h"
@@ -114,17 +111,9 @@ public:
     {
     }
 
-    ~Demo()
-    {
-        if (m_channel != nullptr)
-        {
-            m_channel->Close();
-        }
-    }
-
     int Run(const std::string& applicationId)
     {
-        if (!Connect() || !LogIn(applicationId) || !SynchroniseClock() || !StoreScores() || !Search())
+        if (!ConnectAndLogIn(applicationId) || !SynchroniseClock() || !StoreScores() || !Search())
         {
             return 1;
         }
@@ -133,10 +122,15 @@ public:
     }
 
 private:
+    // One poll as the in-game client runs it (socket work, then the connection's request deadlines), then
+    // the server's turn.
     void Pump()
     {
         m_processor->Process();
-        m_requests->ProcessTimeouts();
+        if (m_connection != nullptr)
+        {
+            m_connection->Update();
+        }
         m_server->Process();
     }
 
@@ -163,66 +157,58 @@ private:
         std::printf("%-9s failed: %s (%d)\n", step, client::core::error::GetErrorCodeName(code), code);
     }
 
-    bool Connect()
+    // The connection logs in as soon as its channel connects, and is ready once the login is answered.
+    bool ConnectAndLogIn(const std::string& applicationId)
     {
         const std::uint16_t port = m_server->GetRoomPort(m_protocol.protocol);
         std::printf("connect   %s to 127.0.0.1:%u\n", m_protocol.name, port);
+        std::printf("login     on connect, with application-id credentials (a digest of the id and a fresh "
+                    "client id; the id itself stays here)\n");
+        m_connection = std::make_shared<client::ingame::network::ServerConnection>();
+        auto listener =
+            std::make_shared<client::ingame::network::ConnectionMessageChannelListener>(m_connection);
+        listener->SetAuthenticateOnConnect(true);
+        listener->SetAuthContext(
+            std::make_shared<client::ingame::auth::ApplicationIdAuthContext>(applicationId));
+        bool done = false;
+        bool ready = false;
+        listener->SetConnectedCallback(
+            [&]
+            {
+                done = true;
+                ready = true;
+            });
+        const auto onFailure = [&](const char* step, std::int32_t code)
+        {
+            done = true;
+            std::printf("%-9s failed: %s (%d)\n", step, client::core::error::GetErrorCodeName(code), code);
+        };
+        listener->SetFailedCallback([&](std::int32_t code) { onFailure("login", code); });
+        listener->SetChannelFailedCallback([&](std::int32_t code) { onFailure("connect", code); });
         net::message::MessageChannelConfig config;
         config.m_host = "127.0.0.1";
         config.m_port = port;
         const auto start = std::chrono::steady_clock::now();
-        m_channel = m_processor->CreateChannel(
-            config,
-            std::make_shared<client::core::request::RequestMessageChannelListener>(m_messages, m_requests));
-        if (!PumpUntil([this] { return m_channel->IsConnected(); }))
-        {
-            return false;
-        }
-        std::printf("          connected in %lld ms\n", static_cast<long long>(ElapsedMs(start)));
-        m_auth->Initialize(m_channel, m_requests);
-        m_scores->Initialize(m_channel, m_requests);
-        return true;
-    }
-
-    bool LogIn(const std::string& applicationId)
-    {
-        auto login = std::make_shared<client::core::auth::message::LoginMessage>();
-        login->m_credentials = client::core::auth::ApplicationIdCredentials::Create(
-            applicationId, client::core::auth::ApplicationIdCredentials::kClientIdSize);
-        std::printf("login     with application-id credentials (a digest of the id and a fresh client "
-                    "id; the id itself stays here)\n");
-        bool done = false;
-        bool succeeded = false;
-        m_auth->Login(
-            login,
-            [&](RequestResult<std::shared_ptr<client::core::auth::message::LoginResponse>>)
-            {
-                done = true;
-                succeeded = true;
-            },
-            [&](FailureResult result)
-            {
-                done = true;
-                PrintFailure("login", result);
-            },
-            {});
-        if (!PumpUntil([&] { return done; }) || !succeeded)
+        m_connection->SetChannel(m_processor->CreateChannel(config, listener), m_protocol.protocol);
+        if (!PumpUntil([&] { return done; }) || !ready)
         {
             return false;
         }
         std::ostringstream uid;
-        if (m_auth->GetUid() != nullptr)
+        if (m_connection->GetAuthClient()->GetUid() != nullptr)
         {
-            uid << *m_auth->GetUid();
+            uid << *m_connection->GetAuthClient()->GetUid();
         }
-        std::printf("          logged in as %s\n", uid.str().c_str());
+        std::printf("          connected and logged in as %s in %lld ms\n", uid.str().c_str(),
+                    static_cast<long long>(ElapsedMs(start)));
+        m_scores->Initialize(m_connection->GetChannel(), m_connection->GetRequestDispatcher());
         return true;
     }
 
     bool SynchroniseClock()
     {
         m_sync = std::make_shared<client::core::time::SyncTimeClient>();
-        m_sync->Initialize(m_channel, m_requests);
+        m_sync->Initialize(m_connection->GetChannel(), m_connection->GetRequestDispatcher());
         std::printf("clock     asking the server for its time (it runs %lld ms ahead in this demo)\n",
                     static_cast<long long>(m_server->GetConfig().m_clockSkewMs));
         // The client asks once a period; a short one here so that the demo need not wait.
@@ -334,12 +320,8 @@ private:
     std::shared_ptr<devserver::DevServer> m_server;
     const ProtocolChoice& m_protocol;
     std::unique_ptr<net::message::MessageChannelProcessor> m_processor;
-    std::shared_ptr<client::core::request::RequestDispatcher> m_requests =
-        std::make_shared<client::core::request::RequestDispatcher>();
-    std::shared_ptr<client::core::message::DefaultParameterMessageDispatcher> m_messages =
-        std::make_shared<client::core::message::DefaultParameterMessageDispatcher>();
-    std::shared_ptr<net::message::MessageChannel> m_channel;
-    std::shared_ptr<client::core::auth::AuthClient> m_auth = client::core::auth::AuthClient::Create();
+    // Released before the processor: its release closes the channel.
+    std::shared_ptr<client::ingame::network::ServerConnection> m_connection;
     std::shared_ptr<client::core::CRUDClient> m_scores =
         std::make_shared<client::core::CRUDClient>(HighScoreClass());
     std::shared_ptr<client::core::time::SyncTimeClient> m_sync;

@@ -1,8 +1,8 @@
 // What the end-to-end tests share: the development server started in-process on ports chosen by the
-// system, client connections built as the in-game layer builds them (channel, request dispatcher, message
-// dispatcher, auth and session clients) over any of the three protocols, and one manual clock that the
-// server's services, the clients' dispatchers and clock-sync clients read. Client and server are pumped
-// alternately on the test thread; each pass moves the clock by 1 ms.
+// system, client connections made through ServerConnection as the in-game client makes them, over any of
+// the three protocols, and one manual clock that the server's services, the connections' request deadlines
+// and clock-sync clients read. Client and server are polled alternately on the test thread; each pass
+// moves the clock by 1 ms.
 #pragma once
 
 #include "client/core/RequestClient.h"
@@ -15,14 +15,14 @@
 #include "client/core/message/DefaultParameterMessageDispatcher.h"
 #include "client/core/message/DefaultResponseMessage.h"
 #include "client/core/request/RequestDispatcher.h"
-#include "client/core/request/RequestMessageChannelListener.h"
 #include "client/core/session/SessionClient.h"
 #include "client/core/session/error/SessionErrorCode.h"
 #include "client/core/util/TokenEncoding.h"
 #include "devserver/DevServer.h"
-#include "support/ChannelTestSupport.h"
 #include "net/message/ProcessorFactory.h"
 #include "net/util/ManualClock.h"
+#include "support/ChannelTestSupport.h"
+#include "support/ServerConnectionTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -130,47 +130,29 @@ public:
     std::vector<std::string> messages;
 };
 
-// One server connection of a client, over a plain channel of one protocol.
+// One server connection of a client over one protocol, without a login on connect (the tests send their
+// own logins), and a listener that records what its channel hears.
 struct ClientConnection
 {
-    ClientConnection(std::int32_t protocol, std::uint16_t port, net::util::Clock clock)
-        : processor(net::message::MessageChannelProcessorFactory(protocol)),
-          requests(std::make_shared<client::core::request::RequestDispatcher>(std::move(clock)))
+    ClientConnection(client::ingame::test::TestConnector& connector, std::int32_t protocol,
+                     std::uint16_t port)
+        : made(connector.Connect(port, protocol)), connection(made.connection),
+          requests(connection->GetRequestDispatcher()), messages(connection->GetParameterMessageDispatcher()),
+          channel(connection->GetChannel()), auth(connection->GetAuthClient()),
+          session(connection->GetSessionClient())
     {
-        net::message::MessageChannelConfig config;
-        config.m_host = "127.0.0.1";
-        config.m_port = port;
-        channel = processor->CreateChannel(
-            config,
-            std::make_shared<client::core::request::RequestMessageChannelListener>(messages, requests));
         channel->AddListener(state);
-        auth->Initialize(channel, requests);
-        session->Initialize(channel, requests);
         requester->Initialize(channel, requests);
     }
-    ~ClientConnection()
-    {
-        if (channel != nullptr)
-        {
-            channel->Close();
-        }
-    }
 
-    void Process()
-    {
-        processor->Process();
-        requests->ProcessTimeouts();
-    }
-
-    std::unique_ptr<net::message::MessageChannelProcessor> processor;
+    client::ingame::test::TestServerConnection made;
+    std::shared_ptr<client::ingame::network::ServerConnection> connection;
     std::shared_ptr<client::core::request::RequestDispatcher> requests;
-    std::shared_ptr<client::core::message::DefaultParameterMessageDispatcher> messages =
-        std::make_shared<client::core::message::DefaultParameterMessageDispatcher>();
+    std::shared_ptr<client::core::message::DefaultParameterMessageDispatcher> messages;
     std::shared_ptr<ConnectionState> state = std::make_shared<ConnectionState>();
     std::shared_ptr<net::message::MessageChannel> channel;
-    std::shared_ptr<client::core::auth::AuthClient> auth = client::core::auth::AuthClient::Create();
-    std::shared_ptr<client::core::session::SessionClient> session =
-        client::core::session::SessionClient::Create();
+    std::shared_ptr<client::core::auth::AuthClient> auth;
+    std::shared_ptr<client::core::session::SessionClient> session;
     std::shared_ptr<TestRequester> requester = std::make_shared<TestRequester>();
 };
 
@@ -235,7 +217,7 @@ protected:
     ClientConnection& Connect(std::int32_t protocol, std::uint16_t port)
     {
         const std::size_t before = m_server->GetConnectionCount();
-        m_clients.push_back(std::make_unique<ClientConnection>(protocol, port, m_clock.GetClock()));
+        m_clients.push_back(std::make_unique<ClientConnection>(m_connector, protocol, port));
         ClientConnection& client = *m_clients.back();
         EXPECT_TRUE(PumpUntil(
             [&] { return client.channel->IsConnected() && m_server->GetConnectionCount() > before; }));
@@ -249,10 +231,7 @@ protected:
     void Pass()
     {
         m_clock.AdvanceMilliseconds(1);
-        for (const auto& client : m_clients)
-        {
-            client->Process();
-        }
+        m_connector.Poll();
         for (const auto& hook : m_extraProcess)
         {
             hook();
@@ -309,6 +288,7 @@ protected:
     }
 
     net::util::ManualClock m_clock;
+    client::ingame::test::TestConnector m_connector{m_clock.GetClock()};
     std::shared_ptr<devserver::DevServer> m_server;
     std::vector<std::unique_ptr<ClientConnection>> m_clients;
     std::vector<std::function<void()>> m_extraProcess;

@@ -8,6 +8,7 @@
 #include "client/core/connection/ReconnectableMessageChannelProcessor.h"
 #include "client/core/time/message/SyncTimeMessage.h"
 #include "client/core/time/message/SyncTimeResponse.h"
+#include "client/ingame/auth/ApplicationIdAuthContext.h"
 
 namespace nolva::e2e::test
 {
@@ -35,68 +36,71 @@ private:
     Events& m_events;
 };
 
+// A master-server connection: the application-id login runs as the reconnectable channel's handshake and
+// settles the connection listener, which then passes the channel's closes and errors on to the connection.
 struct MasterConnection
 {
     MasterConnection(std::uint16_t port, net::util::Clock clock, std::string applicationId)
-        : requests(std::make_shared<client::core::request::RequestDispatcher>(std::move(clock))),
-          m_applicationId(std::move(applicationId))
+        : connection(std::make_shared<client::ingame::network::ServerConnection>(std::move(clock))),
+          context(std::make_shared<client::ingame::auth::ApplicationIdAuthContext>(std::move(applicationId))),
+          listener(client::ingame::test::TestConnector::MakeListener(connection, context))
     {
+        listener->SetAuthenticateOnConnect(false);
+        client::ingame::test::TestConnector::InstallOutcome(*listener, outcome);
         net::message::MessageChannelConfig config;
         config.m_host = "127.0.0.1";
         config.m_port = port;
+        const std::weak_ptr<client::ingame::network::ServerConnection> weak = connection;
         client::core::connection::HandshakePair handshake{
-            [this](std::function<void()> onSuccess, std::function<void()> onFailure)
+            [this, weak](std::function<void()> onSuccess, std::function<void()> onFailure)
             {
-                auth->Login(
-                    MakeLogin(m_applicationId),
-                    [this, onSuccess](auto)
+                context->Authenticate(
+                    weak.lock(),
+                    [this, onSuccess]
                     {
                         events.push_back("login ok");
+                        listener->ReportConnected();
                         onSuccess();
                     },
-                    [this, onFailure](client::core::request::FailureResult result)
+                    [this, onFailure](std::int32_t code, client::core::error::ErrorCategory category)
                     {
-                        events.push_back("login failed " + std::to_string(result.message->GetErrorCode()));
+                        events.push_back("login failed " + std::to_string(code));
+                        listener->ReportFailure(code, category);
                         onFailure();
-                    },
-                    {});
+                    });
             },
-            [](std::shared_ptr<net::object::Object> message) {
-                return dynamic_cast<const client::core::auth::message::LoginMessage*>(message.get()) !=
-                       nullptr;
-            }};
-        channel = processor.CreateChannel(
-            config,
-            std::make_shared<client::core::request::RequestMessageChannelListener>(messages, requests),
-            std::move(handshake));
+            [this, weak](std::shared_ptr<net::object::Object> message)
+            { return context->IsAuthenticationMessage(weak.lock(), message); }};
+        connection->SetChannel(processor.CreateChannel(config, listener, std::move(handshake)),
+                               net::message::kProtocolTcp);
+        channel = connection->GetChannel();
         channel->AddListener(std::make_shared<EventListener>(events));
-        auth->Initialize(channel, requests);
-        requester->Initialize(channel, requests);
+        auth = connection->GetAuthClient();
+        requester->Initialize(channel, connection->GetRequestDispatcher());
     }
-    ~MasterConnection() { channel->Close(); }
 
     void Process()
     {
         processor.Process();
-        requests->ProcessTimeouts();
+        connection->Update();
     }
     std::size_t Count(const std::string& event) const
     {
         return static_cast<std::size_t>(std::count(events.begin(), events.end(), event));
     }
 
+    // Before the connection: its release closes the channel, whose close the event listener still writes.
+    Events events;
     client::core::connection::ReconnectableMessageChannelProcessor processor{
         net::message::MessageChannelProcessorFactory(net::message::kProtocolTcp)};
-    std::shared_ptr<client::core::request::RequestDispatcher> requests;
-    std::shared_ptr<client::core::message::DefaultParameterMessageDispatcher> messages =
-        std::make_shared<client::core::message::DefaultParameterMessageDispatcher>();
+    std::shared_ptr<client::ingame::network::ServerConnection> connection;
+    std::shared_ptr<client::ingame::auth::AuthContext> context;
+    std::shared_ptr<client::ingame::network::ConnectionMessageChannelListener> listener;
+    std::shared_ptr<client::ingame::test::ConnectOutcome> outcome =
+        std::make_shared<client::ingame::test::ConnectOutcome>();
     std::shared_ptr<net::message::MessageChannel> channel;
-    std::shared_ptr<client::core::auth::AuthClient> auth = client::core::auth::AuthClient::Create();
+    std::shared_ptr<client::core::auth::AuthClient> auth;
     std::shared_ptr<TestRequester> requester = std::make_shared<TestRequester>();
-    Events events;
-
-private:
-    std::string m_applicationId;
 };
 
 class ReconnectTest : public E2eTest
@@ -153,6 +157,9 @@ TEST_F(ReconnectTest, AfterTheServerDropsItTheChannelLogsInAgainBeforeTheQueuedR
     EXPECT_EQ(registration->code, client::core::error::IncorrectMessageType);
     ASSERT_NE(master.auth->GetUid(), nullptr);
     EXPECT_NE(master.auth->GetUid()->Compare(*firstUid), 0);
+    // The connect was ready once, at the first login.
+    EXPECT_EQ(master.outcome->connected, 1);
+    EXPECT_TRUE(master.outcome->failures.empty());
     EXPECT_EQ(seen, (Events{"1 LoginMessage", "2 LoginMessage", "2 SyncTimeMessage", "2 RegisterMessage"}));
 }
 
@@ -170,6 +177,11 @@ TEST_F(ReconnectTest, AWrongApplicationIdFailsEachAttemptThenGivesUpWith1010)
     expected.insert(expected.end(), {"error 1010", "close"});
     EXPECT_EQ(master.events, expected);
     EXPECT_EQ(master.auth->GetUid(), nullptr);
+    // The connect failed once, at the first refusal.
+    EXPECT_EQ(master.outcome->connected, 0);
+    EXPECT_EQ(master.outcome->failures, (std::vector<client::ingame::test::ConnectOutcome::Failure>{
+                                            {client::core::auth::error::InvalidApplicationIdToken,
+                                             client::core::error::ErrorCategory::Client}}));
 }
 
 } // namespace

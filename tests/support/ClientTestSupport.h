@@ -1,14 +1,16 @@
-// What the request-client tests share: a model class, a connection made of an in-memory channel with its
-// request dispatcher, message dispatcher and listener, and a clock the tests move by hand.
+// What the request-client tests share: a model class, a server connection over an in-memory channel (its
+// request dispatcher, message dispatcher and listener as the connection wires them), and a clock the tests
+// move by hand.
 #pragma once
 
-#include "support/MessageClasses.h"
 #include "support/FakeMessageChannel.h"
+#include "support/MessageClasses.h"
 
 #include "client/core/message/DefaultParameterMessageDispatcher.h"
 #include "client/core/model/Model.h"
 #include "client/core/request/RequestDispatcher.h"
-#include "client/core/request/RequestMessageChannelListener.h"
+#include "client/ingame/network/ServerConnection.h"
+#include "net/message/ProcessorFactory.h"
 #include "net/util/ManualClock.h"
 
 #include <cstdint>
@@ -39,15 +41,14 @@ inline void TestModel::Describe(net::object::ClassDescription<TestModel>& descri
         .Property("m_name", &TestModel::m_name);
 }
 
-// One server connection as the in-game layer builds it.
+// One server connection over the in-memory channel, which lets a test deliver answers in any order.
 struct TestConnection
 {
     TestConnection()
     {
         TouchMessageClasses();
         net::object::MetaClassT<TestModel>::GetInstance();
-        channel->AddListener(
-            std::make_shared<request::RequestMessageChannelListener>(messageDispatcher, requestDispatcher));
+        connection->SetChannel(channel, net::message::kProtocolTcp);
     }
 
     // The request id of the last message sent.
@@ -59,11 +60,12 @@ struct TestConnection
     }
 
     net::util::ManualClock clock;
-    std::shared_ptr<request::RequestDispatcher> requestDispatcher =
-        std::make_shared<request::RequestDispatcher>(clock.GetClock());
-    std::shared_ptr<message::DefaultParameterMessageDispatcher> messageDispatcher =
-        std::make_shared<message::DefaultParameterMessageDispatcher>();
     std::shared_ptr<FakeMessageChannel> channel = std::make_shared<FakeMessageChannel>();
+    std::shared_ptr<ingame::network::ServerConnection> connection =
+        std::make_shared<ingame::network::ServerConnection>(clock.GetClock());
+    std::shared_ptr<request::RequestDispatcher> requestDispatcher = connection->GetRequestDispatcher();
+    std::shared_ptr<message::DefaultParameterMessageDispatcher> messageDispatcher =
+        connection->GetParameterMessageDispatcher();
 };
 
 } // namespace nolva::client::core::test

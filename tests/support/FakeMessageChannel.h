@@ -31,7 +31,14 @@ public:
     bool IsConnected() const override { return m_connected; }
     const net::socket::Address& GetLocalAddress() const override { return m_address; }
     const net::socket::Address& GetRemoteAddress() const override { return m_address; }
-    void Close() override { m_connected = false; }
+    void Close() override
+    {
+        m_connected = false;
+        if (m_onClose)
+        {
+            m_onClose();
+        }
+    }
     void* GetAttachment() const override { return m_attachment; }
     void SetAttachment(void* attachment) override { m_attachment = attachment; }
     net::message::MessageChannelConfig* GetConfig() override { return &m_config; }
@@ -97,6 +104,8 @@ public:
         m_onSend = std::move(onSend);
     }
     void SetSendResult(bool result) { m_sendResult = result; }
+    // Runs inside every Close, after the channel has turned unconnected.
+    void SetOnClose(std::function<void()> onClose) { m_onClose = std::move(onClose); }
 
 private:
     bool m_connected = true;
@@ -109,6 +118,7 @@ private:
     net::message::MessageChannelListenerList m_listeners;
     std::vector<Sent> m_sent;
     std::function<void(const std::shared_ptr<net::object::Object>&)> m_onSend;
+    std::function<void()> m_onClose;
 };
 
 } // namespace nolva::client::core::test
