@@ -35,12 +35,14 @@ const std::shared_ptr<net::logging::Logger>& AcceptorLogger()
     return logger;
 }
 
-// The listener of one accepted channel, on either side; it reaches the acceptor weakly.
+// The listener of one accepted channel, on either side; it reaches the acceptor and the session whose
+// pairing port the channel came to (none for TCP and for the configured UDP port) weakly.
 class SessionChannelListener final : public MessageChannelListener
 {
 public:
-    SessionChannelListener(std::weak_ptr<MultiPortAcceptor> acceptor, bool udp)
-        : m_acceptor(std::move(acceptor)), m_udp(udp)
+    SessionChannelListener(std::weak_ptr<MultiPortAcceptor> acceptor, bool udp,
+                           std::weak_ptr<MultiPortSession> pairing)
+        : m_acceptor(std::move(acceptor)), m_pairing(std::move(pairing)), m_udp(udp)
     {
     }
 
@@ -48,7 +50,8 @@ public:
     {
         if (const std::shared_ptr<MultiPortAcceptor> acceptor = m_acceptor.lock())
         {
-            m_udp ? acceptor->OnUdpConnect(event.channel) : acceptor->OnTcpConnect(event.channel);
+            m_udp ? acceptor->OnUdpConnect(event.channel, m_pairing.lock())
+                  : acceptor->OnTcpConnect(event.channel);
         }
     }
     void OnMessage(const net::message::MessageChannelMessageEvent& event) override
@@ -75,32 +78,51 @@ public:
 
 private:
     std::weak_ptr<MultiPortAcceptor> m_acceptor;
+    std::weak_ptr<MultiPortSession> m_pairing;
     bool m_udp;
 };
 
+// Of the TCP server, the configured UDP port, or one session's pairing port.
 class ServerListener final : public net::message::ServerMessageChannelListener
 {
 public:
-    ServerListener(std::weak_ptr<MultiPortAcceptor> acceptor, bool udp)
-        : m_acceptor(std::move(acceptor)), m_udp(udp)
+    ServerListener(std::weak_ptr<MultiPortAcceptor> acceptor, bool udp,
+                   std::weak_ptr<MultiPortSession> pairing = {})
+        : m_acceptor(std::move(acceptor)), m_pairing(std::move(pairing)), m_udp(udp)
     {
     }
 
     std::shared_ptr<MessageChannelListener> CreateChannelListener() override
     {
-        return std::make_shared<SessionChannelListener>(m_acceptor, m_udp);
+        return std::make_shared<SessionChannelListener>(m_acceptor, m_udp, m_pairing);
     }
-    void OnListen(const net::message::ServerMessageChannelEvent&) override {}
+    void OnListen(const net::message::ServerMessageChannelEvent&) override
+    {
+        const std::shared_ptr<MultiPortAcceptor> acceptor = m_acceptor.lock();
+        if (const std::shared_ptr<MultiPortSession> pairing = m_pairing.lock();
+            acceptor != nullptr && pairing)
+        {
+            acceptor->OnPairingListen(pairing);
+        }
+    }
     void OnAccept(const net::message::ServerMessageChannelAcceptEvent&) override {}
     void OnClose(const net::message::ServerMessageChannelEvent&) override {}
     void OnError(const net::message::ServerMessageChannelErrorEvent& event) override
     {
+        const std::shared_ptr<MultiPortAcceptor> acceptor = m_acceptor.lock();
+        if (const std::shared_ptr<MultiPortSession> pairing = m_pairing.lock();
+            acceptor != nullptr && pairing)
+        {
+            acceptor->OnPairingListenFailed(pairing, event.code);
+            return;
+        }
         NOLVA_LOG_WARN(AcceptorLogger(), (m_udp ? "UDP" : "TCP") << " server error " << event.code);
     }
     void OnDetach() override {}
 
 private:
     std::weak_ptr<MultiPortAcceptor> m_acceptor;
+    std::weak_ptr<MultiPortSession> m_pairing;
     bool m_udp;
 };
 
@@ -113,6 +135,19 @@ RudpServerOf(const std::shared_ptr<net::message::ServerMessageChannel>& server)
         return nullptr;
     }
     return dynamic_cast<net::channel::RUDPServerChannel*>(messageServer->GetServerSocketChannel().get());
+}
+
+// The heartbeat of the configuration, in the SYN+ACK of the peers that the server accepts from now on.
+void Announce(const std::shared_ptr<net::message::ServerMessageChannel>& server,
+              const MultiPortAcceptorConfig& config)
+{
+    if (net::channel::RUDPServerChannel* socketServer = RudpServerOf(server))
+    {
+        net::channel::ReliabilityParameters parameters = socketServer->GetParameters();
+        parameters.heartbeatInterval = config.m_heartbeatInterval;
+        parameters.heartbeatTimeout = config.m_heartbeatTimeout;
+        socketServer->SetParameters(parameters);
+    }
 }
 
 const net::channel::RUDPSocketChannel* RudpPeerOf(const std::shared_ptr<MessageChannel>& channel)
@@ -179,6 +214,12 @@ void MultiPortAcceptor::Shut(MultiPortSession& session)
         session.m_udp.reset();
         udp->Close();
     }
+    // After the UDP connection, whose close still goes out on this socket.
+    if (const std::shared_ptr<net::message::ServerMessageChannel> server = std::move(session.m_pairingServer))
+    {
+        session.m_pairingServer.reset();
+        server->Close();
+    }
 }
 
 std::int64_t MultiPortAcceptor::Now() const { return m_config.m_udpSettings.clock.MonotonicNanoseconds(); }
@@ -196,15 +237,21 @@ bool MultiPortAcceptor::Start()
     tcpConfig.m_channelConfig = std::make_shared<net::message::MessageChannelConfig>();
     m_tcpServer =
         m_tcpProcessor->CreateServerChannel(tcpConfig, std::make_shared<ServerListener>(self, false));
-    net::message::ServerMessageChannelConfig udpConfig;
-    udpConfig.m_host = m_config.m_host;
-    udpConfig.m_port = m_config.m_udpPort;
-    udpConfig.m_channelConfig = std::make_shared<net::message::MessageChannelConfig>();
-    m_udpServer =
-        m_udpProcessor->CreateServerChannel(udpConfig, std::make_shared<ServerListener>(self, true));
+    m_udpChannelConfig = std::make_shared<net::message::MessageChannelConfig>();
+    m_udpServer = m_udpProcessor->CreateServerChannel(UdpServerConfig(m_config.m_udpPort),
+                                                      std::make_shared<ServerListener>(self, true));
     // An announcement changed before the start applies too.
     SetHeartbeat(m_config.m_heartbeatInterval, m_config.m_heartbeatTimeout);
     return true;
+}
+
+net::message::ServerMessageChannelConfig MultiPortAcceptor::UdpServerConfig(std::int32_t port) const
+{
+    net::message::ServerMessageChannelConfig config;
+    config.m_host = m_config.m_host;
+    config.m_port = port;
+    config.m_channelConfig = m_udpChannelConfig;
+    return config;
 }
 
 bool MultiPortAcceptor::IsListening() const
@@ -229,13 +276,7 @@ void MultiPortAcceptor::SetHeartbeat(std::uint16_t intervalMs, std::uint32_t tim
 {
     m_config.m_heartbeatInterval = intervalMs;
     m_config.m_heartbeatTimeout = timeoutMs;
-    if (net::channel::RUDPServerChannel* server = RudpServerOf(m_udpServer))
-    {
-        net::channel::ReliabilityParameters parameters = server->GetParameters();
-        parameters.heartbeatInterval = intervalMs;
-        parameters.heartbeatTimeout = timeoutMs;
-        server->SetParameters(parameters);
-    }
+    Announce(m_udpServer, m_config);
 }
 
 void MultiPortAcceptor::Process()
@@ -292,24 +333,82 @@ std::shared_ptr<MultiPortSession> MultiPortAcceptor::FindByUdp(const MessageChan
 
 void MultiPortAcceptor::OnTcpConnect(const std::shared_ptr<MessageChannel>& channel)
 {
-    const std::uint16_t udpPort = GetUdpPort();
-    if (udpPort == 0)
+    if (GetUdpPort() == 0)
     {
         NOLVA_LOG_WARN(AcceptorLogger(), "TCP client refused: the UDP server is not listening");
         channel->Close();
         return;
     }
+    const std::string host = channel->GetRemoteAddress().GetHost();
+    MakeRoomToWait(host);
     auto session = std::make_shared<MultiPortSession>(
         m_nextId++, channel,
         Now() + std::clamp<std::int64_t>(m_config.m_pairingTimeout, 0, kMaxPairingTimeoutMs) *
                     kNanosecondsPerMillisecond);
-    session->m_host = channel->GetRemoteAddress().GetHost();
+    session->m_host = host;
     session->m_acceptor = weak_from_this();
     m_sessions.push_back(session);
-    NOLVA_LOG_DEBUG(AcceptorLogger(),
-                    "session " << session->GetId() << " from " << channel->GetRemoteAddress().GetHost() << ":"
-                               << channel->GetRemoteAddress().GetPort() << ", UDP port " << udpPort);
-    channel->Send(std::make_shared<PortMessage>(udpPort));
+    // The PortMessage goes once this port listens (OnPairingListen).
+    session->m_pairingServer = m_udpProcessor->CreateServerChannel(
+        UdpServerConfig(0), std::make_shared<ServerListener>(weak_from_this(), true, session));
+    Announce(session->m_pairingServer, m_config);
+}
+
+void MultiPortAcceptor::OnPairingListen(const std::shared_ptr<MultiPortSession>& session)
+{
+    if (session->m_state != MultiPortSession::State::kAwaitingUdp || session->m_tcp == nullptr ||
+        session->m_pairingServer == nullptr)
+    {
+        return;
+    }
+    session->m_pairingPort = session->m_pairingServer->GetLocalAddress().GetPort();
+    const net::socket::Address& remote = session->m_tcp->GetRemoteAddress();
+    NOLVA_LOG_DEBUG(AcceptorLogger(), "session " << session->GetId() << " from " << remote.GetHost() << ":"
+                                                 << remote.GetPort() << ", UDP port "
+                                                 << session->m_pairingPort);
+    session->m_tcp->Send(std::make_shared<PortMessage>(session->m_pairingPort));
+}
+
+void MultiPortAcceptor::OnPairingListenFailed(const std::shared_ptr<MultiPortSession>& session,
+                                              std::int32_t code)
+{
+    NOLVA_LOG_WARN(AcceptorLogger(),
+                   "session " << session->GetId() << " closed: no UDP port to pair on, error " << code);
+    EndSession(session);
+}
+
+void MultiPortAcceptor::MakeRoomToWait(const std::string& host)
+{
+    const std::size_t maxOfHost = std::max<std::size_t>(m_config.m_maxWaitingSessionsPerHost, 1);
+    const std::size_t maxOfAll = std::max<std::size_t>(m_config.m_maxWaitingSessions, 1);
+    std::shared_ptr<MultiPortSession> oldestOfHost;
+    std::shared_ptr<MultiPortSession> oldestOfAll;
+    std::size_t ofHost = 0;
+    std::size_t ofAll = 0;
+    for (const auto& session : m_sessions)
+    {
+        if (session->m_state != MultiPortSession::State::kAwaitingUdp)
+        {
+            continue;
+        }
+        ++ofAll;
+        oldestOfAll = oldestOfAll != nullptr ? oldestOfAll : session;
+        if (session->m_host == host)
+        {
+            ++ofHost;
+            oldestOfHost = oldestOfHost != nullptr ? oldestOfHost : session;
+        }
+    }
+    const std::shared_ptr<MultiPortSession> evicted =
+        ofHost >= maxOfHost ? oldestOfHost : (ofAll >= maxOfAll ? oldestOfAll : nullptr);
+    if (evicted != nullptr)
+    {
+        NOLVA_LOG_INFO(AcceptorLogger(),
+                       "session " << evicted->GetId() << " from " << evicted->m_host << " closed unpaired: "
+                                  << (ofHost >= maxOfHost ? ofHost : ofAll) << " sessions wait to pair"
+                                  << (ofHost >= maxOfHost ? " from that address" : ""));
+        EndSession(evicted);
+    }
 }
 
 void MultiPortAcceptor::OnTcpMessage(const std::shared_ptr<MessageChannel>& channel,
@@ -334,42 +433,43 @@ void MultiPortAcceptor::OnTcpClose(const std::shared_ptr<MessageChannel>& channe
     {
         return;
     }
-    if (session->m_state == MultiPortSession::State::kOpen && session->HasHeartbeat())
+    if (session->m_state == MultiPortSession::State::kAwaitingUdp)
+    {
+        // Its pairing port must not serve anyone else: a UDP half coming later would run with no TCP half.
+        NOLVA_LOG_DEBUG(AcceptorLogger(), "session " << session->GetId() << " closed before pairing");
+        EndSession(session);
+        return;
+    }
+    if (session->HasHeartbeat())
     {
         EndSession(session);
         return;
     }
-    // Without a heartbeat the client drops TCP once its UDP half connects, which may overtake the pairing
-    // here: the session waits on for its UDP half (until the pairing time-out) or lives on UDP alone.
+    // Without a heartbeat the client drops TCP once its UDP half connects: the session lives on UDP alone.
     session->m_tcp.reset();
 }
 
-void MultiPortAcceptor::OnUdpConnect(const std::shared_ptr<MessageChannel>& channel)
+void MultiPortAcceptor::OnUdpConnect(const std::shared_ptr<MessageChannel>& channel,
+                                     const std::shared_ptr<MultiPortSession>& pairing)
 {
     const std::string& host = channel->GetRemoteAddress().GetHost();
-    std::shared_ptr<MultiPortSession> session;
-    for (const auto& candidate : m_sessions)
-    {
-        if (candidate->m_state == MultiPortSession::State::kAwaitingUdp && candidate->m_host == host)
-        {
-            session = candidate;
-            break;
-        }
-    }
-    if (session == nullptr)
+    // Only the first handshake on a session's own port, from its client's host, while it waits.
+    if (pairing == nullptr || pairing->m_state != MultiPortSession::State::kAwaitingUdp ||
+        pairing->m_host != host || pairing->m_tcp == nullptr)
     {
         NOLVA_LOG_WARN(AcceptorLogger(), "UDP peer " << host << ":" << channel->GetRemoteAddress().GetPort()
                                                      << " refused: no TCP session waits for it");
         channel->Close();
         return;
     }
+    const std::shared_ptr<MultiPortSession> session = pairing;
     session->m_udp = channel;
     session->m_state = MultiPortSession::State::kOpen;
     // The values this peer was given in its SYN+ACK decide what the client does with TCP.
     const net::channel::RUDPSocketChannel* peer = RudpPeerOf(channel);
     const std::int64_t interval = peer != nullptr ? peer->GetLayer()->GetHeartbeatInterval() : 0;
     const std::int64_t timeout = peer != nullptr ? peer->GetLayer()->GetHeartbeatTimeout() : 0;
-    if (interval != 0 && timeout != 0 && session->m_tcp != nullptr)
+    if (interval != 0 && timeout != 0)
     {
         // This side only answers and watches: the client sends the heartbeats.
         session->m_heartbeat = std::make_shared<net::heartbeat::HeartbeatListener>();

@@ -1,9 +1,11 @@
 // The accepting side of the multi-port transport in the development server: a TCP server message channel
-// and a reliable-UDP server message channel. Each accepted TCP connection is sent a PortMessage naming the
-// UDP port; the next UDP peer from the same host address is paired with the oldest TCP session of that host
-// still waiting (the handshake carries no token), and from then on the session's messages travel on UDP.
-// With a heartbeat announced, the session answers heartbeats on TCP and ends when either connection ends;
-// without one, the client closes TCP and the session lives on UDP alone.
+// and reliable-UDP listeners. Each accepted TCP connection gets a UDP port of its own (a listener opened for
+// it) in its PortMessage; the first handshake on that port from the TCP connection's host pairs with it and
+// nothing else ever does, so that several clients behind one address pair exactly (the handshake carries no
+// token: the port is the only thing that ties the halves). The configured UDP port pairs nothing: a UDP
+// peer there is refused. With a heartbeat announced, the session answers heartbeats on TCP and ends when
+// either connection ends; without one, the client closes TCP and the session lives on UDP alone. A TCP
+// connection that closes before its UDP half came ends its pairing at once.
 //
 // Made with Create only. It starts no thread: Process does all the work, on the caller's thread.
 #pragma once
@@ -17,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace nolva::devserver
@@ -43,7 +46,8 @@ public:
     // The heartbeat announced to clients accepted from now on (milliseconds).
     void SetHeartbeat(std::uint16_t intervalMs, std::uint32_t timeoutMs);
 
-    // One pass: heartbeat timers, TCP, reliable UDP, then sessions past their pairing time-out.
+    // One pass: heartbeat timers, TCP, reliable UDP (every listener), then sessions past their pairing
+    // time-out.
     void Process();
     // Closes every session and both servers.
     void Close();
@@ -56,7 +60,11 @@ public:
     void OnTcpMessage(const std::shared_ptr<net::message::MessageChannel>& channel,
                       const std::shared_ptr<net::object::Object>& message);
     void OnTcpClose(const std::shared_ptr<net::message::MessageChannel>& channel);
-    void OnUdpConnect(const std::shared_ptr<net::message::MessageChannel>& channel);
+    // pairing: the session whose port the peer came to; empty for the configured port.
+    void OnUdpConnect(const std::shared_ptr<net::message::MessageChannel>& channel,
+                      const std::shared_ptr<MultiPortSession>& pairing);
+    void OnPairingListen(const std::shared_ptr<MultiPortSession>& session);
+    void OnPairingListenFailed(const std::shared_ptr<MultiPortSession>& session, std::int32_t code);
     void OnUdpMessage(const std::shared_ptr<net::message::MessageChannel>& channel,
                       const std::shared_ptr<net::object::Object>& message);
     void OnUdpClose(const std::shared_ptr<net::message::MessageChannel>& channel);
@@ -68,8 +76,11 @@ private:
     MultiPortAcceptor(const MultiPortAcceptorConfig& config,
                       std::shared_ptr<MultiPortAcceptorListener> listener);
 
-    // Closes both connections of the session, without telling anyone.
+    // Closes both connections of the session and its pairing port, without telling anyone.
     static void Shut(MultiPortSession& session);
+    // Past a bound on waiting sessions, ends the oldest waiting one of the host, or of all.
+    void MakeRoomToWait(const std::string& host);
+    net::message::ServerMessageChannelConfig UdpServerConfig(std::int32_t port) const;
     std::shared_ptr<MultiPortSession> FindByTcp(const net::message::MessageChannel* channel) const;
     std::shared_ptr<MultiPortSession> FindByUdp(const net::message::MessageChannel* channel) const;
     void ExpireUnpaired();
@@ -82,6 +93,7 @@ private:
     std::unique_ptr<net::message::MessageChannelProcessor> m_udpProcessor;
     std::shared_ptr<net::message::ServerMessageChannel> m_tcpServer;
     std::shared_ptr<net::message::ServerMessageChannel> m_udpServer;
+    std::shared_ptr<net::message::MessageChannelConfig> m_udpChannelConfig;
     std::vector<std::shared_ptr<MultiPortSession>> m_sessions;
     std::uint64_t m_nextId = 1;
 };

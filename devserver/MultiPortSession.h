@@ -1,9 +1,11 @@
-// One client of the multi-port acceptor: its TCP connection (the handshake, then the heartbeat) and, once
-// paired, its reliable-UDP connection, on which every message travels.
+// One client of the multi-port acceptor: its TCP connection (the handshake, then the heartbeat), the UDP
+// port it was told (a reliable-UDP listener of its own) and, once paired, the reliable-UDP connection that
+// came to that port, on which every message travels.
 #pragma once
 
 #include "net/heartbeat/HeartbeatListener.h"
 #include "net/message/MessageChannel.h"
+#include "net/message/ServerMessageChannel.h"
 #include "net/object/Object.h"
 
 #include <cstdint>
@@ -20,7 +22,7 @@ class MultiPortSession
 public:
     enum class State
     {
-        kAwaitingUdp, // PortMessage sent, no UDP half yet
+        kAwaitingUdp, // its pairing port opening or told, no UDP half yet
         kOpen,        // paired
         kClosed,
     };
@@ -36,6 +38,9 @@ public:
     const std::shared_ptr<net::message::MessageChannel>& GetTcpChannel() const { return m_tcp; }
     // Empty until paired.
     const std::shared_ptr<net::message::MessageChannel>& GetUdpChannel() const { return m_udp; }
+    // The UDP port this client was told, its own: only the first handshake on it from the client's host
+    // pairs, and only with this session. 0 until it listens.
+    std::uint16_t GetPairingPort() const { return m_pairingPort; }
     // True when the heartbeat runs on TCP: the session then ends with its TCP connection.
     bool HasHeartbeat() const { return m_heartbeat != nullptr; }
     // Heartbeat messages that arrived on TCP.
@@ -55,6 +60,10 @@ private:
     State m_state = State::kAwaitingUdp;
     std::shared_ptr<net::message::MessageChannel> m_tcp;
     std::shared_ptr<net::message::MessageChannel> m_udp;
+    // Listens on the pairing port; the paired UDP connection shares its socket, so it lives as long as
+    // the session.
+    std::shared_ptr<net::message::ServerMessageChannel> m_pairingServer;
+    std::uint16_t m_pairingPort = 0;
     // The client's host address, which its UDP peer must come from.
     std::string m_host;
     std::shared_ptr<net::heartbeat::HeartbeatListener> m_heartbeat;

@@ -15,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,12 +64,17 @@ class MultiPortAcceptorTest : public ::testing::Test
 protected:
     void SetUp() override { net::object::MetaClassT<Ping>::GetInstance(); }
 
-    void Start(std::uint16_t intervalMs, std::uint32_t timeoutMs, std::int64_t pairingTimeoutMs = 10000)
+    void Start(std::uint16_t intervalMs, std::uint32_t timeoutMs, std::int64_t pairingTimeoutMs = 10000,
+               const std::function<void(MultiPortAcceptorConfig&)>& tune = {})
     {
         MultiPortAcceptorConfig config;
         config.m_heartbeatInterval = intervalMs;
         config.m_heartbeatTimeout = timeoutMs;
         config.m_pairingTimeout = pairingTimeoutMs;
+        if (tune)
+        {
+            tune(config);
+        }
         config.m_udpSettings.clock = m_clock.GetClock();
         m_acceptor = MultiPortAcceptor::Create(config, m_sessions);
         ASSERT_TRUE(m_acceptor->Start());
@@ -318,8 +325,10 @@ TEST_F(MultiPortAcceptorTest, ATcpClientThatNeverPairsIsSentThePortAndExpires)
     };
     const auto channel = m_extra->CreateChannel(config, listener);
     ASSERT_TRUE(PumpUntil([&] { return announced != 0; }));
-    EXPECT_EQ(announced, m_acceptor->GetUdpPort());
     ASSERT_EQ(m_acceptor->GetSessions().size(), 1U);
+    // Its own port, not the configured one that every client knows.
+    EXPECT_EQ(announced, Session()->GetPairingPort());
+    EXPECT_NE(announced, m_acceptor->GetUdpPort());
     const std::int64_t sentAt = m_clock.Nanoseconds();
     ASSERT_TRUE(PumpUntil([&] { return listener->Has("close"); }));
     EXPECT_GE(m_clock.Nanoseconds() - sentAt, 900 * 1'000'000LL);
@@ -341,6 +350,113 @@ TEST_F(MultiPortAcceptorTest, AHugePairingTimeOutKeepsTheTcpClientWaiting)
     EXPECT_FALSE(listener->Has("close"));
     EXPECT_EQ(m_acceptor->GetSessions().size(), 1U);
 }
+
+TEST_F(MultiPortAcceptorTest, ATcpClientThatClosesBeforePairingEndsItsSessionAtOnce)
+{
+    Start(100, 2000);
+    m_extra = std::make_unique<net::message::DefaultMessageChannelProcessor>();
+    net::message::MessageChannelConfig config;
+    config.m_port = m_acceptor->GetTcpPort();
+    auto listener = std::make_shared<RecordingListener>("tcp only");
+    const auto channel = m_extra->CreateChannel(config, listener);
+    ASSERT_TRUE(
+        PumpUntil([&] { return !m_acceptor->GetSessions().empty() && Session()->GetPairingPort() != 0; }));
+    const std::shared_ptr<MultiPortSession> session = Session();
+    channel->Close();
+    // Long before the pairing time-out of 10 s.
+    ASSERT_TRUE(PumpUntil([&] { return m_acceptor->GetSessions().empty(); }, 200));
+    EXPECT_EQ(session->GetState(), MultiPortSession::State::kClosed);
+    EXPECT_TRUE(m_sessions->events.empty());
+}
+
+struct WaitingBoundCase
+{
+    const char* name;
+    std::size_t ofAll;
+    std::size_t ofHost;
+};
+
+class MultiPortAcceptorWaitingBoundTest : public MultiPortAcceptorTest,
+                                          public ::testing::WithParamInterface<WaitingBoundCase>
+{
+};
+
+TEST_P(MultiPortAcceptorWaitingBoundTest, AtTheBoundANewTcpClientClosesTheOldestWaitingOne)
+{
+    nolva::test::LogCapture log;
+    const std::size_t bound = std::min(GetParam().ofAll, GetParam().ofHost);
+    Start(100, 2000, 10000,
+          [&](MultiPortAcceptorConfig& config)
+          {
+              config.m_maxWaitingSessions = GetParam().ofAll;
+              config.m_maxWaitingSessionsPerHost = GetParam().ofHost;
+          });
+    m_extra = std::make_unique<net::message::DefaultMessageChannelProcessor>();
+    std::vector<std::shared_ptr<RecordingListener>> clients;
+    std::vector<std::shared_ptr<net::message::MessageChannel>> channels;
+    std::set<std::int32_t> ports;
+    const auto openTcpOnly = [&]
+    {
+        auto listener = std::make_shared<RecordingListener>("tcp only");
+        auto port = std::make_shared<std::int32_t>(0);
+        listener->m_onMessage = [port](const net::message::MessageChannelMessageEvent& event)
+        {
+            if (const auto* message = dynamic_cast<const PortMessage*>(event.message.get()))
+            {
+                *port = message->m_port;
+            }
+        };
+        net::message::MessageChannelConfig config;
+        config.m_port = m_acceptor->GetTcpPort();
+        channels.push_back(m_extra->CreateChannel(config, listener));
+        clients.push_back(listener);
+        EXPECT_TRUE(PumpUntil([&] { return *port != 0; }));
+        ports.insert(*port);
+    };
+    for (std::size_t i = 0; i < bound; ++i)
+    {
+        openTcpOnly();
+    }
+    // Each was told a port of its own, none the configured one.
+    EXPECT_EQ(ports.size(), bound);
+    EXPECT_EQ(ports.count(m_acceptor->GetUdpPort()), 0U);
+    EXPECT_EQ(m_acceptor->GetSessions().size(), bound);
+    EXPECT_EQ(log.Count("sessions wait to pair"), 0U);
+
+    // One past the bound: the oldest goes at once, the others and the newcomer wait.
+    openTcpOnly();
+    ASSERT_TRUE(PumpUntil([&] { return clients[0]->Has("close"); }, 200));
+    EXPECT_EQ(m_acceptor->GetSessions().size(), bound);
+    for (std::size_t i = 1; i < clients.size(); ++i)
+    {
+        EXPECT_FALSE(clients[i]->Has("close")) << i;
+    }
+    EXPECT_EQ(ports.size(), bound + 1);
+    EXPECT_EQ(log.Count("sessions wait to pair"), 1U);
+    EXPECT_EQ(log.Count("from that address"), GetParam().ofHost < GetParam().ofAll ? 1U : 0U);
+
+    // A client that pairs makes room the same way, then counts no more.
+    auto listener = std::make_shared<RecordingListener>("client");
+    Connect(listener);
+    EXPECT_TRUE(PumpUntil([&] { return clients[1]->Has("close"); }, 200));
+    const auto& sessions = m_acceptor->GetSessions();
+    EXPECT_EQ(std::count_if(sessions.begin(), sessions.end(), [](const auto& s) { return s->IsOpen(); }), 1);
+    EXPECT_EQ(sessions.size(), bound);
+    openTcpOnly();
+    PumpFor(50);
+    EXPECT_FALSE(clients[2]->Has("close"));
+    EXPECT_EQ(m_acceptor->GetSessions().size(), bound + 1);
+    EXPECT_EQ(listener->Log(), (Events{"connect"}));
+    for (const auto& channel : channels)
+    {
+        m_channels.push_back(channel);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, MultiPortAcceptorWaitingBoundTest,
+                         ::testing::Values(WaitingBoundCase{"of_all", 3, 16},
+                                           WaitingBoundCase{"of_one_address", 256, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace nolva::devserver::test
