@@ -1,0 +1,9 @@
+// Log verbosity levels, most severe first.
+#pragma once
+
+#include "CoreTypes.h"
+
+namespace ELogVerbosity {
+enum Type : uint8 { NoLogging = 0, Fatal, Error, Warning, Display, Log, Verbose, VeryVerbose, All = VeryVerbose };
+const TCHAR* ToString(Type Verbosity);
+}  // namespace ELogVerbosity

@@ -1,0 +1,3 @@
+// TSubclassOf lives with the class types.
+#pragma once
+#include "UObject/Class.h"

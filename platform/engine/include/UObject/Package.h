@@ -1,0 +1,3 @@
+// UPackage lives with the class types.
+#pragma once
+#include "UObject/Class.h"
