@@ -309,6 +309,35 @@ const ClassPlan& ClassPlans::Build(const MetaClass* metaClass)
     return *made;
 }
 
+bool CountProperties(const ClassPlan& plan, const object::MetaClass* own, const object::Object* object,
+                     std::int32_t& count)
+{
+    if (!plan.direct)
+    {
+        serializer::ObjectSerializer* objectSerializer = plan.serializer->AsObjectSerializer();
+        return objectSerializer != nullptr && objectSerializer->GetPropertyCount(own, object, count);
+    }
+    count = plan.fixedCount;
+    if (!plan.hasBaseSteps)
+    {
+        return true;
+    }
+    const char* base = reinterpret_cast<const char*>(object);
+    for (const PlanStep& step : plan.steps)
+    {
+        std::int32_t part = 0;
+        if (step.kind == StepKind::kBase)
+        {
+            if (!step.baseSerializer->GetPropertyCount(step.metaClass, base + step.partOffset, part))
+            {
+                return false;
+            }
+            count += part;
+        }
+    }
+    return true;
+}
+
 bool DepthGuard::WarnTooDeep(const char* operation)
 {
     NOLVA_LOG_WARN(GetSerializationLogger(),

@@ -119,6 +119,11 @@ struct ClassPlan
     std::vector<PlanStep> steps;
 };
 
+// The number of properties an object of the plan's class (own, with `object` its instance) carries under
+// its header: what the writer puts in the array header and what the reader holds that header against.
+bool CountProperties(const ClassPlan& plan, const object::MetaClass* own, const object::Object* object,
+                     std::int32_t& count);
+
 // Counts one object being written or read; the depth counts them on this thread, across nested writers and
 // readers.
 class DepthGuard

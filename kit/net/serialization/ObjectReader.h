@@ -104,6 +104,8 @@ private:
         const ClassPlan* plan = nullptr;
         std::int32_t tag = kind;
         bool hasParameters = false;
+        // The header's property count, -1 for a value without one.
+        std::int32_t count = -1;
         std::vector<const object::MetaClass*> parameters;
         if (kind == kTagObject)
         {
@@ -131,7 +133,6 @@ private:
             hasParameters = tag == kTagGenericObject;
             if (tag == kTagObject || tag == kTagGenericObject)
             {
-                std::int32_t count = 0;
                 if (!m_decoder.ReadArrayBegin(count))
                 {
                     NOLVA_LOG_WARN(GetSerializationLogger(), "ReadArrayBegin for object failed");
@@ -180,7 +181,7 @@ private:
                 {
                     return Failed(*plan->serializer, metaClass);
                 }
-                if (!ReadSteps(*plan, instance))
+                if (!CountFits(*plan, metaClass, instance, count) || !ReadSteps(*plan, instance))
                 {
                     if (shared != nullptr)
                     {
@@ -193,7 +194,7 @@ private:
                     return Failed(*plan->serializer, metaClass);
                 }
             }
-            else if (!ReadSteps(*plan, instance))
+            else if (!CountFits(*plan, metaClass, instance, count) || !ReadSteps(*plan, instance))
             {
                 return Failed(*plan->serializer, metaClass);
             }
@@ -208,6 +209,17 @@ private:
                 return Failed(*plan->serializer, metaClass);
             }
             object = static_cast<object::Object*>(value);
+            // A serializer of its own reads its fields whatever the header said, so the count is held
+            // against what was read.
+            if (object != nullptr && !CountFits(*plan, metaClass, object, count))
+            {
+                if (create && object->GetMetaClass() != m_plans.MetaClassClass())
+                {
+                    delete object;
+                }
+                object = nullptr;
+                return Failed(*plan->serializer, metaClass);
+            }
             if (create && shared != nullptr && object != nullptr)
             {
                 if (object->GetMetaClass() == m_plans.MetaClassClass())
@@ -227,6 +239,23 @@ private:
                 reinterpret_cast<char*>(object) + info.parameterClassesOffset, &parameters);
         }
         return kind != kTagObject || EndObject(metaClass);
+    }
+
+    // True for a value without a count, or a count that is the class's number of properties: a count is of
+    // properties, not of MessagePack values, so a mismatch cannot be skipped over and the object is refused.
+    static bool CountFits(const ClassPlan& plan, const object::MetaClass* metaClass,
+                          const object::Object* object, std::int32_t count)
+    {
+        std::int32_t expected = 0;
+        if (count < 0 || plan.unheaded || !CountProperties(plan, metaClass, object, expected) ||
+            expected == count)
+        {
+            return true;
+        }
+        NOLVA_LOG_WARN(GetSerializationLogger(), "ReadObject class " << metaClass->GetName()
+                                                                     << " property count " << count
+                                                                     << " is not " << expected);
+        return false;
     }
 
     bool EndObject(const object::MetaClass* metaClass)
@@ -364,10 +393,9 @@ private:
             return -1;
         }
         const object::MetaClass* metaClass = nullptr;
+        std::size_t count = 0;
         if (tag == kTagObject)
         {
-            // The count is read but not held against the class, as on the general path.
-            std::size_t count = 0;
             const std::size_t n = io::msgpack::detail::ParseFixArray(p + header, available - header, count);
             if (classId == 0 || n == 0 || count > available - header - n)
             {
@@ -385,7 +413,9 @@ private:
             return -1;
         }
         const ClassPlan& plan = m_plans.For(metaClass);
-        if (plan.flatBytes == 0 || !plan.isObjectClass || plan.isMetaClass)
+        // Another count than the class's is refused on the general path, with its warning.
+        if (plan.flatBytes == 0 || !plan.isObjectClass || plan.isMetaClass ||
+            (tag == kTagObject && count != static_cast<std::size_t>(plan.fixedCount)))
         {
             return -1;
         }

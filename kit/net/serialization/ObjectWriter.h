@@ -85,7 +85,7 @@ private:
         }
         const ClassPlan& plan = m_plans.For(own);
         std::int32_t count = 0;
-        if (!plan.unheaded && !Count(plan, own, object, count))
+        if (!plan.unheaded && !CountProperties(plan, own, object, count))
         {
             return false;
         }
@@ -135,35 +135,6 @@ private:
         }
         return m_plans.NullSerializer()->Serialize(Interface(m_encoder), nullptr, nullptr) &&
                m_encoder.WriteObjectEnd();
-    }
-
-    bool Count(const ClassPlan& plan, const object::MetaClass* own, const object::Object* object,
-               std::int32_t& count)
-    {
-        if (!plan.direct)
-        {
-            serializer::ObjectSerializer* objectSerializer = plan.serializer->AsObjectSerializer();
-            return objectSerializer != nullptr && objectSerializer->GetPropertyCount(own, object, count);
-        }
-        count = plan.fixedCount;
-        if (!plan.hasBaseSteps)
-        {
-            return true;
-        }
-        const char* base = reinterpret_cast<const char*>(object);
-        for (const PlanStep& step : plan.steps)
-        {
-            std::int32_t part = 0;
-            if (step.kind == StepKind::kBase)
-            {
-                if (!step.baseSerializer->GetPropertyCount(step.metaClass, base + step.partOffset, part))
-                {
-                    return false;
-                }
-                count += part;
-            }
-        }
-        return true;
     }
 
     bool WriteHeader(const ClassPlan& plan, const object::MetaClass* own, const object::Object* object,
