@@ -170,27 +170,36 @@ private:
         listener->SetAuthenticateOnConnect(true);
         listener->SetAuthContext(
             std::make_shared<client::ingame::auth::ApplicationIdAuthContext>(applicationId));
-        bool done = false;
-        bool ready = false;
-        listener->SetConnectedCallback(
-            [&]
-            {
-                done = true;
-                ready = true;
-            });
-        const auto onFailure = [&](const char* step, std::int32_t code)
+        // Shared with the listener's callbacks, which the listener keeps until the outcome.
+        struct Outcome
         {
-            done = true;
-            std::printf("%-9s failed: %s (%d)\n", step, client::core::error::GetErrorCodeName(code), code);
+            bool done = false;
+            bool ready = false;
         };
-        listener->SetFailedCallback([&](std::int32_t code) { onFailure("login", code); });
-        listener->SetChannelFailedCallback([&](std::int32_t code) { onFailure("connect", code); });
+        const auto outcome = std::make_shared<Outcome>();
+        listener->SetConnectedCallback(
+            [outcome]
+            {
+                outcome->done = true;
+                outcome->ready = true;
+            });
+        const auto failed = [outcome](const char* step)
+        {
+            return [outcome, step](std::int32_t code)
+            {
+                outcome->done = true;
+                std::printf("%-9s failed: %s (%d)\n", step, client::core::error::GetErrorCodeName(code),
+                            code);
+            };
+        };
+        listener->SetFailedCallback(failed("login"));
+        listener->SetChannelFailedCallback(failed("connect"));
         net::message::MessageChannelConfig config;
         config.m_host = "127.0.0.1";
         config.m_port = port;
         const auto start = std::chrono::steady_clock::now();
         m_connection->SetChannel(m_processor->CreateChannel(config, listener), m_protocol.protocol);
-        if (!PumpUntil([&] { return done; }) || !ready)
+        if (!PumpUntil([&] { return outcome->done; }) || !outcome->ready)
         {
             return false;
         }

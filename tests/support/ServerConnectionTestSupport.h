@@ -44,6 +44,17 @@ struct ConnectOutcome
     bool Settled() const { return connected > 0 || !failures.empty(); }
 };
 
+// Counts what the connection listener passes on to the connection.
+class RecordingConnection : public network::ServerConnection
+{
+public:
+    void OnClosed() override { ++closes; }
+    void OnError(std::int32_t errorCode) override { errors.push_back(errorCode); }
+
+    int closes = 0;
+    std::vector<std::int32_t> errors;
+};
+
 struct TestServerConnection
 {
     std::shared_ptr<network::ServerConnection> connection;

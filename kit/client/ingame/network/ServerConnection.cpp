@@ -33,15 +33,16 @@ void ServerConnection::ReleaseChannel()
 
 void ServerConnection::SetChannel(std::shared_ptr<net::message::MessageChannel> channel, int protocol)
 {
-    if (m_channel != nullptr && m_channel != channel)
+    m_protocol = protocol;
+    // The same channel again keeps its one request listener: two would hand every message over twice.
+    if (m_channel != channel)
     {
         ReleaseChannel();
-    }
-    m_protocol = protocol;
-    m_channel = std::move(channel);
-    if (m_channel != nullptr)
-    {
-        m_channel->AddListener(m_requestListener);
+        m_channel = std::move(channel);
+        if (m_channel != nullptr)
+        {
+            m_channel->AddListener(m_requestListener);
+        }
     }
     m_authClient->Initialize(m_channel, m_requestDispatcher);
     m_sessionClient->Initialize(m_channel, m_requestDispatcher);

@@ -40,8 +40,9 @@ public:
 
     // Takes the channel over and wires it: protocol stored, request listener added to the channel, then the
     // auth and session clients initialised with the channel and the request dispatcher. Derived classes
-    // call this first, then initialise their own clients the same way. A channel set before is let go as
-    // on destruction (listener removed, closed), so two channels never feed one connection.
+    // call this first, then initialise their own clients the same way. A different channel set before is
+    // let go as on destruction (listener removed, closed), so two channels never feed one connection; the
+    // same channel again is wired once.
     virtual void SetChannel(std::shared_ptr<net::message::MessageChannel> channel, int protocol);
     // Fails every request whose deadline has passed with code 9, earliest first. Called once per poll.
     virtual void Update();

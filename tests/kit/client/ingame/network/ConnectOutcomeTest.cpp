@@ -30,17 +30,6 @@ using Failure = ConnectOutcome::Failure;
 
 const std::string kApplicationId = "connect-outcome-application-id";
 
-// Counts what the listener passes on to the connection.
-class RecordingConnection : public network::ServerConnection
-{
-public:
-    void OnClosed() override { ++closes; }
-    void OnError(std::int32_t errorCode) override { errors.push_back(errorCode); }
-
-    int closes = 0;
-    std::vector<std::int32_t> errors;
-};
-
 enum class Setup
 {
     kNoContext,

@@ -234,7 +234,7 @@ TEST(ServerConnectionReleaseTest, ReleasingRemovesTheListenerThenClosesAndNothin
     EXPECT_EQ(loginAnswers, 0);
 }
 
-TEST(ServerConnectionReleaseTest, AnotherChannelReplacesTheFirstWhichIsLetGo)
+TEST(ServerConnectionReleaseTest, AnotherChannelReplacesTheFirstWhichIsLetGoAndTheSameOneIsWiredOnce)
 {
     core::test::TestConnection first;
     core::test::TestConnection second;
@@ -248,6 +248,10 @@ TEST(ServerConnectionReleaseTest, AnotherChannelReplacesTheFirstWhichIsLetGo)
     EXPECT_EQ(connection->GetProtocol(), net::message::kProtocolReliableUdp);
     EXPECT_EQ(connection->GetAuthClient()->GetMessageChannel(), second.channel);
     EXPECT_EQ(connection->GetSessionClient()->GetMessageChannel(), second.channel);
+
+    connection->SetChannel(second.channel, net::message::kProtocolReliableUdp);
+    EXPECT_TRUE(second.channel->IsConnected());
+    EXPECT_EQ(second.channel->GetListeners().size(), 2U);
 }
 
 } // namespace
