@@ -3,7 +3,6 @@
 // either side ending the session, and the peers the acceptor refuses or expires.
 #include "devserver/MultiPortAcceptor.h"
 
-#include "support/MessageTestSupport.h"
 #include "net/channel/MultiPortSocketProcessor.h"
 #include "net/channel/RUDPSocketProcessor.h"
 #include "net/message/DefaultMessageChannelProcessor.h"
@@ -11,10 +10,13 @@
 #include "net/message/PortMessage.h"
 #include "net/util/ManualClock.h"
 #include "support/LogCapture.h"
+#include "support/MessageTestSupport.h"
+#include "support/RUDPTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -115,6 +117,18 @@ protected:
         m_channels.push_back(channel);
         EXPECT_TRUE(PumpUntil([&] { return listener->Has("connect") && Opened() > opened; }));
         return channel;
+    }
+    // A plain TCP client of the acceptor (it never pairs); waits until its session was told its port.
+    std::shared_ptr<net::message::MessageChannel>
+    OpenWaitingTcpClient(const std::shared_ptr<RecordingListener>& listener)
+    {
+        m_extra = std::make_unique<net::message::DefaultMessageChannelProcessor>();
+        net::message::MessageChannelConfig config;
+        config.m_port = m_acceptor->GetTcpPort();
+        auto channel = m_extra->CreateChannel(config, listener);
+        const bool told =
+            PumpUntil([&] { return !m_acceptor->GetSessions().empty() && Session()->GetPairingPort() != 0; });
+        return told ? channel : nullptr;
     }
     std::size_t Opened() const
     {
@@ -354,18 +368,46 @@ TEST_F(MultiPortAcceptorTest, AHugePairingTimeOutKeepsTheTcpClientWaiting)
 TEST_F(MultiPortAcceptorTest, ATcpClientThatClosesBeforePairingEndsItsSessionAtOnce)
 {
     Start(100, 2000);
-    m_extra = std::make_unique<net::message::DefaultMessageChannelProcessor>();
-    net::message::MessageChannelConfig config;
-    config.m_port = m_acceptor->GetTcpPort();
     auto listener = std::make_shared<RecordingListener>("tcp only");
-    const auto channel = m_extra->CreateChannel(config, listener);
-    ASSERT_TRUE(
-        PumpUntil([&] { return !m_acceptor->GetSessions().empty() && Session()->GetPairingPort() != 0; }));
+    const auto channel = OpenWaitingTcpClient(listener);
+    ASSERT_NE(channel, nullptr);
     const std::shared_ptr<MultiPortSession> session = Session();
     channel->Close();
     // Long before the pairing time-out of 10 s.
     ASSERT_TRUE(PumpUntil([&] { return m_acceptor->GetSessions().empty(); }, 200));
     EXPECT_EQ(session->GetState(), MultiPortSession::State::kClosed);
+    EXPECT_TRUE(m_sessions->events.empty());
+}
+
+TEST_F(MultiPortAcceptorTest, AHandshakeFromAnotherHostOnASessionsPortIsRefused)
+{
+    nolva::test::LogCapture log;
+    Start(0, 0);
+    auto listener = std::make_shared<RecordingListener>("tcp only");
+    const auto channel = OpenWaitingTcpClient(listener);
+    ASSERT_NE(channel, nullptr);
+    const std::shared_ptr<MultiPortSession> session = Session();
+
+    // Another loopback address stands for another host.
+    nolva::test::RawSocket other(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = ::inet_addr("127.0.0.2");
+    if (!other.IsOpen() || ::bind(other.Fd(), reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0)
+    {
+        GTEST_SKIP() << "no second loopback address";
+    }
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(session->GetPairingPort());
+    to.sin_addr.s_addr = ::inet_addr("127.0.0.1");
+    const net::test::Bytes syn = net::channel::test::SynBytes();
+    ASSERT_EQ(
+        ::sendto(other.Fd(), syn.data(), syn.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to),
+        static_cast<ssize_t>(syn.size()));
+    ASSERT_TRUE(PumpUntil([&] { return log.Count("no TCP session waits for it") == 1; }, 200));
+    EXPECT_EQ(session->GetState(), MultiPortSession::State::kAwaitingUdp);
+    EXPECT_EQ(session->GetUdpChannel(), nullptr);
     EXPECT_TRUE(m_sessions->events.empty());
 }
 
