@@ -2,6 +2,7 @@
 // once per class.
 #include "net/serialization/ClassPlan.h"
 
+#include "net/io/DecodeFailure.h"
 #include "net/object/MetaClassT.h"
 #include "net/object/PointerValueComparator.h"
 #include "net/object/WrapperObjectImpl.h"
@@ -311,6 +312,7 @@ const ClassPlan& ClassPlans::Build(const MetaClass* metaClass)
 
 bool DepthGuard::WarnTooDeep(const char* operation)
 {
+    io::NoteDecodeFailure(io::DecodeFailure::kDepth);
     NOLVA_LOG_WARN(GetSerializationLogger(),
                    operation << " nested deeper than " << DefaultSerializationManager::kMaxDepth);
     return true;
