@@ -219,7 +219,7 @@ void DevServer::OnListenFailed(const char* listener, std::int32_t code)
 {
     m_listenFailed = true;
     NOLVA_LOG_ERROR(DevServerLogger(), listener << " listener failed with socket error "
-                                                  << net::channel::DescribeTransportError(code));
+                                                << net::channel::DescribeTransportError(code));
 }
 
 // Connections
@@ -291,8 +291,8 @@ void DevServer::CloseStalledFrames()
     {
         NOLVA_LOG_INFO(DevServerLogger(), "connection " << connection->GetId()
                                                         << " closed: a frame stayed incomplete for more than "
-                                                        << deadlineMs << " ms (" << connection->GetHeldFrameBytes()
-                                                        << " bytes held)");
+                                                        << deadlineMs << " ms ("
+                                                        << connection->GetHeldFrameBytes() << " bytes held)");
         connection->Close();
     }
 }

@@ -16,9 +16,9 @@
 #include "net/object/MetaClassT.h"
 #include "net/stream/FixedSizeMemoryStream.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>

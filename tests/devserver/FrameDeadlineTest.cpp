@@ -59,7 +59,8 @@ TEST_F(FrameDeadlineTest, AnIncompleteFrameIsClosedAfterTheDeadline)
     const Case cases[] = {
         {"one byte of a header", {0}, 1},
         {"three bytes of a header", {0, 0, 0}, 3},
-        {"a header and part of its body", Chars(nolva::test::Bytes(sync.begin(), sync.end() - 1)), sync.size() - 1},
+        {"a header and part of its body", Chars(nolva::test::Bytes(sync.begin(), sync.end() - 1)),
+         sync.size() - 1},
     };
     StartWithDeadline();
     for (const auto& c : cases)
@@ -73,8 +74,9 @@ TEST_F(FrameDeadlineTest, AnIncompleteFrameIsClosedAfterTheDeadline)
         const std::int64_t waitedMs = (m_clock.Nanoseconds() - sent) / 1'000'000;
         EXPECT_GT(waitedMs, kDeadlineMs);
         EXPECT_LT(waitedMs, kDeadlineMs + 100);
-        EXPECT_TRUE(log.Contains("closed: a frame stayed incomplete for more than " + std::to_string(kDeadlineMs) +
-                                 " ms (" + std::to_string(c.held) + " bytes held)"));
+        EXPECT_TRUE(log.Contains("closed: a frame stayed incomplete for more than " +
+                                 std::to_string(kDeadlineMs) + " ms (" + std::to_string(c.held) +
+                                 " bytes held)"));
         EXPECT_TRUE(PumpUntil([&] { return peer.PeerClosed(); }, 1000));
     }
 }

@@ -38,11 +38,11 @@ private:
 
 // The refusal of settings that can make no channel (their Validate gave the reason): a WARN with the reason
 // and the code, and the operation that fails with it at the next Process.
-inline std::unique_ptr<FailedOperation> RefuseSettings(const std::string& reason, FailedOperation::Failure failure,
-                                                       std::int32_t code)
+inline std::unique_ptr<FailedOperation> RefuseSettings(const std::string& reason,
+                                                       FailedOperation::Failure failure, std::int32_t code)
 {
-    NOLVA_LOG_WARN(ChannelLogger(),
-                   "channel settings refused: " << reason << "; failing with " << DescribeTransportError(code));
+    NOLVA_LOG_WARN(ChannelLogger(), "channel settings refused: " << reason << "; failing with "
+                                                                 << DescribeTransportError(code));
     return std::make_unique<FailedOperation>(std::move(failure), code);
 }
 

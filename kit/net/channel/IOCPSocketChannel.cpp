@@ -99,7 +99,8 @@ void IOCPSocketChannel::StartConnect()
             [self](std::int32_t code) { self->OnResolveFailed(code); }, kErrorAddressNotAvailable));
         return;
     }
-    if (const std::string refusal = m_config != nullptr ? m_config->Validate() : std::string(); !refusal.empty())
+    if (const std::string refusal = m_config != nullptr ? m_config->Validate() : std::string();
+        !refusal.empty())
     {
         core->Queue(RefuseSettings(
             refusal, [self](std::int32_t code) { self->OnResolveFailed(code); }, kErrorConnectFailed));

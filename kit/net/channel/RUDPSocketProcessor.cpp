@@ -119,7 +119,7 @@ std::size_t RUDPSocketProcessor::MaxPayloadFor(const SocketChannelConfig* config
 
 std::shared_ptr<SocketChannelConfig> RUDPSocketProcessor::CopyConfig(const SocketChannelConfig& config)
 {
-    // Only the socket channel's own settings are taken; whatever derived settings the caller had stay its own.
+    // Only the socket channel's own settings are copied; derived ones stay the caller's.
     return std::make_shared<SocketChannelConfig>(config);
 }
 
@@ -183,7 +183,8 @@ RUDPSocketProcessor::CreateServerChannel(const ServerSocketChannelConfig& config
     if (!refusal.empty())
     {
         m_operations.push_back(RefuseSettings(
-            refusal, [this, server](std::int32_t code) { OnListenFailed(server, code); }, kErrorAcceptFailed));
+            refusal, [this, server](std::int32_t code) { OnListenFailed(server, code); },
+            kErrorAcceptFailed));
         m_listening.push_back(server);
         return server;
     }

@@ -16,7 +16,7 @@ public:
     virtual ~ServerSocketChannelConfig() = default;
 
     // Why a listening channel cannot be made with these settings (those of its accepted channels), or empty
-    // when it can; refused like a channel's (SocketChannelConfig::Validate). The port is judged by the listen.
+    // when it can; refused like a channel's (SocketChannelConfig::Validate). The listen judges the port.
     std::string Validate() const
     {
         const std::string accepted = m_channelConfig != nullptr ? m_channelConfig->Validate() : std::string();

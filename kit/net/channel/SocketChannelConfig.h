@@ -13,11 +13,12 @@ namespace nolva::net::channel
 class SocketChannelConfig
 {
 public:
-    // Milliseconds; the one definition of the connect time-out's default (the reliable-UDP layer takes it too).
+    // Milliseconds; the one definition of the connect time-out's default (reliable UDP's layer uses it too).
     static constexpr std::int32_t kDefaultConnectTimeout = 5000;
 
     // The largest read buffer a TCP channel may ask for (the read buffer's own limit, just under 2 GiB).
-    static constexpr auto kMaxBufferSize = static_cast<std::int64_t>(buffer::ListBuffer::kMaxBlocks * buffer::Block::kSize);
+    static constexpr auto kMaxBufferBytes =
+        static_cast<std::int64_t>(buffer::ListBuffer::kMaxBlocks * buffer::Block::kSize);
 
     virtual ~SocketChannelConfig() = default;
 
@@ -26,10 +27,10 @@ public:
     // outside 0..65535 is not judged here; the connect refuses it with its own code (10049).
     std::string Validate() const
     {
-        if (m_bufferSize <= 0 || m_bufferSize > kMaxBufferSize)
+        if (m_bufferSize <= 0 || m_bufferSize > kMaxBufferBytes)
         {
             return "m_bufferSize " + std::to_string(m_bufferSize) + " is outside 1.." +
-                   std::to_string(kMaxBufferSize) + " bytes";
+                   std::to_string(kMaxBufferBytes) + " bytes";
         }
         if (m_maxBodyBytes == 0)
         {

@@ -19,7 +19,8 @@ bool AppendEncodedFrame(const object::Object* message, stream::MemoryStream& out
     out.Append(kPlaceholder, sizeof kPlaceholder);
     io::msgpack::MessagePackEncoder encoder;
     encoder.SetStream(&out);
-    const bool ok = serialization::SerializationManager::GetInstance()->WriteObject(encoder, metaClass, message);
+    const bool ok =
+        serialization::SerializationManager::GetInstance()->WriteObject(encoder, metaClass, message);
     const std::size_t body = out.Size() - start - kFrameHeaderBytes;
     if (!ok || !FitsFrame(body))
     {

@@ -40,7 +40,10 @@ inline std::uint32_t ReadFrameHeader(const char* header)
 }
 
 // Whether a body of this size can be announced by a header at all.
-inline bool FitsFrame(std::size_t bodyBytes) { return bodyBytes <= std::numeric_limits<std::uint32_t>::max(); }
+inline bool FitsFrame(std::size_t bodyBytes)
+{
+    return bodyBytes <= std::numeric_limits<std::uint32_t>::max();
+}
 
 // Header and body bytes of an already encoded body, in any container of single bytes; empty when the body
 // is too large to announce.

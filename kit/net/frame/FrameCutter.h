@@ -66,7 +66,8 @@ private:
 // Reads every whole frame of the source into `body` (cleared first, then exactly the body's bytes) and
 // calls onFrame(body, bodyBytes) for it before reading the next. onFrame may not touch the source.
 template <class Source, class OnFrame>
-CutOutcome CutFrames(Source& source, std::uint32_t maxBodyBytes, stream::MemoryStream& body, OnFrame&& onFrame)
+CutOutcome CutFrames(Source& source, std::uint32_t maxBodyBytes, stream::MemoryStream& body,
+                     OnFrame&& onFrame)
 {
     CutOutcome outcome;
     for (;;)

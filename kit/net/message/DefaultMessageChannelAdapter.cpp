@@ -22,7 +22,8 @@ namespace
 {
 
 // Reads the one object a body holds; the reason when there is none, or more than the object.
-io::DecodeFailure Decode(stream::MemoryStream& body, std::uint32_t length, std::shared_ptr<object::Object>& message)
+io::DecodeFailure Decode(stream::MemoryStream& body, std::uint32_t length,
+                         std::shared_ptr<object::Object>& message)
 {
     if (length == 0)
     {

@@ -13,6 +13,7 @@ class MessageChannelConfig : public channel::SocketChannelConfig
 {
 public:
     // Carried with the configuration; nothing reads it (the multi-port channel's TCP half sets it to 1).
-    std::int32_t m_reserved3 = 3;};
+    std::int32_t m_reserved3 = 3;
+};
 
 } // namespace nolva::net::message

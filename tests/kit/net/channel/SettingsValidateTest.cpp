@@ -1,10 +1,10 @@
 // The transport settings' Validate on both socket processors (TCP and reliable UDP): settings that can make
 // no working channel are refused when the channel is made, with a WARN naming the setting and the code, and
 // the channel fails at its first Process instead of connecting to read nothing; the bounds themselves pass.
-#include "support/ChannelTestSupport.h"
 #include "net/channel/IOCPSocketProcessor.h"
 #include "net/channel/RUDPSocketProcessor.h"
 #include "net/channel/SocketErrors.h"
+#include "support/ChannelTestSupport.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -45,11 +45,14 @@ TEST(SettingsValidateTest, EachSettingIsJudgedAtItsBounds)
     const Case cases[] = {
         {"defaults", [](SocketChannelConfig&) {}, nullptr},
         {"buffer of one byte", [](SocketChannelConfig& c) { c.m_bufferSize = 1; }, nullptr},
-        {"buffer of 0 bytes", [](SocketChannelConfig& c) { c.m_bufferSize = 0; }, "m_bufferSize 0 is outside 1.."},
-        {"negative buffer", [](SocketChannelConfig& c) { c.m_bufferSize = -1; }, "m_bufferSize -1 is outside"},
+        {"buffer of 0 bytes", [](SocketChannelConfig& c) { c.m_bufferSize = 0; },
+         "m_bufferSize 0 is outside 1.."},
+        {"negative buffer", [](SocketChannelConfig& c) { c.m_bufferSize = -1; },
+         "m_bufferSize -1 is outside"},
         {"buffer at the read buffer's limit",
-         [](SocketChannelConfig& c) { c.m_bufferSize = SocketChannelConfig::kMaxBufferSize; }, nullptr},
-        {"buffer one beyond", [](SocketChannelConfig& c) { c.m_bufferSize = SocketChannelConfig::kMaxBufferSize + 1; },
+         [](SocketChannelConfig& c) { c.m_bufferSize = SocketChannelConfig::kMaxBufferBytes; }, nullptr},
+        {"buffer one beyond",
+         [](SocketChannelConfig& c) { c.m_bufferSize = SocketChannelConfig::kMaxBufferBytes + 1; },
          "m_bufferSize"},
         {"body limit of one byte", [](SocketChannelConfig& c) { c.m_maxBodyBytes = 1; }, nullptr},
         {"body limit of 0", [](SocketChannelConfig& c) { c.m_maxBodyBytes = 0; }, "m_maxBodyBytes is 0"},
@@ -79,9 +82,11 @@ TEST(SettingsValidateTest, EachSettingIsJudgedAtItsBounds)
         {"one half-open peer", [](RUDPSettings& s) { s.maxHalfOpenPeers = 1; }, nullptr},
         {"no half-open peer", [](RUDPSettings& s) { s.maxHalfOpenPeers = 0; }, "maxHalfOpenPeers is 0"},
         {"payload of a bare header", [](RUDPSettings& s) { s.defaultMaxPayload = 4; }, nullptr},
-        {"payload shorter than a header", [](RUDPSettings& s) { s.defaultMaxPayload = 3; }, "defaultMaxPayload 3"},
+        {"payload shorter than a header", [](RUDPSettings& s) { s.defaultMaxPayload = 3; },
+         "defaultMaxPayload 3"},
         {"system socket buffers", [](RUDPSettings& s) { s.socketBufferBytes = 0; }, nullptr},
-        {"negative socket buffers", [](RUDPSettings& s) { s.socketBufferBytes = -1; }, "socketBufferBytes -1"},
+        {"negative socket buffers", [](RUDPSettings& s) { s.socketBufferBytes = -1; },
+         "socketBufferBytes -1"},
     };
     for (const SettingsCase& c : settingsCases)
     {
@@ -100,7 +105,8 @@ struct Transport
 
 const Transport kTransports[] = {
     {"tcp", [](const RUDPSettings&) { return std::make_unique<IOCPSocketProcessor>(); }},
-    {"reliable udp", [](const RUDPSettings& settings) { return std::make_unique<RUDPSocketProcessor>(settings); }},
+    {"reliable udp",
+     [](const RUDPSettings& settings) { return std::make_unique<RUDPSocketProcessor>(settings); }},
 };
 
 TEST(SettingsValidateTest, RefusedSettingsFailTheChannelWhenItIsMade)
@@ -121,14 +127,15 @@ TEST(SettingsValidateTest, RefusedSettingsFailTheChannelWhenItIsMade)
         serverConfig.m_channelConfig = std::make_shared<SocketChannelConfig>(config);
         auto serverLog = std::make_shared<test::ServerEventLog>();
         auto server = processor->CreateServerChannel(serverConfig, serverLog);
-        EXPECT_TRUE(clientLog->Events().empty()) << "the refusal comes at the first Process, like a connect's";
+        EXPECT_TRUE(clientLog->Events().empty())
+            << "the refusal comes at the first Process, like a connect's";
         processor->Process();
         EXPECT_EQ(clientLog->Events(), Events({"error 1001", "detach"}));
         EXPECT_FALSE(client->IsConnected());
         EXPECT_EQ(serverLog->Events(), Events({"error 1003"}));
         EXPECT_FALSE(server->IsConnected());
         EXPECT_EQ(log.Count("channel settings refused: m_bufferSize 0 is outside 1.." +
-                            std::to_string(SocketChannelConfig::kMaxBufferSize) +
+                            std::to_string(SocketChannelConfig::kMaxBufferBytes) +
                             " bytes; failing with 1001 (ConnectFailed)"),
                   1u);
         EXPECT_EQ(log.Count("channel settings refused: accepted channels: m_bufferSize 0"), 1u);
@@ -156,12 +163,18 @@ TEST(SettingsValidateTest, TheTransportCodesHaveOneTable)
         const char* described;
     };
     const Case cases[] = {
-        {kErrorHostNotResolved, "1000 (HostNotResolved)"}, {kErrorConnectFailed, "1001 (ConnectFailed)"},
-        {kErrorAcceptFailed, "1003 (AcceptFailed)"},       {kErrorChannelClosed, "1004 (ChannelClosed)"},
-        {kErrorConnectTimeout, "1005 (ConnectTimeout)"},   {kErrorReceiveFailed, "1006 (ReceiveFailed)"},
-        {kErrorSendFailed, "1007 (SendFailed)"},           {kErrorNoReadSpace, "1008 (NoReadSpace)"},
-        {kErrorReconnectGaveUp, "1010 (ReconnectGaveUp)"}, {999, "999"},
-        {1011, "1011"},                                    {kErrorAddressNotAvailable, "10049"},
+        {kErrorHostNotResolved, "1000 (HostNotResolved)"},
+        {kErrorConnectFailed, "1001 (ConnectFailed)"},
+        {kErrorAcceptFailed, "1003 (AcceptFailed)"},
+        {kErrorChannelClosed, "1004 (ChannelClosed)"},
+        {kErrorConnectTimeout, "1005 (ConnectTimeout)"},
+        {kErrorReceiveFailed, "1006 (ReceiveFailed)"},
+        {kErrorSendFailed, "1007 (SendFailed)"},
+        {kErrorNoReadSpace, "1008 (NoReadSpace)"},
+        {kErrorReconnectGaveUp, "1010 (ReconnectGaveUp)"},
+        {999, "999"},
+        {1011, "1011"},
+        {kErrorAddressNotAvailable, "10049"},
     };
     for (const Case& c : cases)
     {

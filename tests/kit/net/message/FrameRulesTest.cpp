@@ -5,8 +5,8 @@
 
 #include "support/FakeSocketChannel.h"
 #include "support/LogCapture.h"
-#include "support/MessageTestSupport.h"
 #include "support/MessageClasses.h"
+#include "support/MessageTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -105,38 +105,52 @@ TEST(FrameRulesTest, OneRuleSetOverTheStreamAndThePacketPath)
     };
     const std::uint32_t big = frame::kDefaultMaxBodyBytes;
     const Case cases[] = {
-        {"two whole frames in one chunk", big, {Join({PingFrame(1), PingFrame(2)})},
-         {{"message 1", "message 2"}, {}}, {{"message 1", "message 2"}, {}}},
-        {"empty and nil bodies", big, {Join({Frame({}), Frame({static_cast<char>(0xC0)}), PingFrame(3)})},
+        {"two whole frames in one chunk",
+         big,
+         {Join({PingFrame(1), PingFrame(2)})},
+         {{"message 1", "message 2"}, {}},
+         {{"message 1", "message 2"}, {}}},
+        {"empty and nil bodies",
+         big,
+         {Join({Frame({}), Frame({static_cast<char>(0xC0)}), PingFrame(3)})},
          {{"message null", "message 3"}, {"Message Deserialize failed: truncated\n"}},
          {{"message null", "message 3"}, {"Message Deserialize failed: truncated\n"}}},
         {"a body exactly at the limit", p7Body, {p7}, {{"message 7"}, {}}, {{"message 7"}, {}}},
-        {"a body one beyond the limit closes, later bytes are dropped", p7Body - 1, {p7, PingFrame(8)},
+        {"a body one beyond the limit closes, later bytes are dropped",
+         p7Body - 1,
+         {p7, PingFrame(8)},
          {{"error 1006"},
-          {"Message frame too long: length=" + std::to_string(p7Body) + " limit=" + std::to_string(p7Body - 1) +
-           ", closing the channel"},
+          {"Message frame too long: length=" + std::to_string(p7Body) +
+           " limit=" + std::to_string(p7Body - 1) + ", closing the channel"},
           true},
          {{"error 1006"},
-          {"Message frame too long: length=" + std::to_string(p7Body) + " limit=" + std::to_string(p7Body - 1)},
+          {"Message frame too long: length=" + std::to_string(p7Body) +
+           " limit=" + std::to_string(p7Body - 1)},
           true}},
-        {"4 GiB announced", big, {Bytes{-1, -1, -1, -1, 'x'}},
+        {"4 GiB announced",
+         big,
+         {Bytes{-1, -1, -1, -1, 'x'}},
          {{"error 1006"}, {"Message frame too long: length=4294967295"}, true},
          {{"error 1006"}, {"Message frame too long: length=4294967295"}, true}},
         // A stream keeps an incomplete frame whole for the next read; a payload is a unit of its own, so its
         // tail is dropped and the next payload is read from its own first byte (here the Ping's class id,
         // which announces far more than the limit).
-        {"a frame cut inside its body", big,
+        {"a frame cut inside its body",
+         big,
          {Join({PingFrame(4), Slice(p7, 0, 6)}), Join({Slice(p7, 6), PingFrame(5)})},
          {{"message 4", "message 7", "message 5"}, {}},
          {{"message 4", "error 1006"},
           {"Message frame incomplete at the end of a packet: 6 bytes dropped", tooLongOfPing},
           true}},
-        {"a header cut short", big, {Slice(p7, 0, 3), Slice(p7, 3)},
+        {"a header cut short",
+         big,
+         {Slice(p7, 0, 3), Slice(p7, 3)},
          {{"message 7"}, {}},
          {{"error 1006"},
           {"Message frame incomplete at the end of a packet: 3 bytes dropped", "Message frame too long"},
           true}},
-        {"bytes after the one object fail the frame, the next frame is delivered", big,
+        {"bytes after the one object fail the frame, the next frame is delivered",
+         big,
          {Join({Frame(Join({Body(PingFrame(6)), Bytes{static_cast<char>(0xC0)}})), PingFrame(9)})},
          {{"message 9"}, {"Message Deserialize failed: trailing bytes\n"}},
          {{"message 9"}, {"Message Deserialize failed: trailing bytes\n"}}},
@@ -159,7 +173,8 @@ TEST(FrameRulesTest, OneRuleSetOverTheStreamAndThePacketPath)
             for (const std::string& fragment : expected.logs)
             {
                 EXPECT_EQ(capture.Count(fragment), 1u) << fragment;
-                while (line < capture.Lines().size() && capture.Lines()[line].find(fragment) == std::string::npos)
+                while (line < capture.Lines().size() &&
+                       capture.Lines()[line].find(fragment) == std::string::npos)
                 {
                     ++line;
                 }
