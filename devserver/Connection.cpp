@@ -23,6 +23,10 @@ Connection::Connection(std::uint64_t id, Transport transport,
     {
         m_remote = m_channel->GetRemoteAddress();
     }
+    if (const auto* framed = dynamic_cast<const net::message::DefaultMessageChannel*>(m_channel.get()))
+    {
+        m_frames = framed->GetAdapter().get();
+    }
 }
 
 Connection::Connection(std::uint64_t id, std::shared_ptr<MultiPortSession> session)
@@ -32,6 +36,30 @@ Connection::Connection(std::uint64_t id, std::shared_ptr<MultiPortSession> sessi
     {
         m_remote = m_session->GetUdpChannel()->GetRemoteAddress();
     }
+}
+
+bool Connection::FrameOverdue(std::int64_t now, std::int64_t deadlineNs)
+{
+    if (m_frames == nullptr)
+    {
+        return false;
+    }
+    const std::uint64_t cut = m_frames->GetFramesCut();
+    if (m_frames->GetHeldFrameBytes() == 0)
+    {
+        m_heldSince = -1;
+    }
+    else if (m_heldSince < 0 || cut != m_framesSeen)
+    {
+        m_heldSince = now;
+    }
+    m_framesSeen = cut;
+    return m_heldSince >= 0 && now - m_heldSince > deadlineNs;
+}
+
+std::size_t Connection::GetHeldFrameBytes() const
+{
+    return m_frames != nullptr ? m_frames->GetHeldFrameBytes() : 0;
 }
 
 std::string Connection::Describe() const

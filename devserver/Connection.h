@@ -4,10 +4,12 @@
 
 #include "client/core/UID.h"
 #include "devserver/MultiPortSession.h"
+#include "net/message/DefaultMessageChannel.h"
 #include "net/message/MessageChannel.h"
 #include "net/object/Object.h"
 #include "net/socket/Address.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,6 +54,13 @@ public:
     void Close();
     bool IsClosing() const { return m_closing; }
 
+    // True once the channel has held the same incomplete frame for longer than deadlineNs, at `now`
+    // (monotonic nanoseconds); a frame completed since the last look starts the wait again. Called every
+    // pass; always false on a multi-port session, whose messages come whole in datagrams.
+    bool FrameOverdue(std::int64_t now, std::int64_t deadlineNs);
+    // Bytes of the incomplete frame the channel holds (0 when none).
+    std::size_t GetHeldFrameBytes() const;
+
     // Counts one more received message and returns the count.
     std::int64_t CountReceived() { return ++m_received; }
 
@@ -67,6 +76,11 @@ private:
     std::shared_ptr<client::core::UID> m_uid;
     std::int64_t m_received = 0;
     bool m_closing = false;
+    // The channel's receiving side, when it cuts frames (owned by m_channel).
+    const net::message::DefaultMessageChannel::Adapter* m_frames = nullptr;
+    std::uint64_t m_framesSeen = 0;
+    // When the incomplete frame was first seen; -1 while none is held.
+    std::int64_t m_heldSince = -1;
 };
 
 } // namespace nolva::devserver

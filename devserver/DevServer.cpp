@@ -5,6 +5,7 @@
 #include "devserver/DevServerLog.h"
 #include "devserver/ReliableUdpProcessor.h"
 #include "net/channel/SocketAddressUtil.h"
+#include "net/channel/SocketErrors.h"
 #include "net/logging/LogManager.h"
 #include "net/message/ProcessorFactory.h"
 #include "net/message/TcpProcessorFactory.h"
@@ -176,6 +177,7 @@ void DevServer::Process()
         m_multiPort->Process();
     }
     SendDueAnswers();
+    CloseStalledFrames();
 }
 
 void DevServer::Run(const std::atomic<bool>& stop, std::chrono::milliseconds idle)
@@ -228,7 +230,8 @@ std::uint16_t DevServer::GetRoomPort(std::int32_t protocol) const
 void DevServer::OnListenFailed(const char* listener, std::int32_t code)
 {
     m_listenFailed = true;
-    NOLVA_LOG_ERROR(DevServerLogger(), listener << " listener failed with socket error " << code);
+    NOLVA_LOG_ERROR(DevServerLogger(), listener << " listener failed with socket error "
+                                                << net::channel::DescribeTransportError(code));
 }
 
 // Connections
@@ -276,6 +279,34 @@ void DevServer::OnConnectionClosed(const std::shared_ptr<Connection>& connection
     NOLVA_LOG_INFO(DevServerLogger(), "connection " << connection->GetId() << " closed ("
                                                     << TransportName(connection->GetTransport()) << ", "
                                                     << connection->Describe() << ")");
+}
+
+void DevServer::CloseStalledFrames()
+{
+    const std::int64_t deadlineMs = m_config.m_frameDeadlineMs;
+    if (deadlineMs <= 0)
+    {
+        return;
+    }
+    const std::int64_t now = Now();
+    std::vector<std::shared_ptr<Connection>> stalled;
+    for (const auto& [id, connection] : m_connections)
+    {
+        if (!connection->IsClosing() &&
+            connection->FrameOverdue(now, deadlineMs * net::util::kNanosecondsPerMillisecond))
+        {
+            stalled.push_back(connection);
+        }
+    }
+    // Closed after the walk: a close may end the connection, and its entry, at once.
+    for (const std::shared_ptr<Connection>& connection : stalled)
+    {
+        NOLVA_LOG_INFO(DevServerLogger(), "connection " << connection->GetId()
+                                                        << " closed: a frame stayed incomplete for more than "
+                                                        << deadlineMs << " ms ("
+                                                        << connection->GetHeldFrameBytes() << " bytes held)");
+        connection->Close();
+    }
 }
 
 void DevServer::DropConnections()

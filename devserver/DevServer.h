@@ -123,6 +123,8 @@ private:
     void Answer(Connection& connection, const net::object::Object& request, std::int32_t requestId,
                 const std::shared_ptr<net::object::Object>& answer, const char* note);
     void SendDueAnswers();
+    // Closes the connections that kept one frame incomplete past the frame deadline.
+    void CloseStalledFrames();
     std::int64_t Now() const { return m_config.m_clock.MonotonicNanoseconds(); }
 
     DevServerConfig m_config;

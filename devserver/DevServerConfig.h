@@ -24,6 +24,8 @@ struct ListenerConfig
 
 struct DevServerConfig
 {
+    static constexpr std::int64_t kDefaultFrameDeadlineMs = 10000;
+
     // Address every listener binds.
     std::string m_host = "127.0.0.1";
     // The master server (TCP).
@@ -46,6 +48,10 @@ struct DevServerConfig
     // Server nonces held at once (each is kept until one lifetime after it expires); a challenge beyond
     // that fails with 1013 until old ones are forgotten. Challenges need no login, so this bounds them.
     std::size_t m_maxOutstandingNonces = SessionService::kDefaultMaxOutstandingNonces;
+    // Milliseconds a connection may hold one incomplete frame (a header or body still arriving) before it
+    // is closed, so that a peer cannot keep a connection and its buffers by sending a frame slowly or not at
+    // all; 0 or less: no deadline.
+    std::int64_t m_frameDeadlineMs = kDefaultFrameDeadlineMs;
     // Every request but the login, the session challenge and restore and the clock sync needs a login.
     bool m_requireLogin = true;
 

@@ -6,6 +6,7 @@
 #include "net/channel/ServerSocketChannelListener.h"
 #include "net/channel/SocketChannel.h"
 #include "net/channel/SocketChannelListener.h"
+#include "net/frame/Frame.h"
 #include "support/RawSocket.h"
 
 #include <chrono>
@@ -69,14 +70,7 @@ using nolva::test::LoopbackAddress;
 using nolva::test::RawSocket;
 
 // A big-endian length followed by the body.
-inline Bytes Frame(const Bytes& body)
-{
-    const auto length = static_cast<std::uint32_t>(body.size());
-    Bytes frame = {static_cast<char>(length >> 24), static_cast<char>(length >> 16),
-                   static_cast<char>(length >> 8), static_cast<char>(length)};
-    frame.insert(frame.end(), body.begin(), body.end());
-    return frame;
-}
+inline Bytes Frame(const Bytes& body) { return frame::FrameBody(body); }
 
 // A socket-level listener that writes every event into a log ("connect", "read", "close", "error 1001",
 // "detach") and keeps the bytes it reads.

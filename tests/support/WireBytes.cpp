@@ -1,5 +1,6 @@
 #include "support/WireBytes.h"
 
+#include "net/frame/Frame.h"
 #include "net/io/msgpack/MessagePackDecoder.h"
 #include "net/io/msgpack/MessagePackEncoder.h"
 #include "net/serialization/Serialization.h"
@@ -38,6 +39,8 @@ Bytes FromHex(const std::string& hex)
     }
     return bytes;
 }
+
+Bytes Framed(const Bytes& body) { return net::frame::FrameBody(body); }
 
 std::string ToHex(const Bytes& bytes, const char* separator)
 {

@@ -52,6 +52,10 @@ struct Decoded
     std::size_t remaining = 0;
 };
 
+// The body behind its 4-byte length, as a message channel sends it.
+Bytes Framed(const Bytes& body);
+inline Bytes FramedObject(const ObjectPtr& object) { return Framed(Encode(object)); }
+
 // Reads one object expecting the given class (any object when null).
 Decoded Decode(const Bytes& bytes, const net::object::MetaClass* expected = nullptr);
 

@@ -114,7 +114,8 @@ bool ConnectOperation::PollStep()
     }
     else
     {
-        const std::int64_t elapsedMs = (m_clock() - m_startTime) / util::kNanosecondsPerMillisecond;
+        const std::int64_t elapsedMs =
+            (m_clock.MonotonicNanoseconds() - m_startTime) / util::kNanosecondsPerMillisecond;
         if (elapsedMs < m_timeoutMs)
         {
             return false;

@@ -5,10 +5,10 @@
 #pragma once
 
 #include "net/channel/SocketOperation.h"
-#include "net/channel/SteadyClock.h"
 #include "net/socket/Address.h"
 #include "net/socket/AddressResolver.h"
 #include "net/socket/Socket.h"
+#include "net/util/Clock.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,10 +28,10 @@ public:
     ConnectOperation(std::shared_ptr<socket::AddressResolver> resolver, std::string host, std::int32_t port,
                      std::int32_t socketType, std::int32_t timeoutMs, Success success, Failure failure);
 
-    // Replaces the clock (before StampStart).
-    void SetClock(NanosecondClock clock) { m_clock = std::move(clock); }
+    // Replaces the clock, whose monotonic reading times the connect (before StampStart).
+    void SetClock(util::Clock clock) { m_clock = std::move(clock); }
     // Takes the start time from the clock; the creator calls it right after construction.
-    void StampStart() { m_startTime = m_clock(); }
+    void StampStart() { m_startTime = m_clock.MonotonicNanoseconds(); }
 
     bool TryStep() override;
 
@@ -50,7 +50,7 @@ private:
     std::unique_ptr<socket::Socket> m_socket;
     socket::Address m_remoteAddress;
     std::int64_t m_startTime = 0;
-    NanosecondClock m_clock = SteadyNanoseconds;
+    util::Clock m_clock;
 };
 
 } // namespace nolva::net::channel

@@ -1,6 +1,7 @@
 #include "net/channel/IOCPServerChannel.h"
 
 #include "net/channel/CloseOperation.h"
+#include "net/channel/FailedOperation.h"
 #include "net/channel/IOCPSocketChannel.h"
 #include "net/channel/ListenOperation.h"
 #include "net/channel/SocketErrors.h"
@@ -24,6 +25,12 @@ void IOCPServerChannel::StartListen()
         return;
     }
     auto self = shared_from_this();
+    if (const std::string refusal = m_config->Validate(); !refusal.empty())
+    {
+        core->Queue(RefuseSettings(
+            refusal, [self](std::int32_t code) { self->OnListenFailed(code); }, kErrorAcceptFailed));
+        return;
+    }
     core->Queue(std::make_unique<ListenOperation>(
         core->GetResolver(), m_config->m_host, m_config->m_port, SOCK_STREAM,
         [self](std::unique_ptr<socket::Socket> socket) { self->OnListening(std::move(socket)); },

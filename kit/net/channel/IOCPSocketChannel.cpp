@@ -99,6 +99,13 @@ void IOCPSocketChannel::StartConnect()
             [self](std::int32_t code) { self->OnResolveFailed(code); }, kErrorAddressNotAvailable));
         return;
     }
+    if (const std::string refusal = m_config != nullptr ? m_config->Validate() : std::string();
+        !refusal.empty())
+    {
+        core->Queue(RefuseSettings(
+            refusal, [self](std::int32_t code) { self->OnResolveFailed(code); }, kErrorConnectFailed));
+        return;
+    }
     const auto port = static_cast<std::uint16_t>(configured);
     const std::string host = m_config != nullptr ? m_config->m_host : std::string();
     core->Queue(std::make_unique<GetAddressOperation>(

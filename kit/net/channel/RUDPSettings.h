@@ -4,19 +4,21 @@
 #pragma once
 
 #include "net/channel/ReliabilityParameters.h"
+#include "net/frame/Frame.h"
 #include "net/util/Clock.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace nolva::net::channel
 {
 
 struct RUDPSettings
 {
-    // The largest reassembled payload when a channel's configuration does not say (a message channel's
-    // configuration does: its largest body plus the 4-byte length): 16 MiB + 4 bytes.
-    static constexpr std::size_t kDefaultMaxPayload = 16u * 1024u * 1024u + 4u;
+    // The largest reassembled payload when there is no channel configuration to say (a configuration does:
+    // its largest body plus the 4-byte length): 16 MiB + 4 bytes.
+    static constexpr std::size_t kDefaultMaxPayload = frame::kDefaultMaxBodyBytes + frame::kFrameHeaderBytes;
     static constexpr std::size_t kDefaultMaxHalfOpenPeers = 1024;
     // A keep-alive is answered with every unacknowledged packet at once, so a socket needs room for a whole
     // send window; the system's default (about 200 KiB) holds fewer than 200 datagrams. The system may cap
@@ -34,6 +36,25 @@ struct RUDPSettings
     // Receive and send buffer asked for every socket the processor connects or listens on; 0 keeps the
     // system's default.
     int socketBufferBytes = kDefaultSocketBufferBytes;
+
+    // Why a processor with these settings can make no channel, or empty when it can; each channel it is
+    // asked for is then refused like one with invalid channel settings.
+    std::string Validate() const
+    {
+        if (maxHalfOpenPeers == 0)
+        {
+            return "maxHalfOpenPeers is 0: no peer could connect";
+        }
+        if (defaultMaxPayload < frame::kFrameHeaderBytes)
+        {
+            return "defaultMaxPayload " + std::to_string(defaultMaxPayload) + " holds no frame header";
+        }
+        if (socketBufferBytes < 0)
+        {
+            return "socketBufferBytes " + std::to_string(socketBufferBytes) + " is negative";
+        }
+        return {};
+    }
 };
 
 } // namespace nolva::net::channel

@@ -7,8 +7,7 @@
 #include "net/channel/RUDPSocketChannel.h"
 #include "net/channel/SocketErrors.h"
 #include "net/channel/SocketLog.h"
-// Only for the type of the configuration the message channel hands down, whose body limit bounds a payload.
-#include "net/message/MessageChannelConfig.h"
+#include "net/frame/Frame.h"
 
 #include <algorithm>
 #include <sys/socket.h>
@@ -114,19 +113,13 @@ RUDPSocketProcessor::~RUDPSocketProcessor()
 
 std::size_t RUDPSocketProcessor::MaxPayloadFor(const SocketChannelConfig* config, std::size_t fallback)
 {
-    if (const auto* messageConfig = dynamic_cast<const message::MessageChannelConfig*>(config))
-    {
-        return static_cast<std::size_t>(messageConfig->m_maxBodyLength) + 4;
-    }
-    return fallback;
+    return config != nullptr ? static_cast<std::size_t>(config->m_maxBodyBytes) + frame::kFrameHeaderBytes
+                             : fallback;
 }
 
 std::shared_ptr<SocketChannelConfig> RUDPSocketProcessor::CopyConfig(const SocketChannelConfig& config)
 {
-    if (const auto* messageConfig = dynamic_cast<const message::MessageChannelConfig*>(&config))
-    {
-        return std::make_shared<message::MessageChannelConfig>(*messageConfig);
-    }
+    // Only the socket channel's own settings are copied; derived ones stay the caller's.
     return std::make_shared<SocketChannelConfig>(config);
 }
 
@@ -142,8 +135,17 @@ RUDPSocketProcessor::CreateChannel(const SocketChannelConfig& config,
     const std::int32_t timeout = ConnectTimeoutOrDefault(copy.get());
     channel->ApplyConfig(copy, MaxPayloadFor(copy.get(), m_settings.defaultMaxPayload));
     auto failure = [this, channel](std::int32_t code) { OnConnectFailed(channel, code); };
+    std::string refusal = m_settings.Validate();
+    if (refusal.empty())
+    {
+        refusal = copy->Validate();
+    }
+    if (!refusal.empty())
+    {
+        m_operations.push_back(RefuseSettings(refusal, std::move(failure), kErrorConnectFailed));
+    }
     // No datagram can go to port 0; a port out of range fails in the connect operation.
-    if (port == 0)
+    else if (port == 0)
     {
         m_operations.push_back(std::make_unique<FailedOperation>(std::move(failure), kErrorConnectFailed));
     }
@@ -154,10 +156,7 @@ RUDPSocketProcessor::CreateChannel(const SocketChannelConfig& config,
             [this, channel](std::unique_ptr<socket::Socket> socket, socket::Address& remote)
             { OnConnected(channel, std::move(socket), remote); },
             std::move(failure));
-        if (m_settings.clock.monotonic)
-        {
-            operation->SetClock(m_settings.clock.monotonic);
-        }
+        operation->SetClock(m_settings.clock);
         operation->StampStart();
         m_operations.push_back(std::move(operation));
     }
@@ -176,6 +175,19 @@ RUDPSocketProcessor::CreateServerChannel(const ServerSocketChannelConfig& config
     copy->m_port = config.m_port;
     copy->m_channelConfig = config.m_channelConfig;
     server->SetConfig(copy);
+    std::string refusal = m_settings.Validate();
+    if (refusal.empty())
+    {
+        refusal = copy->Validate();
+    }
+    if (!refusal.empty())
+    {
+        m_operations.push_back(RefuseSettings(
+            refusal, [this, server](std::int32_t code) { OnListenFailed(server, code); },
+            kErrorAcceptFailed));
+        m_listening.push_back(server);
+        return server;
+    }
     m_operations.push_back(std::make_unique<ListenOperation>(
         m_resolver, copy->m_host, copy->m_port, SOCK_DGRAM,
         [this, server](std::unique_ptr<socket::Socket> socket) { OnListening(server, std::move(socket)); },

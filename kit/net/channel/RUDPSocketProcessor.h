@@ -56,10 +56,10 @@ public:
     void RemoveChannel(const RUDPSocketChannel* channel);
     void RemoveServerChannel(const RUDPServerChannel* server);
     const RUDPSettings& GetSettings() const { return m_settings; }
-    // The largest payload for a channel of this configuration: a message channel's largest body plus its
-    // 4-byte length, otherwise the fallback.
+    // The largest payload for a channel of this configuration: its largest frame body plus the 4-byte
+    // length; the fallback without a configuration.
     static std::size_t MaxPayloadFor(const SocketChannelConfig* config, std::size_t fallback);
-    // A copy that keeps the dynamic type, so that a message channel's body limit survives it.
+    // A copy of the socket channel's settings (the body limit among them).
     static std::shared_ptr<SocketChannelConfig> CopyConfig(const SocketChannelConfig& config);
 
     // --- State, for tests and diagnostics ---

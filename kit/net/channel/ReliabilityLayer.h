@@ -10,6 +10,7 @@
 #include "net/channel/RUDPPacket.h"
 #include "net/channel/ReliabilityParameters.h"
 #include "net/channel/ResendPacketData.h"
+#include "net/channel/SocketChannelConfig.h"
 #include "net/util/Clock.h"
 #include "net/util/TimeoutTimer.h"
 #include "net/util/concurrent/DefaultScheduledExecutor.h"
@@ -30,7 +31,8 @@ public:
     static constexpr std::int32_t kAcceptingMode = 0;
     static constexpr std::int32_t kConnectingMode = 1;
     // The channel's default connect time-out; 0 means the handshake never times out.
-    static constexpr std::uint32_t kDefaultConnectTimeout = 5000;
+    static constexpr auto kDefaultConnectTimeout =
+        static_cast<std::uint32_t>(SocketChannelConfig::kDefaultConnectTimeout);
     // Payload bytes held ahead of a gap; the channel lowers it to its maximum frame length.
     static constexpr std::size_t kDefaultOutOfOrderLimit = 1u << 20;
     // Floors for parameters that pace our own sends, whoever chose them (a SYN+ACK can carry 0).

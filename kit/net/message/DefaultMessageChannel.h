@@ -21,6 +21,11 @@ namespace nolva::net::stream
 class MemoryStream;
 }
 
+namespace nolva::net::frame
+{
+struct CutOutcome;
+}
+
 namespace nolva::net::message
 {
 
@@ -74,11 +79,20 @@ public:
     std::int32_t GetAttempts() const { return m_attempts; }
     bool HasConnected() const { return m_connected; }
     bool IsHoldingChannel() const { return m_channelHold != nullptr; }
+    // Frames cut so far, and bytes of a frame received in part that wait for the rest (0 when none): a
+    // server that bounds how long a peer may keep a frame unfinished reads them. Read them on the thread
+    // that runs the processor.
+    std::uint64_t GetFramesCut() const { return m_framesCut; }
+    std::size_t GetHeldFrameBytes() const { return m_heldFrameBytes; }
 
 private:
     // Decodes one body and delivers it; a body that does not decode is skipped with a WARN.
     void Deliver(stream::MemoryStream& body, std::uint32_t length);
-    void RejectFrame(const channel::SocketChannelEvent& event, std::uint32_t length, std::uint32_t limit);
+    void RejectFrame(const std::shared_ptr<channel::SocketChannel>& channel, std::uint32_t length,
+                     std::uint32_t limit);
+    // Cuts and delivers every whole frame of the source, by the one rule set of both paths.
+    template <class Source>
+    frame::CutOutcome Cut(Source& source);
 
     std::weak_ptr<channel::SocketProcessor> m_processor;
     std::weak_ptr<DefaultMessageChannel> m_channel;
@@ -90,6 +104,8 @@ private:
     bool m_retryPending = false;
     // An over-long frame was announced: every later byte of the stream is dropped.
     bool m_rejecting = false;
+    std::uint64_t m_framesCut = 0;
+    std::size_t m_heldFrameBytes = 0;
 };
 
 } // namespace nolva::net::message

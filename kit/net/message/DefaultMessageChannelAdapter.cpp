@@ -4,6 +4,8 @@
 
 #include "net/channel/SocketErrors.h"
 #include "net/channel/SocketLog.h"
+#include "net/frame/FrameCutter.h"
+#include "net/io/DecodeFailure.h"
 #include "net/io/msgpack/MessagePackDecoder.h"
 #include "net/message/ListenerSnapshot.h"
 #include "net/message/ServerMessageChannel.h"
@@ -19,29 +21,35 @@ namespace nolva::net::message
 namespace
 {
 
-constexpr std::size_t kHeaderSize = 4;
-
-std::uint32_t BigEndian32(const char* bytes)
+// Reads the one object a body holds; the reason when there is none, or more than the object.
+io::DecodeFailure Decode(stream::MemoryStream& body, std::uint32_t length,
+                         std::shared_ptr<object::Object>& message)
 {
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
-    return (static_cast<std::uint32_t>(b[0]) << 24) | (static_cast<std::uint32_t>(b[1]) << 16) |
-           (static_cast<std::uint32_t>(b[2]) << 8) | static_cast<std::uint32_t>(b[3]);
-}
-
-// Metaclasses read from the wire are the registered singletons: shared, never deleted.
-std::shared_ptr<object::Object> Own(object::Object* decoded)
-{
-    if (decoded != nullptr && decoded->GetMetaClass() == object::MetaClassT<object::MetaClass>::GetInstance())
+    if (length == 0)
     {
-        return std::shared_ptr<object::Object>(decoded, [](object::Object*) {});
+        return io::DecodeFailure::kTruncated;
     }
-    return std::shared_ptr<object::Object>(decoded);
+    io::msgpack::MessagePackDecoder decoder;
+    decoder.SetStream(&body);
+    io::TakeDecodeFailure();
+    if (!serialization::SerializationManager::GetInstance()->ReadSharedObject(
+            decoder, object::MetaClassT<object::Object>::GetInstance(), message))
+    {
+        const io::DecodeFailure failure = io::TakeDecodeFailure();
+        return failure != io::DecodeFailure::kNone ? failure : io::DecodeFailure::kWrongType;
+    }
+    if (body.Remaining() != 0)
+    {
+        message.reset();
+        return io::DecodeFailure::kTrailingBytes;
+    }
+    return io::DecodeFailure::kNone;
 }
 
 std::uint32_t BodyLimit(const std::shared_ptr<DefaultMessageChannel>& channel)
 {
     const MessageChannelConfig* config = channel != nullptr ? channel->GetConfig() : nullptr;
-    return config != nullptr ? config->m_maxBodyLength : MessageChannelConfig::kDefaultMaxBodyLength;
+    return config != nullptr ? config->m_maxBodyBytes : frame::kDefaultMaxBodyBytes;
 }
 
 // Borrows a pooled stream for the duration of one receive.
@@ -72,19 +80,12 @@ void DefaultMessageChannel::Adapter::Wire(const std::weak_ptr<channel::SocketPro
 
 void DefaultMessageChannel::Adapter::Deliver(stream::MemoryStream& body, std::uint32_t length)
 {
-    object::Object* decoded = nullptr;
-    bool ok = false;
-    if (length > 0)
+    std::shared_ptr<object::Object> message;
+    const io::DecodeFailure failure = Decode(body, length, message);
+    if (failure != io::DecodeFailure::kNone)
     {
-        io::msgpack::MessagePackDecoder decoder;
-        decoder.SetStream(&body);
-        ok = serialization::SerializationManager::GetInstance()->ReadObject(
-            decoder, object::MetaClassT<object::Object>::GetInstance(), decoded);
-    }
-    std::shared_ptr<object::Object> message = Own(decoded);
-    if (!ok)
-    {
-        NOLVA_LOG_WARN(channel::ChannelLogger(), "Message Deserialize failed: unknown type\n");
+        NOLVA_LOG_WARN(channel::ChannelLogger(),
+                       "Message Deserialize failed: " << io::DecodeFailureText(failure) << "\n");
         return;
     }
     if (message != nullptr)
@@ -106,14 +107,29 @@ void DefaultMessageChannel::Adapter::Deliver(stream::MemoryStream& body, std::ui
     }
 }
 
-void DefaultMessageChannel::Adapter::RejectFrame(const channel::SocketChannelEvent& event,
+void DefaultMessageChannel::Adapter::RejectFrame(const std::shared_ptr<channel::SocketChannel>& channel,
                                                  std::uint32_t length, std::uint32_t limit)
 {
     NOLVA_LOG_WARN(channel::ChannelLogger(), "Message frame too long: length=" << length << " limit=" << limit
                                                                                << ", closing the channel");
     m_rejecting = true;
-    OnError(channel::SocketChannelErrorEvent{event.channel, channel::kErrorReceiveFailed});
-    event.channel->Close();
+    OnError(channel::SocketChannelErrorEvent{channel, channel::kErrorReceiveFailed});
+    channel->Close();
+}
+
+template <class Source>
+frame::CutOutcome DefaultMessageChannel::Adapter::Cut(Source& source)
+{
+    PooledStream body;
+    const frame::CutOutcome outcome =
+        frame::CutFrames(source, BodyLimit(m_channel.lock()), *body,
+                         [this](stream::MemoryStream& frameBody, std::uint32_t length)
+                         {
+                             ++m_framesCut;
+                             Deliver(frameBody, length);
+                         });
+    m_heldFrameBytes = outcome.stop == frame::CutStop::kIncomplete ? outcome.leftoverBytes : 0;
+    return outcome;
 }
 
 void DefaultMessageChannel::Adapter::OnRead(const channel::SocketChannelEvent& event)
@@ -123,78 +139,42 @@ void DefaultMessageChannel::Adapter::OnRead(const channel::SocketChannelEvent& e
     {
         return;
     }
-    if (m_rejecting)
+    if (!m_rejecting)
     {
-        buffer->SetReaderIndex(buffer->ReadableBytes());
-        return;
-    }
-    const std::uint32_t limit = BodyLimit(m_channel.lock());
-    PooledStream body;
-    std::uint64_t available = buffer->ReadableBytes();
-    while (available >= kHeaderSize)
-    {
-        // The mark lets an incomplete frame be put back whole.
-        buffer->MarkReaderIndex();
-        char header[kHeaderSize];
-        if (buffer->Read(header, kHeaderSize) < kHeaderSize)
+        frame::ListBufferSource source(*buffer);
+        const frame::CutOutcome outcome = Cut(source);
+        if (outcome.stop != frame::CutStop::kTooLong)
         {
-            buffer->ResetReaderIndex();
-            break;
-        }
-        const std::uint32_t length = BigEndian32(header);
-        if (length > limit)
-        {
-            buffer->ClearReaderMark();
-            buffer->SetReaderIndex(buffer->ReadableBytes());
-            RejectFrame(event, length, limit);
+            // An incomplete frame stays in the buffer for the next read.
             return;
         }
-        if (available < static_cast<std::uint64_t>(length) + kHeaderSize)
-        {
-            buffer->ResetReaderIndex();
-            break;
-        }
-        (*body).Clear();
-        (*body).ResizeForOverwrite(length);
-        if (length > 0 && buffer->Read((*body).Data(), length) < length)
-        {
-            buffer->ResetReaderIndex();
-            break;
-        }
-        // The reader now stands right after the frame; clearing the mark lets its blocks go back to the pool
-        // before the listeners run.
-        buffer->ClearReaderMark();
-        Deliver(*body, length);
-        available = buffer->ReadableBytes();
+        buffer->SetReaderIndex(buffer->ReadableBytes());
+        m_heldFrameBytes = 0;
+        RejectFrame(event.channel, outcome.announcedBytes, BodyLimit(m_channel.lock()));
+        return;
     }
+    buffer->SetReaderIndex(buffer->ReadableBytes());
 }
 
 void DefaultMessageChannel::Adapter::OnPacket(const channel::SocketChannelPacketEvent& event)
 {
     stream::FixedSizeMemoryStream* packet = event.packet.get();
-    if (packet == nullptr)
+    if (packet == nullptr || m_rejecting)
     {
         return;
     }
-    PooledStream body;
-    std::uint64_t available = packet->Available();
-    while (available >= kHeaderSize)
+    frame::PacketSource source(*packet);
+    const frame::CutOutcome outcome = Cut(source);
+    // Nothing carries over to a later payload: a payload is a whole unit of the sender's writes.
+    m_heldFrameBytes = 0;
+    if (outcome.stop == frame::CutStop::kTooLong)
     {
-        char header[kHeaderSize];
-        packet->Read(header, kHeaderSize);
-        const std::uint32_t length = BigEndian32(header);
-        if (available < static_cast<std::uint64_t>(length) + kHeaderSize)
-        {
-            break;
-        }
-        (*body).Clear();
-        (*body).ResizeForOverwrite(length);
-        if (length > 0 && packet->Read((*body).Data(), length) < length)
-        {
-            break;
-        }
-        Deliver(*body, length);
-        available = packet->Available();
+        RejectFrame(event.channel, outcome.announcedBytes, BodyLimit(m_channel.lock()));
+    }
+    else if (outcome.stop == frame::CutStop::kIncomplete)
+    {
+        NOLVA_LOG_WARN(channel::ChannelLogger(), "Message frame incomplete at the end of a packet: "
+                                                     << outcome.leftoverBytes << " bytes dropped");
     }
 }
 

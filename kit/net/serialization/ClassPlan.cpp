@@ -2,6 +2,7 @@
 // once per class.
 #include "net/serialization/ClassPlan.h"
 
+#include "net/io/DecodeFailure.h"
 #include "net/object/MetaClassT.h"
 #include "net/object/PointerValueComparator.h"
 #include "net/object/WrapperObjectImpl.h"
@@ -340,6 +341,7 @@ bool CountProperties(const ClassPlan& plan, const object::MetaClass* own, const 
 
 bool DepthGuard::WarnTooDeep(const char* operation)
 {
+    io::NoteDecodeFailure(io::DecodeFailure::kDepth);
     NOLVA_LOG_WARN(GetSerializationLogger(),
                    operation << " nested deeper than " << DefaultSerializationManager::kMaxDepth);
     return true;

@@ -3,6 +3,7 @@
 // in one allocation with their control block.
 #pragma once
 
+#include "net/io/DecodeFailure.h"
 #include "net/io/Decoder.h"
 #include "net/io/msgpack/MessagePackDirect.h"
 #include "net/logging/Logger.h"
@@ -120,6 +121,7 @@ private:
                 // Only Object classes may be made from the wire; a plain-type id must not reach a serializer.
                 if (!plan->isObjectClass)
                 {
+                    io::NoteDecodeFailure(io::DecodeFailure::kWrongClass);
                     NOLVA_LOG_WARN(
                         GetSerializationLogger(),
                         "ReadObjectBegin failed. not an object class, classId=" << metaClass->GetClassId());
@@ -158,6 +160,7 @@ private:
             (plan->isMetaClass && expected != m_plans.MetaClassClass()) ||
             (object != nullptr && !object->IsInstanceOf(metaClass)))
         {
+            io::NoteDecodeFailure(io::DecodeFailure::kWrongClass);
             NOLVA_LOG_WARN(GetSerializationLogger(),
                            "ReadObject class " << metaClass->GetName() << " is not the expected "
                                                << (expected != nullptr ? expected->GetName() : "null"));

@@ -1,44 +1,15 @@
-// The lookup shared by the formatters of contiguous code ranges: one table row per code, from the first
-// code of the range on.
+// The lookup shared by the formatters of contiguous code ranges: the kit-wide table of net::util.
 #pragma once
 
+#include "net/util/ErrorTable.h"
+
 #include <cstddef>
-#include <cstdint>
-#include <string>
 
 namespace nolva::client::core::error
 {
 
-struct ErrorTableEntry
-{
-    const char* name;
-    const char* sentence;
-};
-
+using ErrorTableEntry = net::util::ErrorTableEntry;
 template <std::size_t N>
-struct ErrorTable
-{
-    std::int32_t firstCode;
-    ErrorTableEntry entries[N];
-
-    // Null when the code lies outside; the unsigned difference also rejects codes below the first.
-    const ErrorTableEntry* Find(std::int32_t code) const
-    {
-        const auto index = static_cast<std::uint32_t>(static_cast<std::int64_t>(code) - firstCode);
-        return index < N ? &entries[index] : nullptr;
-    }
-
-    const char* GetName(std::int32_t code) const
-    {
-        const ErrorTableEntry* entry = Find(code);
-        return entry != nullptr ? entry->name : nullptr;
-    }
-
-    std::string GetMessage(std::int32_t code) const
-    {
-        const ErrorTableEntry* entry = Find(code);
-        return entry != nullptr ? std::string(entry->sentence) : "Unknown error: " + std::to_string(code);
-    }
-};
+using ErrorTable = net::util::ErrorTable<N>;
 
 } // namespace nolva::client::core::error

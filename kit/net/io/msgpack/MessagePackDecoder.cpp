@@ -26,6 +26,17 @@ const std::shared_ptr<logging::Logger>& GetIoLogger()
     return logger;
 }
 
+// A count or length announced by the input against the room there is for it, noting the refusal.
+bool FitsRemaining(std::uint64_t count, std::uint64_t room)
+{
+    if (count > room)
+    {
+        NoteDecodeFailure(DecodeFailure::kCount);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 const object::MetaClass* MessagePackDecoder::LookUpClassSlow(std::int32_t classId)
@@ -43,6 +54,7 @@ const object::MetaClass* MessagePackDecoder::LookUpClassSlow(std::int32_t classI
 
 const object::MetaClass* MessagePackDecoder::WarnUnknownClass(std::int32_t classId)
 {
+    NoteDecodeFailure(DecodeFailure::kUnknownClass);
     NOLVA_LOG_WARN(GetIoLogger(), "MetaClass is not registered for classId=" << classId);
     return nullptr;
 }
@@ -213,7 +225,7 @@ bool MessagePackDecoder::ReadStringHeader(std::size_t& length)
     }
     m_reader.BeginPayload(static_cast<std::size_t>(n));
     length = static_cast<std::size_t>(n);
-    return n <= m_reader.Available();
+    return FitsRemaining(n, m_reader.Available());
 }
 
 bool MessagePackDecoder::ReadStringSlow(std::string& value)
@@ -352,7 +364,7 @@ bool MessagePackDecoder::ReadArrayBeginSlow(std::int32_t& size)
     std::uint64_t count = 0;
     if (!ReadCount(kFormatFixArray, kFormatArray16, kFormatArray32, count) ||
         count > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) ||
-        count > m_reader.Available())
+        !FitsRemaining(count, m_reader.Available()))
     {
         return false;
     }
@@ -365,7 +377,7 @@ bool MessagePackDecoder::ReadMapBeginSlow(std::int32_t& size)
     std::uint64_t count = 0;
     if (!ReadCount(kFormatFixMap, kFormatMap16, kFormatMap32, count) ||
         count > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) ||
-        count > m_reader.Available() / 2)
+        !FitsRemaining(count, m_reader.Available() / 2))
     {
         return false;
     }
@@ -376,7 +388,7 @@ bool MessagePackDecoder::ReadMapBeginSlow(std::int32_t& size)
 bool MessagePackDecoder::ReadString(char* buffer, std::size_t size)
 {
     std::size_t length = 0;
-    if (!ReadStringHeader(length) || length > size)
+    if (!ReadStringHeader(length) || !FitsRemaining(length, size))
     {
         return false;
     }
@@ -426,7 +438,7 @@ bool MessagePackDecoder::ReadBytesBegin(std::size_t& length)
     default: return false;
     }
     m_reader.BeginPayload(static_cast<std::size_t>(n));
-    if (n > m_reader.Available())
+    if (!FitsRemaining(n, m_reader.Available()))
     {
         return false;
     }

@@ -410,6 +410,7 @@ inline bool MessagePackDecoder::ReadArrayBegin(std::int32_t& size)
         // Each element takes a byte at least.
         if (count > available - 1)
         {
+            NoteDecodeFailure(DecodeFailure::kCount);
             return false;
         }
         size = static_cast<std::int32_t>(count);
@@ -429,6 +430,7 @@ inline bool MessagePackDecoder::ReadMapBegin(std::int32_t& size)
         // Each entry takes two bytes at least.
         if (count > (available - 1) / 2)
         {
+            NoteDecodeFailure(DecodeFailure::kCount);
             return false;
         }
         size = static_cast<std::int32_t>(count);

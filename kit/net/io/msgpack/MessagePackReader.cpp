@@ -6,7 +6,12 @@ namespace nolva::net::io::msgpack
 
 bool MessagePackReader::ReadFormatByteSlow(std::uint8_t& byte)
 {
-    return m_stream != nullptr && m_stream->Read(reinterpret_cast<char*>(&byte), 1) == 1;
+    if (m_stream != nullptr && m_stream->Read(reinterpret_cast<char*>(&byte), 1) == 1)
+    {
+        return true;
+    }
+    NoteDecodeFailure(DecodeFailure::kTruncated);
+    return false;
 }
 
 bool MessagePackReader::TakeSlow(void* destination, std::size_t n)
@@ -23,7 +28,12 @@ bool MessagePackReader::TakeSlow(void* destination, std::size_t n)
         }
         taken += got;
     }
-    return taken == n;
+    if (taken != n)
+    {
+        NoteDecodeFailure(DecodeFailure::kTruncated);
+        return false;
+    }
+    return true;
 }
 
 } // namespace nolva::net::io::msgpack

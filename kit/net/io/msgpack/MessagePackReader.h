@@ -2,6 +2,7 @@
 // current value still to be consumed. Reads the stream byte-exact; a growable stream is read in place.
 #pragma once
 
+#include "net/io/DecodeFailure.h"
 #include "net/io/msgpack/MessagePackFormat.h"
 #include "net/stream/MemoryStream.h"
 #include "net/stream/Stream.h"
@@ -37,6 +38,7 @@ public:
         {
             if (m_memory->Remaining() == 0)
             {
+                NoteDecodeFailure(DecodeFailure::kTruncated);
                 return false;
             }
             byte = static_cast<std::uint8_t>(*m_memory->ReadPointer());
@@ -79,6 +81,7 @@ public:
             if (n > m_memory->Remaining())
             {
                 m_memory->Skip(n);
+                NoteDecodeFailure(DecodeFailure::kTruncated);
                 return false;
             }
             std::memcpy(destination, m_memory->ReadPointer(), n);

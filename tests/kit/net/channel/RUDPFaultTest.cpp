@@ -445,7 +445,7 @@ TEST(RUDPFaultTest, APayloadLongerThanTheFrameLimitClosesTheChannel)
     Harness harness;
     Pair pair;
     message::MessageChannelConfig config;
-    config.m_maxBodyLength = 3000;
+    config.m_maxBodyBytes = 3000;
     PairOptions options;
     options.clientConfig = &config;
     ASSERT_TRUE(OpenPair(harness, pair, options));

@@ -127,7 +127,7 @@ struct ConnectProbe
               },
               [this](std::int32_t code) { outcome.failures.push_back(code); })
     {
-        operation.SetClock([this] { return now; });
+        operation.SetClock(util::Clock{[this] { return now; }, {}});
         operation.StampStart();
     }
 

@@ -27,7 +27,7 @@ TEST_F(MessageChannelFaultTest, AnnouncedBodyBeyondTheLimitClosesWithReceiveErro
 {
     nolva::test::LogCapture capture;
     auto channelConfig = std::make_shared<MessageChannelConfig>();
-    channelConfig->m_maxBodyLength = 1024;
+    channelConfig->m_maxBodyBytes = 1024;
     StartServer("127.0.0.1", channelConfig);
     struct Case
     {

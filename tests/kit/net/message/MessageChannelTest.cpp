@@ -166,11 +166,14 @@ TEST_F(MessageChannelTest, BodiesThatDoNotDecodeAreSkippedWithAWarning)
     {
         const char* name;
         Bytes frame;
+        const char* reason;
     };
     const Case cases[] = {
-        {"zero-length frame", Frame({})},
-        {"unknown class id", Frame({static_cast<char>(0xD6), 0x00, 0x7F, 0x7F, 0x7F, 0x7F, static_cast<char>(0x90)})},
-        {"truncated body", Frame({static_cast<char>(0xD6)})},
+        {"zero-length frame", Frame({}), "truncated"},
+        // Tag 0 names no class (a nil header), so the array after it is a value of the wrong type.
+        {"unknown class id", Frame({static_cast<char>(0xD6), 0x00, 0x7F, 0x7F, 0x7F, 0x7F, static_cast<char>(0x90)}),
+         "wrong type"},
+        {"truncated body", Frame({static_cast<char>(0xD6)}), "truncated"},
     };
     int sequence = 0;
     for (const auto& c : cases)
@@ -183,7 +186,7 @@ TEST_F(MessageChannelTest, BodiesThatDoNotDecodeAreSkippedWithAWarning)
         ASSERT_TRUE(peer.SendAll(bytes));
         ASSERT_TRUE(PumpUntil([&] { return server.Messages() == sequence; }));
         EXPECT_TRUE(server.Has("message " + std::to_string(sequence)));
-        EXPECT_EQ(capture.Count("Message Deserialize failed: unknown type\n"), 1u);
+        EXPECT_EQ(capture.Count(std::string("Message Deserialize failed: ") + c.reason + "\n"), 1u);
     }
     EXPECT_EQ(server.Messages(), 3);
     EXPECT_TRUE(capture.Contains("Message Deserialize: test.Ping " + std::to_string(0x50494e47)));
