@@ -71,6 +71,8 @@ TEST_F(ReliableUdpFloodTest, AGoodClientLogsInWithinOneSecondDuringASynFlood)
                        outcome->OnFailure(), {});
     ASSERT_TRUE(PumpUntil([&] { return outcome->done || !within(); }));
     const auto took = std::chrono::steady_clock::now() - start;
+    RecordProperty("handshake_and_login_ms",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
     EXPECT_NE(outcome->response, nullptr);
     EXPECT_LT(took, std::chrono::seconds(1))
         << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";

@@ -52,6 +52,17 @@ Bytes Sequenced(std::uint8_t flags, std::uint16_t sequence, std::uint16_t acknow
     return bytes;
 }
 
+// An unreliable datagram (flags 0, 4-byte header) with a correct checksum.
+Bytes Unsequenced(const Bytes& payload)
+{
+    Bytes bytes{0, 4, 0, 0};
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    const std::uint16_t sum = RUDPPacket::Checksum(bytes.data(), bytes.size());
+    bytes[2] = static_cast<char>(sum >> 8);
+    bytes[3] = static_cast<char>(sum & 0xff);
+    return bytes;
+}
+
 // Version 2 and the default parameters in wire units.
 Bytes SynParameters()
 {
@@ -349,6 +360,11 @@ public:
             Sequenced(flags, static_cast<std::uint16_t>(m_own + ahead), m_remote, {}, payload);
         return m_port != 0 ? m_socket.SendTo(m_port, datagram) : m_socket.Reply(datagram);
     }
+    bool SendUnreliable(const Bytes& payload)
+    {
+        const Bytes datagram = Unsequenced(payload);
+        return m_port != 0 ? m_socket.SendTo(m_port, datagram) : m_socket.Reply(datagram);
+    }
     void Drain() { m_socket.ReceiveAll(); }
 
 private:
@@ -452,6 +468,78 @@ TEST(RUDPHostileTest, OneByteFragmentsHoldNoMoreBuffersThanTheLargestPayloadNeed
         target.far.SendData(3002, RUDPPacket::kAck, payload);
         ASSERT_TRUE(target.harness.RunUntil([&] { return !target.Listener().payloads.empty(); }, 50));
         EXPECT_EQ(target.Listener().payloads, std::vector<Bytes>{payload});
+    }
+}
+
+TEST(RUDPHostileTest, ATrainAtTheFragmentLimitArrivesWholeAndOneBeyondIsDropped)
+{
+    struct Case
+    {
+        std::size_t fragments;
+        bool delivered;
+    };
+    for (const Role& role : kRoles)
+    {
+        for (const Case c : {Case{10, true}, Case{11, false}})
+        {
+            SCOPED_TRACE(std::string(role.name) + ", " + std::to_string(c.fragments) + " fragments");
+            nolva::test::LogCapture log;
+            Target target;
+            auto config = std::make_shared<message::MessageChannelConfig>();
+            config->m_maxBodyLength = 10 * 1264 - 4;
+            ASSERT_TRUE(target.Open(role, config));
+            Bytes whole;
+            for (std::size_t i = 0; i < c.fragments; ++i)
+            {
+                const Bytes piece = Pattern(i, 3);
+                whole.insert(whole.end(), piece.begin(), piece.end());
+                target.far.SendData(static_cast<std::uint16_t>(1 + i), 0x82, piece);
+            }
+            const Bytes last{'z'};
+            whole.push_back('z');
+            target.far.SendData(static_cast<std::uint16_t>(1 + c.fragments), RUDPPacket::kAck, last);
+            target.harness.Run(20);
+            EXPECT_EQ(target.Listener().payloads.size(), c.delivered ? 1u : 0u);
+            if (c.delivered && !target.Listener().payloads.empty())
+            {
+                EXPECT_EQ(target.Listener().payloads.front(), whole);
+            }
+            EXPECT_EQ(log.Contains("reliable-UDP payload dropped: more than 10 fragments"), !c.delivered);
+        }
+    }
+}
+
+TEST(RUDPHostileTest, UnreliablePacketsBeforeTheValidationWaitForItUpToTheirLimit)
+{
+    struct Case
+    {
+        std::size_t sent;
+        std::size_t delivered;
+    };
+    for (const Case c : {Case{2, 2}, Case{RUDPSocketChannel::kMaxHeldUnreliable, RUDPSocketChannel::kMaxHeldUnreliable},
+                         Case{RUDPSocketChannel::kMaxHeldUnreliable + 3, RUDPSocketChannel::kMaxHeldUnreliable}})
+    {
+        SCOPED_TRACE(c.sent);
+        Harness harness;
+        auto serverListener = std::make_shared<ServerRecorder>();
+        auto server = harness.Listen(serverListener);
+        ASSERT_TRUE(server->IsConnected());
+        HandDriven far;
+        ASSERT_TRUE(far.OpenAsClient(harness, server->GetLocalAddress().GetPort()));
+        std::vector<Bytes> sent;
+        for (std::size_t i = 0; i < c.sent; ++i)
+        {
+            sent.push_back(Pattern(i, 12));
+            ASSERT_TRUE(far.SendUnreliable(sent.back()));
+        }
+        harness.Run(10);
+        ASSERT_EQ(serverListener->peers.size(), 1u);
+        EXPECT_TRUE(serverListener->peers[0]->payloads.empty()) << "nothing before the validation";
+        // The pure acknowledgement of the SYN+ACK validates the peer.
+        ASSERT_TRUE(far.SendData(0, RUDPPacket::kAck, {}));
+        harness.Run(3);
+        sent.resize(c.delivered);
+        EXPECT_EQ(serverListener->peers[0]->payloads, sent) << "the first ones, in order";
     }
 }
 
@@ -564,12 +652,7 @@ TEST(RUDPHostileTest, AnUnvalidatedAddressGetsAtMostThreeTimesItsBytesAndHandsNo
         {
             const Bytes data = Sequenced(RUDPPacket::kAck, static_cast<std::uint16_t>(first + 1), stale, {},
                                          Pattern(1, 30));
-            Bytes unreliable{0, 4, 0, 0};
-            const Bytes body = Pattern(2, 30);
-            unreliable.insert(unreliable.end(), body.begin(), body.end());
-            const std::uint16_t unreliableSum = RUDPPacket::Checksum(unreliable.data(), unreliable.size());
-            unreliable[2] = static_cast<char>(unreliableSum >> 8);
-            unreliable[3] = static_cast<char>(unreliableSum & 0xff);
+            const Bytes unreliable = Unsequenced(Pattern(2, 30));
             for (const Bytes& datagram : {data, unreliable})
             {
                 ASSERT_TRUE(forged.SendTo(port, datagram));
