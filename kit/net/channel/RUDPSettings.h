@@ -36,15 +36,16 @@ struct RUDPSettings
     // Peers of one server channel that answered a SYN but have not yet heard it acknowledged (half-open).
     // A new SYN beyond this many ends the oldest half-open peer; beyond the per-address count (peers whose
     // sender has the same host address), the oldest half-open peer of that address. A good client is
-    // validated one round trip after its SYN, so a flood of SYNs cannot keep it out.
+    // validated one round trip after its SYN, so a flood of SYNs cannot keep it out. Counts of peers;
+    // defaults 1024 and 32.
     std::size_t maxHalfOpenPeers = kDefaultMaxHalfOpenPeers;
     std::size_t maxHalfOpenPeersPerAddress = kDefaultMaxHalfOpenPeersPerAddress;
-    // Milliseconds a peer may stay half-open (a shorter connect time-out of its configuration wins); 0
-    // leaves only the configuration's connect time-out.
+    // Milliseconds a peer may stay half-open, default 2000 (a shorter connect time-out of its configuration
+    // wins); 0 leaves only the configuration's connect time-out.
     std::uint32_t handshakeTimeoutMs = kDefaultHandshakeTimeoutMs;
     std::size_t defaultMaxPayload = kDefaultMaxPayload;
-    // Packets one connection holds ahead of a gap in its sequence (each a 1280-byte buffer); one beyond is
-    // dropped unacknowledged and the sender resends it later.
+    // Packets one connection holds ahead of a gap in its sequence (each a 1280-byte buffer), default 1024;
+    // one beyond is dropped unacknowledged and the sender resends it later.
     std::size_t maxOutOfOrderPackets = kDefaultMaxOutOfOrderPackets;
     // Receive and send buffer asked for every socket the processor connects or listens on; 0 keeps the
     // system's default.

@@ -351,44 +351,7 @@ void RUDPSocketChannel::HandleDatagram(const RUDPPacketPtr& packet)
         m_unvalidatedReceived += packet->WritePosition();
     }
     const bool deliver = m_layer->OnReceive(packet);
-    if (IsFinished())
-    {
-        return;
-    }
-    if (unvalidated)
-    {
-        if (!m_layer->IsValidated())
-        {
-            // Nothing from an address that has not shown it receives goes up. A good client's unreliable
-            // packets may overtake the acknowledgement that validates it: a few wait for it.
-            if (deliver && packet->GetByte(0) == 0 && m_heldUnreliable.size() < kMaxHeldUnreliable)
-            {
-                m_heldUnreliable.push_back(packet);
-            }
-            m_layer->GetDeliveryQueue().clear();
-            return;
-        }
-        if (m_dataHeldBack)
-        {
-            m_dataHeldBack = false;
-            m_layer->ResendUnacknowledged();
-        }
-        std::vector<RUDPPacketPtr> held;
-        held.swap(m_heldUnreliable);
-        for (const RUDPPacketPtr& early : held)
-        {
-            if (IsFinished())
-            {
-                return;
-            }
-            OnPacketDelivered(early);
-        }
-        if (IsFinished())
-        {
-            return;
-        }
-    }
-    if (!deliver)
+    if (IsFinished() || (unvalidated && !AdmitOnValidation(packet, deliver)) || !deliver)
     {
         return;
     }
@@ -405,6 +368,37 @@ void RUDPSocketChannel::HandleDatagram(const RUDPPacketPtr& packet)
         queue.pop_front();
         OnPacketDelivered(next);
     }
+}
+
+bool RUDPSocketChannel::AdmitOnValidation(const RUDPPacketPtr& packet, bool deliver)
+{
+    if (!m_layer->IsValidated())
+    {
+        // Nothing from an address that has not shown it receives goes up. A good client's unreliable
+        // packets may overtake the acknowledgement that validates it: a few wait for it.
+        if (deliver && packet->GetByte(0) == 0 && m_heldUnreliable.size() < kMaxHeldUnreliable)
+        {
+            m_heldUnreliable.push_back(packet);
+        }
+        m_layer->GetDeliveryQueue().clear();
+        return false;
+    }
+    if (m_dataHeldBack)
+    {
+        m_dataHeldBack = false;
+        m_layer->ResendUnacknowledged();
+    }
+    std::vector<RUDPPacketPtr> held;
+    held.swap(m_heldUnreliable);
+    for (const RUDPPacketPtr& early : held)
+    {
+        if (IsFinished())
+        {
+            return false;
+        }
+        OnPacketDelivered(early);
+    }
+    return !IsFinished();
 }
 
 void RUDPSocketChannel::OnPacketDelivered(const RUDPPacketPtr& packet)

@@ -129,6 +129,9 @@ private:
 
     void ReceiveAll();
     void OnLayerConnected();
+    // A datagram that reached a peer not yet validated, after its layer took it: false when it goes no
+    // further; once it has validated the peer, sends the data held back and delivers the held packets.
+    bool AdmitOnValidation(const RUDPPacketPtr& packet, bool deliver);
     void OnPacketDelivered(const RUDPPacketPtr& packet);
     void RejectPayload(std::size_t length);
     // A train with too many fragments: dropped with a WARN, and so are its pieces still to come.
