@@ -18,10 +18,13 @@ using util::kNanosecondsPerMillisecond;
 using util::kTicksPerMillisecond;
 constexpr std::size_t kMaxResendsPerScan = 5;
 
-std::uint16_t RandomInitialSequence()
+// The connecting side acknowledges a SYN+ACK numbered 0 only with its first data (its last acknowledgement
+// sent starts at 0), which would leave an accepting side unvalidated: that side starts at 1 or above.
+std::uint16_t RandomInitialSequence(std::int32_t mode)
 {
     thread_local std::minstd_rand generator{std::random_device{}()};
-    return static_cast<std::uint16_t>(std::uniform_int_distribution<int>(0, 255)(generator));
+    const int lowest = mode == ReliabilityLayer::kAcceptingMode ? 1 : 0;
+    return static_cast<std::uint16_t>(std::uniform_int_distribution<int>(lowest, 255)(generator));
 }
 
 ReliabilityParameters WithFloors(ReliabilityParameters parameters)
@@ -45,7 +48,7 @@ bool IsDataFlags(std::uint8_t flags)
 } // namespace
 
 ReliabilityLayer::ReliabilityLayer(std::int32_t mode, Callback onClose, Callback onConnect, util::Clock clock)
-    : m_mode(mode), m_localSequence(RandomInitialSequence()),
+    : m_mode(mode), m_localSequence(RandomInitialSequence(mode)),
       m_lastAcknowledged(static_cast<std::uint16_t>(m_localSequence - 1)), m_clock(std::move(clock)),
       m_executor(m_clock.monotonic), m_onClose(std::move(onClose)), m_onConnect(std::move(onConnect))
 {

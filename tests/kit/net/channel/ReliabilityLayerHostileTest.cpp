@@ -157,6 +157,31 @@ TEST_F(ReliabilityLayerHostileTest, ValidationStaysWhenTheAcknowledgedNumbersWra
     EXPECT_TRUE(m_layer->IsValidated());
 }
 
+TEST_F(ReliabilityLayerHostileTest, TheAcceptingSideNeverStartsAtZeroSoThatItsSynAckIsAcknowledged)
+{
+    // A SYN+ACK numbered 0 gets no pure acknowledgement from the connecting side; 2000 draws find a 0 of
+    // 256 values but for a chance of 4 in 10 000.
+    bool sawZeroConnecting = false;
+    for (int i = 0; i < 2000; ++i)
+    {
+        const Layer accepting(Layer::kAcceptingMode, {}, {});
+        ASSERT_GE(accepting.GetLocalSequence(), 1);
+        ASSERT_LE(accepting.GetLocalSequence(), 255);
+        sawZeroConnecting |= Layer(Layer::kConnectingMode, {}, {}).GetLocalSequence() == 0;
+    }
+    EXPECT_TRUE(sawZeroConnecting) << "the connecting side keeps the whole range 0..255";
+
+    SCOPED_TRACE("a connecting side that sends nothing still validates its peer within the ack delay");
+    Make(Layer::kConnectingMode);
+    m_layer->BuildSyn(false);
+    const Layer accepting(Layer::kAcceptingMode, {}, {});
+    ASSERT_FALSE(Receive(CraftBytes(RUDPPacket::kSyn | RUDPPacket::kAck, accepting.GetLocalSequence(), kOwnFirst,
+                                    SynBlock({}))));
+    Drain();
+    Advance(20);
+    EXPECT_EQ(OfFlags(Drain(), RUDPPacket::kAck).size(), 1u);
+}
+
 TEST_F(ReliabilityLayerHostileTest, ResendUnacknowledgedQueuesEveryKeptPacketInOrder)
 {
     Accept();
