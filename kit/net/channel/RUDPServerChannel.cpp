@@ -219,13 +219,25 @@ void RUDPServerChannel::Accept(const socket::Address& sender, const RUDPPacketPt
     {
         return;
     }
-    if (GetHalfOpenCount() >= m_settings.maxHalfOpenPeers)
+    std::shared_ptr<RUDPSocketChannel> evicted;
+    if (!MakeRoomFor(sender, evicted))
     {
         NOLVA_LOG_DEBUG(ChannelLogger(), "half-open limit reached, SYN dropped from "
                                              << sender.GetHost() << " " << sender.GetPort());
         return;
     }
     const std::shared_ptr<RUDPServerChannel> self = shared_from_this();
+    if (evicted != nullptr)
+    {
+        const socket::Address& address = evicted->GetRemoteAddress();
+        NOLVA_LOG_DEBUG(ChannelLogger(),
+                        "half-open peer evicted " << address.GetHost() << " " << address.GetPort());
+        evicted->Terminate();
+        if (m_processor == nullptr || m_closed)
+        {
+            return;
+        }
+    }
     auto peer =
         std::make_shared<RUDPSocketChannel>(ReliabilityLayer::kAcceptingMode, m_processor, m_settings);
     peer->SetRemoteAddress(sender);
@@ -265,6 +277,7 @@ void RUDPServerChannel::Accept(const socket::Address& sender, const RUDPPacketPt
         replaced = std::exchange(m_peers[sender], peer);
         last.swap(m_lastPeer);
     }
+    m_halfOpen.push_back(peer);
     // Its layer answers the SYN with the SYN+ACK and reports the connection.
     peer->HandleDatagram(packet);
 }
@@ -297,16 +310,51 @@ std::size_t RUDPServerChannel::GetPeerCount() const
 
 std::size_t RUDPServerChannel::GetHalfOpenCount() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    std::size_t count = 0;
-    for (const auto& [address, peer] : m_peers)
-    {
-        if (!peer->IsEstablished())
+    PruneHalfOpen();
+    return m_halfOpen.size();
+}
+
+void RUDPServerChannel::PruneHalfOpen() const
+{
+    m_halfOpen.remove_if(
+        [](const std::weak_ptr<RUDPSocketChannel>& entry)
         {
-            ++count;
+            const std::shared_ptr<RUDPSocketChannel> peer = entry.lock();
+            return peer == nullptr || peer->IsEstablished() || peer->IsFinished();
+        });
+}
+
+bool RUDPServerChannel::MakeRoomFor(const socket::Address& sender, std::shared_ptr<RUDPSocketChannel>& evicted)
+{
+    PruneHalfOpen();
+    std::shared_ptr<RUDPSocketChannel> oldestOfSender;
+    std::size_t ofSender = 0;
+    for (const std::weak_ptr<RUDPSocketChannel>& entry : m_halfOpen)
+    {
+        std::shared_ptr<RUDPSocketChannel> peer = entry.lock();
+        if (peer != nullptr && peer->GetRemoteAddress().GetHost() == sender.GetHost())
+        {
+            if (oldestOfSender == nullptr)
+            {
+                oldestOfSender = std::move(peer);
+            }
+            ++ofSender;
         }
     }
-    return count;
+    // One address churns its own oldest handshakes and leaves the others' alone.
+    if (ofSender >= m_settings.maxHalfOpenPeersPerAddress)
+    {
+        evicted = std::move(oldestOfSender);
+    }
+    else if (m_halfOpen.size() >= m_settings.maxHalfOpenPeers && !m_halfOpen.empty())
+    {
+        evicted = m_halfOpen.front().lock();
+    }
+    else
+    {
+        return m_halfOpen.size() < m_settings.maxHalfOpenPeers;
+    }
+    return evicted != nullptr;
 }
 
 // Closing

@@ -2,9 +2,15 @@
 // routes it by sender address to that sender's peer channel, or, when it is a well-formed opening SYN from
 // a new address, makes a peer channel for it (which answers with the SYN+ACK).
 //
-// Contract: peers that have not yet had their SYN+ACK acknowledged (half-open) are capped and ended after
-// their connect time-out; closing terminates every peer (close packets on the still-open socket) before
-// the socket is released. No listener call is made while the server's mutex is held.
+// Contract: peers that have not yet had their SYN+ACK acknowledged (half-open) end after the handshake
+// time-out; a new SYN beyond the half-open limits of RUDPSettings ends the oldest half-open peer (of its
+// address when that address is over its own limit). Closing terminates every peer (close packets on the
+// still-open socket) before the socket is released. No listener call is made while the server's mutex is
+// held. Everything but Close runs on the processor's thread.
+//
+// Worst-case memory per server: half-open peers at most maxHalfOpenPeers (1024 by default), each a
+// channel, a layer, its kept SYN+ACK and at most RUDPSocketChannel::kMaxHeldUnreliable held packets
+// (about 10 KiB; 10 MiB for a full table); every validated peer as RUDPSocketChannel.h states.
 #pragma once
 
 #include "net/channel/AbstractServerSocketChannel.h"
@@ -18,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -47,6 +54,7 @@ public:
     void SetParameters(const ReliabilityParameters& parameters) { m_settings.parameters = parameters; }
     const ReliabilityParameters& GetParameters() const { return m_settings.parameters; }
     void SetMaxHalfOpenPeers(std::size_t count) { m_settings.maxHalfOpenPeers = count; }
+    void SetMaxHalfOpenPeersPerAddress(std::size_t count) { m_settings.maxHalfOpenPeersPerAddress = count; }
 
     // --- For the processor and the peers ---
     void OnListening(std::unique_ptr<socket::Socket> socket);
@@ -70,6 +78,11 @@ private:
     std::shared_ptr<RUDPSocketChannel> LastPeerFor(const sockaddr_storage& sender) const;
     void RememberLastPeer(const sockaddr_storage& sender, const std::shared_ptr<RUDPSocketChannel>& peer);
     void Accept(const socket::Address& sender, const RUDPPacketPtr& packet);
+    // Forgets half-open entries that have been validated or have ended.
+    void PruneHalfOpen() const;
+    // Makes room for a half-open peer from `sender`: the peer to end first (none when there is room), and
+    // false when there is no room to be made.
+    bool MakeRoomFor(const socket::Address& sender, std::shared_ptr<RUDPSocketChannel>& evicted);
     void TerminatePeers();
     void Teardown();
 
@@ -77,6 +90,8 @@ private:
     // Guards the socket while it is read or released, and the peers.
     mutable std::mutex m_mutex;
     std::map<socket::Address, std::shared_ptr<RUDPSocketChannel>> m_peers;
+    // Half-open peers, oldest first (processor thread only; pruned lazily).
+    mutable std::list<std::weak_ptr<RUDPSocketChannel>> m_halfOpen;
     // A one-entry cache in front of m_peers; emptied whenever an entry of m_peers goes or is replaced.
     sockaddr_storage m_lastSender{};
     std::shared_ptr<RUDPSocketChannel> m_lastPeer;

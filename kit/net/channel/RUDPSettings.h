@@ -20,6 +20,12 @@ struct RUDPSettings
     // its largest body plus the 4-byte length): 16 MiB + 4 bytes.
     static constexpr std::size_t kDefaultMaxPayload = frame::kDefaultMaxBodyBytes + frame::kFrameHeaderBytes;
     static constexpr std::size_t kDefaultMaxHalfOpenPeers = 1024;
+    static constexpr std::size_t kDefaultMaxHalfOpenPeersPerAddress = 32;
+    static constexpr std::uint32_t kDefaultHandshakeTimeoutMs = 2000;
+    // Until a peer is validated (see ReliabilityLayer::IsValidated), the bytes sent to its address stay
+    // within this many times the bytes received from it: no reflection through a forged sender address.
+    static constexpr std::size_t kUnvalidatedSendFactor = 3;
+    static constexpr std::size_t kDefaultMaxOutOfOrderPackets = 1024;
     // A keep-alive is answered with every unacknowledged packet at once, so a socket needs room for a whole
     // send window; the system's default (about 200 KiB) holds fewer than 200 datagrams. The system may cap
     // the value (net.core.rmem_max / wmem_max on Linux).
@@ -29,10 +35,20 @@ struct RUDPSettings
     util::Clock clock;
     // Of every channel and peer made by the processor; server channels may replace them (SetParameters).
     ReliabilityParameters parameters;
-    // Peers of one server channel that answered a SYN but have not yet heard it acknowledged; a SYN from a
-    // new address beyond this many is dropped. Such a peer is ended after its connect time-out.
+    // Peers of one server channel that answered a SYN but have not yet heard it acknowledged (half-open).
+    // A new SYN beyond this many ends the oldest half-open peer; beyond the per-address count (peers whose
+    // sender has the same host address), the oldest half-open peer of that address. A good client is
+    // validated one round trip after its SYN, so a flood of SYNs cannot keep it out. Counts of peers;
+    // defaults 1024 and 32.
     std::size_t maxHalfOpenPeers = kDefaultMaxHalfOpenPeers;
+    std::size_t maxHalfOpenPeersPerAddress = kDefaultMaxHalfOpenPeersPerAddress;
+    // Milliseconds a peer may stay half-open, default 2000 (a shorter connect time-out of its configuration
+    // wins); 0 leaves only the configuration's connect time-out.
+    std::uint32_t handshakeTimeoutMs = kDefaultHandshakeTimeoutMs;
     std::size_t defaultMaxPayload = kDefaultMaxPayload;
+    // Packets one connection holds ahead of a gap in its sequence (each a 1280-byte buffer), default 1024;
+    // one beyond is dropped unacknowledged and the sender resends it later.
+    std::size_t maxOutOfOrderPackets = kDefaultMaxOutOfOrderPackets;
     // Receive and send buffer asked for every socket the processor connects or listens on; 0 keeps the
     // system's default.
     int socketBufferBytes = kDefaultSocketBufferBytes;

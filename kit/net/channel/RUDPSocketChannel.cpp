@@ -8,6 +8,8 @@
 
 #include "nolva/platform/sockets/Error.h"
 
+#include <algorithm>
+
 namespace nolva::net::channel
 {
 
@@ -23,11 +25,12 @@ RUDPSocketChannel::RUDPSocketChannel(std::int32_t mode, RUDPSocketProcessor* pro
     : m_mode(mode), m_processor(processor),
       m_layer(std::make_shared<ReliabilityLayer>(
           mode, [this] { Terminate(); }, [this] { OnLayerConnected(); }, settings.clock)),
-      m_maxPayload(settings.defaultMaxPayload), m_clock(settings.clock)
+      m_maxPayload(settings.defaultMaxPayload), m_clock(settings.clock),
+      m_handshakeTimeout(settings.handshakeTimeoutMs)
 {
     m_layer->SetParameters(settings.parameters);
     m_layer->SetOutOfOrderLimit(m_maxPayload);
-    m_initialSequence = m_layer->GetLocalSequence();
+    m_layer->SetOutOfOrderPacketLimit(settings.maxOutOfOrderPackets);
 }
 
 RUDPSocketChannel::~RUDPSocketChannel()
@@ -84,7 +87,9 @@ void RUDPSocketChannel::ApplyConfig(std::shared_ptr<SocketChannelConfig> config,
     m_layer->SetOutOfOrderLimit(maxPayload);
     if (m_mode == ReliabilityLayer::kAcceptingMode)
     {
-        m_halfOpenDeadline = m_clock.MonotonicNanoseconds() + timeout * kNanosecondsPerMillisecond;
+        const std::int64_t limit =
+            m_handshakeTimeout != 0 ? std::min<std::int64_t>(timeout, m_handshakeTimeout) : timeout;
+        m_halfOpenDeadline = m_clock.MonotonicNanoseconds() + limit * kNanosecondsPerMillisecond;
     }
     else
     {
@@ -101,13 +106,7 @@ bool RUDPSocketChannel::IsFinished() const
 
 bool RUDPSocketChannel::IsEstablished() const
 {
-    if (!m_connected || !m_layer->IsConnected())
-    {
-        return false;
-    }
-    // The accepting layer keeps its SYN+ACK under the first sequence number until the peer acknowledges it.
-    return m_mode != ReliabilityLayer::kAcceptingMode ||
-           m_layer->GetLastAcknowledged() != static_cast<std::uint16_t>(m_initialSequence - 1);
+    return m_connected && m_layer->IsConnected() && m_layer->IsValidated();
 }
 
 bool RUDPSocketChannel::MarkFinished()
@@ -201,6 +200,7 @@ void RUDPSocketChannel::Terminate()
     }
     ReleaseSocket();
     m_fragments.clear();
+    m_heldUnreliable.clear();
     ReleaseListener();
     LeaveProcessor();
 }
@@ -341,7 +341,17 @@ void RUDPSocketChannel::ReceiveAll()
 void RUDPSocketChannel::HandleDatagram(const RUDPPacketPtr& packet)
 {
     const std::shared_ptr<RUDPSocketChannel> self = weak_from_this().lock();
-    if (IsFinished() || !m_layer->OnReceive(packet))
+    if (IsFinished())
+    {
+        return;
+    }
+    const bool unvalidated = m_mode == ReliabilityLayer::kAcceptingMode && !m_layer->IsValidated();
+    if (unvalidated)
+    {
+        m_unvalidatedReceived += packet->WritePosition();
+    }
+    const bool deliver = m_layer->OnReceive(packet);
+    if (IsFinished() || (unvalidated && !AdmitOnValidation(packet, deliver)) || !deliver)
     {
         return;
     }
@@ -360,11 +370,51 @@ void RUDPSocketChannel::HandleDatagram(const RUDPPacketPtr& packet)
     }
 }
 
+bool RUDPSocketChannel::AdmitOnValidation(const RUDPPacketPtr& packet, bool deliver)
+{
+    if (!m_layer->IsValidated())
+    {
+        // Nothing from an address that has not shown it receives goes up. A good client's unreliable
+        // packets may overtake the acknowledgement that validates it: a few wait for it.
+        if (deliver && packet->GetByte(0) == 0 && m_heldUnreliable.size() < kMaxHeldUnreliable)
+        {
+            m_heldUnreliable.push_back(packet);
+        }
+        m_layer->GetDeliveryQueue().clear();
+        return false;
+    }
+    if (m_dataHeldBack)
+    {
+        m_dataHeldBack = false;
+        m_layer->ResendUnacknowledged();
+    }
+    std::vector<RUDPPacketPtr> held;
+    held.swap(m_heldUnreliable);
+    for (const RUDPPacketPtr& early : held)
+    {
+        if (IsFinished())
+        {
+            return false;
+        }
+        OnPacketDelivered(early);
+    }
+    return !IsFinished();
+}
+
 void RUDPSocketChannel::OnPacketDelivered(const RUDPPacketPtr& packet)
 {
     const std::uint8_t flags = packet->GetByte(0);
     if ((flags & RUDPPacket::kMoreFragments) != 0)
     {
+        if (m_discardingTrain)
+        {
+            return;
+        }
+        if (m_fragments.size() >= GetMaxFragments())
+        {
+            DropTrain();
+            return;
+        }
         m_fragmentBytes += packet->Available();
         if (m_fragmentBytes > m_maxPayload)
         {
@@ -375,6 +425,12 @@ void RUDPSocketChannel::OnPacketDelivered(const RUDPPacketPtr& packet)
         return;
     }
     const bool reliable = (flags & RUDPPacket::kAck) != 0;
+    if (reliable && m_discardingTrain)
+    {
+        // The last piece of the dropped train.
+        m_discardingTrain = false;
+        return;
+    }
     // Only a sequenced packet can end a fragment train; an unreliable one stands on its own.
     if (!reliable || m_fragments.empty())
     {
@@ -407,7 +463,34 @@ void RUDPSocketChannel::RejectPayload(std::size_t length)
     FailReceive();
 }
 
+void RUDPSocketChannel::DropTrain()
+{
+    NOLVA_LOG_WARN(ChannelLogger(), "reliable-UDP payload dropped: more than " << GetMaxFragments()
+                                                                              << " fragments");
+    m_fragments.clear();
+    m_fragmentBytes = 0;
+    m_discardingTrain = true;
+}
+
 // Sending
+
+bool RUDPSocketChannel::WithinUnvalidatedBudget(const RUDPPacketPtr& packet)
+{
+    const std::size_t headerLength = packet->GetByte(RUDPPacket::kHeaderLengthOffset);
+    if (packet->WritePosition() > headerLength)
+    {
+        // Data waits for validation (a sequenced packet is kept and resent then).
+        m_dataHeldBack = true;
+        return false;
+    }
+    const std::uint64_t budget = RUDPSettings::kUnvalidatedSendFactor * m_unvalidatedReceived;
+    if (m_unvalidatedSent + packet->WritePosition() > budget)
+    {
+        return false;
+    }
+    m_unvalidatedSent += packet->WritePosition();
+    return true;
+}
 
 bool RUDPSocketChannel::SendPacket(const RUDPPacketPtr& packet)
 {
@@ -417,6 +500,11 @@ bool RUDPSocketChannel::SendPacket(const RUDPPacketPtr& packet)
         socket = ActiveSocket();
     }
     if (socket == nullptr || packet == nullptr)
+    {
+        return true;
+    }
+    if (m_mode == ReliabilityLayer::kAcceptingMode && !m_layer->IsValidated() &&
+        !WithinUnvalidatedBudget(packet))
     {
         return true;
     }

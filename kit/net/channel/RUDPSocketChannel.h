@@ -10,6 +10,18 @@
 // failure (time-out 1005, receive 1006, send 1007, a close packet 1001) ends the connect attempt: the
 // channel leaves the processor, then its listener hears OnError and OnDetach, so a message channel that
 // retries never has two live attempts.
+//
+// A peer (accepting side) is half-open until its layer is validated: until then it hands no payload to
+// its listener (up to kMaxHeldUnreliable unreliable packets wait and go up once it is validated), sends
+// its address no data and at most RUDPSettings::kUnvalidatedSendFactor times the bytes received from it;
+// data written meanwhile goes out when the peer is validated.
+//
+// Worst-case memory one remote side can make a channel hold, beyond the layer's (ReliabilityLayer.h:
+// 1024 out-of-order packets, 1.4 MiB by default): the fragments of one payload, at most
+// GetMaxFragments() = largest payload / 1264 pooled 1280-byte buffers (a train beyond is dropped and
+// logged), and the reassembled payload itself, the largest payload in bytes. With the default 16 MiB
+// body limit: 13273 fragments, 17 MiB, plus 16 MiB while the payload is handed over; about 34.6 MiB per
+// connection in all, on either side. A smaller body limit shrinks the fragment and payload terms with it.
 #pragma once
 
 #include "net/channel/AbstractSocketChannel.h"
@@ -41,6 +53,8 @@ public:
     static constexpr std::int32_t kFinished = 1 << 2;
     // A connecting channel reads at most this many datagrams per pass, so a flood cannot hold Process.
     static constexpr std::size_t kMaxDatagramsPerPass = 1024;
+    // Unreliable packets a peer keeps while it waits for its validation (they are delivered then).
+    static constexpr std::size_t kMaxHeldUnreliable = 4;
 
     // Made with std::make_shared only. mode: ReliabilityLayer::kConnectingMode (owns and reads its socket)
     // or kAcceptingMode (a server's peer). processor: not owned; cleared by ClearProcessor.
@@ -101,6 +115,8 @@ public:
     // Connected, and for a peer: its SYN+ACK has been acknowledged (a peer that is not is half-open).
     bool IsEstablished() const;
     std::size_t GetMaxPayload() const { return m_maxPayload; }
+    // Fragments one payload may have: as many full 1264-byte fragments as fit in the largest payload.
+    std::size_t GetMaxFragments() const { return m_maxPayload / RUDPPacket::kMaxPayload; }
 
 private:
     socket::Socket* ActiveSocket() const { return m_socket != nullptr ? m_socket.get() : m_sharedSocket; }
@@ -113,8 +129,15 @@ private:
 
     void ReceiveAll();
     void OnLayerConnected();
+    // A datagram that reached a peer not yet validated, after its layer took it: false when it goes no
+    // further; once it has validated the peer, sends the data held back and delivers the held packets.
+    bool AdmitOnValidation(const RUDPPacketPtr& packet, bool deliver);
     void OnPacketDelivered(const RUDPPacketPtr& packet);
     void RejectPayload(std::size_t length);
+    // A train with too many fragments: dropped with a WARN, and so are its pieces still to come.
+    void DropTrain();
+    // Before validation: whether the packet may go to the peer's address now.
+    bool WithinUnvalidatedBudget(const RUDPPacketPtr& packet);
     // False when the socket refused the datagram (logged); true when sent or dropped for want of a socket.
     bool SendPacket(const RUDPPacketPtr& packet);
     void FlushSendQueue();
@@ -131,14 +154,20 @@ private:
     mutable std::mutex m_mutex;
     std::shared_ptr<ReliabilityLayer> m_layer;
     std::vector<RUDPPacketPtr> m_fragments;
+    std::vector<RUDPPacketPtr> m_heldUnreliable; // before validation, at most kMaxHeldUnreliable
     RUDPPacketPtr m_spareBuffer; // a receive buffer that a read left unused (never handed out)
     std::size_t m_fragmentBytes = 0;
     std::size_t m_maxPayload;
     util::Clock m_clock;
     socket::Socket* m_sharedSocket = nullptr;
     std::weak_ptr<RUDPServerChannel> m_server;
-    std::uint16_t m_initialSequence;
     std::int64_t m_halfOpenDeadline = 0; // monotonic ns
+    std::uint32_t m_handshakeTimeout;    // ms, of a peer
+    // Bytes received from and sent to a peer's address while it is not validated.
+    std::uint64_t m_unvalidatedReceived = 0;
+    std::uint64_t m_unvalidatedSent = 0;
+    bool m_dataHeldBack = false;   // data written before validation, sent once validated
+    bool m_discardingTrain = false; // the pieces of a dropped train are still arriving
     bool m_sendErrorPending = false;
 };
 

@@ -18,10 +18,13 @@ using util::kNanosecondsPerMillisecond;
 using util::kTicksPerMillisecond;
 constexpr std::size_t kMaxResendsPerScan = 5;
 
-std::uint16_t RandomInitialSequence()
+// The connecting side acknowledges a SYN+ACK numbered 0 only with its first data (its last acknowledgement
+// sent starts at 0), which would leave an accepting side unvalidated: that side starts at 1 or above.
+std::uint16_t RandomInitialSequence(std::int32_t mode)
 {
     thread_local std::minstd_rand generator{std::random_device{}()};
-    return static_cast<std::uint16_t>(std::uniform_int_distribution<int>(0, 255)(generator));
+    const int lowest = mode == ReliabilityLayer::kAcceptingMode ? 1 : 0;
+    return static_cast<std::uint16_t>(std::uniform_int_distribution<int>(lowest, 255)(generator));
 }
 
 ReliabilityParameters WithFloors(ReliabilityParameters parameters)
@@ -45,7 +48,7 @@ bool IsDataFlags(std::uint8_t flags)
 } // namespace
 
 ReliabilityLayer::ReliabilityLayer(std::int32_t mode, Callback onClose, Callback onConnect, util::Clock clock)
-    : m_mode(mode), m_localSequence(RandomInitialSequence()),
+    : m_mode(mode), m_localSequence(RandomInitialSequence(mode)),
       m_lastAcknowledged(static_cast<std::uint16_t>(m_localSequence - 1)), m_clock(std::move(clock)),
       m_executor(m_clock.monotonic), m_onClose(std::move(onClose)), m_onConnect(std::move(onConnect))
 {
@@ -220,26 +223,12 @@ bool ReliabilityLayer::OnReceive(const RUDPPacketPtr& packet)
     }
     if ((flags & RUDPPacket::kKeepAlive) != 0)
     {
-        VisitUnacknowledged(
-            [this](ResendPacketData& kept)
-            {
-                Retransmit(kept.GetPacket());
-                return true;
-            });
+        ResendUnacknowledged();
         return false;
     }
     if ((flags & RUDPPacket::kEak) != 0)
     {
-        const std::size_t count = (headerLength - RUDPPacket::kSequencedHeaderLength) / 2;
-        for (std::size_t i = 0; i < count; ++i)
-        {
-            const auto found =
-                m_unacknowledged.find(RUDPPacket::ReadU16(datagram, RUDPPacket::kExtraHeaderOffset + 2 * i));
-            if (found != m_unacknowledged.end())
-            {
-                Retransmit(found->second->GetPacket());
-            }
-        }
+        ResendNamed(datagram, (headerLength - RUDPPacket::kSequencedHeaderLength) / 2);
         return false;
     }
     // A fragment that is not sequenced (or unknown flags) could join a payload out of order: drop it.
@@ -255,6 +244,38 @@ void ReliabilityLayer::PollTimers()
 {
     // May destroy this layer (through onClose); nothing follows.
     m_executor.Poll();
+}
+
+void ReliabilityLayer::ResendUnacknowledged()
+{
+    VisitUnacknowledged(
+        [this](ResendPacketData& kept)
+        {
+            Retransmit(kept.GetPacket());
+            return true;
+        });
+}
+
+void ReliabilityLayer::ResendNamed(stream::FixedSizeMemoryStream& eak, std::size_t count)
+{
+    // A header length byte allows at most 123 numbers; a number named again is not sent again, so one
+    // datagram draws each kept packet once at most.
+    std::uint16_t resent[128];
+    std::size_t resentCount = 0;
+    for (std::size_t i = 0; i < count && i < std::size(resent); ++i)
+    {
+        const std::uint16_t number = RUDPPacket::ReadU16(eak, RUDPPacket::kExtraHeaderOffset + 2 * i);
+        if (std::find(resent, resent + resentCount, number) != resent + resentCount)
+        {
+            continue;
+        }
+        const auto found = m_unacknowledged.find(number);
+        if (found != m_unacknowledged.end())
+        {
+            resent[resentCount++] = number;
+            Retransmit(found->second->GetPacket());
+        }
+    }
 }
 
 void ReliabilityLayer::OnSyn(stream::FixedSizeMemoryStream& packet)
@@ -277,6 +298,9 @@ void ReliabilityLayer::OnSyn(stream::FixedSizeMemoryStream& packet)
         m_sendQueue.push_back(BuildSyn(true));
     }
     m_connected = true;
+    // The SYN+ACK reached this side, so the peer receives at its address; the accepting side waits for
+    // the acknowledgement of its own SYN+ACK.
+    m_validated = m_mode != kAcceptingMode;
     m_syn.reset();
     m_synTimer.reset();
     m_connectTimer.reset();
@@ -328,6 +352,11 @@ void ReliabilityLayer::ProcessAck(std::uint16_t acknowledgement)
         ++m_lastAcknowledged;
         m_unacknowledged.erase(m_lastAcknowledged);
     }
+    // Whatever an accepting side has sent begins with its SYN+ACK: any advance covers it.
+    if (m_connected)
+    {
+        m_validated = true;
+    }
 }
 
 bool ReliabilityLayer::OnData(const RUDPPacketPtr& packet, std::uint16_t sequence, bool reliable)
@@ -364,7 +393,8 @@ void ReliabilityLayer::StoreOutOfOrder(const RUDPPacketPtr& packet, std::uint16_
     }
     const std::size_t bytes = packet->Available();
     // Past the limit the packet is not kept; the sender's resend brings it again once the gap is filled.
-    if (m_outOfOrder.count(sequence) == 0 && m_outOfOrderBytes + bytes <= m_outOfOrderLimit)
+    if (m_outOfOrder.count(sequence) == 0 && m_outOfOrder.size() < m_outOfOrderPacketLimit &&
+        m_outOfOrderBytes + bytes <= m_outOfOrderLimit)
     {
         m_outOfOrder.emplace(sequence, packet);
         m_outOfOrderBytes += bytes;

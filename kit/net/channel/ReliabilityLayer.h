@@ -5,9 +5,17 @@
 //
 // Not thread-safe: one thread at a time. The callbacks run inside OnReceive or PollTimers and may destroy
 // the layer; the layer touches nothing of itself after calling one. onClose runs at most once.
+//
+// What a peer can make one layer hold, at most (each packet one pooled 1280-byte buffer, plus about 150
+// bytes of map node, shared pointer and resend record): the out-of-order store, its packet limit (default
+// 1024: 1.4 MiB) and its byte limit, whichever is reached first; the delivery queue, only within one
+// OnReceive. What this side sent and the peer has not acknowledged is bounded by kMaxOutstanding (32767
+// packets, 46 MiB) and by this side's own writes; the retransmission give-up ends a peer that never
+// acknowledges.
 #pragma once
 
 #include "net/channel/RUDPPacket.h"
+#include "net/channel/RUDPSettings.h"
 #include "net/channel/ReliabilityParameters.h"
 #include "net/channel/ResendPacketData.h"
 #include "net/channel/SocketChannelConfig.h"
@@ -63,6 +71,8 @@ public:
     // gets 1005 (connect time-out), or onClose runs when no function is given. 0: wait for ever.
     void SetConnectTimeout(std::uint32_t milliseconds, FailureCallback onConnectFailed);
     void SetOutOfOrderLimit(std::size_t bytes) { m_outOfOrderLimit = bytes; }
+    // Packets held ahead of a gap at most; one beyond is dropped unacknowledged (the sender resends it).
+    void SetOutOfOrderPacketLimit(std::size_t packets) { m_outOfOrderPacketLimit = packets; }
 
     // --- Building (the caller sends the result at once) ---
     // answer false: the SYN (0x01), which the connecting side then resends every retransmitTimeout until
@@ -80,6 +90,8 @@ public:
     bool OnReceive(const RUDPPacketPtr& packet);
     // Runs the due timers.
     void PollTimers();
+    // Queues every kept packet not yet acknowledged, in sequence order (as the answer to a keep-alive).
+    void ResendUnacknowledged();
 
     // The caller sends these front to back and removes each after use.
     std::deque<RUDPPacketPtr>& GetSendQueue() { return m_sendQueue; }
@@ -88,6 +100,9 @@ public:
 
     // --- State ---
     bool IsConnected() const { return m_connected; }
+    // The peer has shown that it receives at its address: on the connecting side the SYN+ACK came; on the
+    // accepting side an acknowledgement covered the SYN+ACK. Stays true from then on.
+    bool IsValidated() const { return m_validated; }
     std::int32_t GetMode() const { return m_mode; }
     // Milliseconds; on the connecting side after the handshake, the accepting side's values.
     std::uint16_t GetHeartbeatInterval() const { return m_parameters.heartbeatInterval; }
@@ -115,6 +130,8 @@ private:
     void StoreOutOfOrder(const RUDPPacketPtr& packet, std::uint16_t sequence);
     void DeliverInOrder();
     void Retransmit(const RUDPPacketPtr& packet);
+    // The kept packets among the first `count` numbers of an EAK, each once.
+    void ResendNamed(stream::FixedSizeMemoryStream& eak, std::size_t count);
     // Calls the visitor for each kept packet in sequence order from lastAcknowledged + 1; it returns false
     // to stop.
     template <typename Visitor>
@@ -143,12 +160,14 @@ private:
     std::uint16_t m_lastAckSent = 0;
     ReliabilityParameters m_parameters;
     bool m_connected = false;
+    bool m_validated = false;
     bool m_closing = false; // onClose (or the connect failure) has been called
     std::map<std::uint16_t, std::shared_ptr<ResendPacketData>> m_unacknowledged;
     std::deque<RUDPPacketPtr> m_sendQueue;
     std::map<std::uint16_t, RUDPPacketPtr> m_outOfOrder;
     std::size_t m_outOfOrderBytes = 0;
     std::size_t m_outOfOrderLimit = kDefaultOutOfOrderLimit;
+    std::size_t m_outOfOrderPacketLimit = RUDPSettings::kDefaultMaxOutOfOrderPackets;
     std::deque<RUDPPacketPtr> m_deliveryQueue;
     util::Clock m_clock;
     // Declared before the timers, so that the timers go first.

@@ -2,9 +2,9 @@
 // created when the pool is first used, handed out as shared pointers that give the stream back to the pool
 // when the last one goes. The kit's pool is ReliableUdpBufferPool = RUDPBufferPool<1280, 32>.
 //
-// The second template argument has no effect on behaviour (the pool starts with 16 buffers and has no upper
-// bound): it is kept as kBufferCountHint, the number of buffers a
-// reliable-UDP user may expect to hold at once, for its users to size their own tables with.
+// The second template argument has no effect on behaviour: it is kept as kBufferCountHint, the number of
+// buffers a reliable-UDP user may expect to hold at once, for its users to size their own tables with.
+// The pool keeps at most kMaxIdle (1024) idle buffers, 1.3 MiB; a buffer given back beyond is freed.
 #pragma once
 
 #include "net/stream/FixedSizeMemoryStream.h"
@@ -36,9 +36,10 @@ public:
     };
 
     using Home = ProcessWidePool<RUDPBufferPool, stream::FixedSizeMemoryStream, Allocator,
-                                 static_cast<std::int32_t>(BufferSize), 16>;
+                                 static_cast<std::int32_t>(BufferSize), 16, 1024>;
     using PoolType = typename Home::PoolType;
     static constexpr std::size_t kInitialCount = Home::kInitialCount;
+    static constexpr std::size_t kMaxIdle = Home::kMaxIdle;
 
     // The process-wide pool, built and pre-filled on first use.
     static PoolType& GetInstance() { return Home::GetInstance(); }

@@ -113,14 +113,17 @@ TEST(RUDPFaultTest, HalfOpenPeersAreCappedAndEndAfterTheConnectTimeout)
         ASSERT_TRUE(stranger.SendTo(port, SynBytes()));
     }
     harness.Run(5);
-    EXPECT_EQ(pair.serverListener->accepted.size(), 3u) << "the client and two half-open peers";
+    EXPECT_EQ(pair.serverListener->accepted.size(), 4u)
+        << "the client and three half-open peers: a SYN beyond the cap makes room";
     EXPECT_EQ(pair.server->GetHalfOpenCount(), 2u);
-    EXPECT_TRUE(log.Contains("half-open limit reached, SYN dropped from 127.0.0.1"));
+    EXPECT_EQ(pair.serverListener->peers[1]->events, (Events{"connect", "close", "detach"}))
+        << "the oldest half-open peer went for the newest";
+    EXPECT_TRUE(log.Contains("half-open peer evicted 127.0.0.1"));
 
     harness.Run(1100);
     EXPECT_EQ(pair.server->GetHalfOpenCount(), 0u);
     EXPECT_EQ(pair.server->GetPeerCount(), 1u);
-    for (std::size_t i = 1; i < 3; ++i)
+    for (std::size_t i = 1; i < 4; ++i)
     {
         SCOPED_TRACE(i);
         EXPECT_EQ(pair.serverListener->peers[i]->events, (Events{"connect", "close", "detach"}));
@@ -130,7 +133,7 @@ TEST(RUDPFaultTest, HalfOpenPeersAreCappedAndEndAfterTheConnectTimeout)
 
     ASSERT_TRUE(strangers[2].SendTo(port, SynBytes()));
     harness.Run(3);
-    EXPECT_EQ(pair.serverListener->accepted.size(), 4u) << "room again once the half-open peers have gone";
+    EXPECT_EQ(pair.serverListener->accepted.size(), 5u) << "room again once the half-open peers have gone";
 }
 
 TEST(RUDPFaultTest, AChannelThatEndsInsideItsOwnPassLeavesTheOthersPolled)
