@@ -60,8 +60,8 @@ TEST_F(ReliableUdpFloodTest, AGoodClientLogsInWithinOneSecondDuringASynFlood)
 
     const auto start = std::chrono::steady_clock::now();
     const std::size_t sentBefore = sent;
-    m_clients.push_back(std::make_unique<ClientConnection>(net::message::kProtocolReliableUdp, port,
-                                                           m_clock.GetClock()));
+    m_clients.push_back(std::make_unique<ClientConnection>(m_connector, net::message::kProtocolReliableUdp,
+                                                           port));
     ClientConnection& client = *m_clients.back();
     const auto within = [&] { return std::chrono::steady_clock::now() - start < std::chrono::seconds(2); };
     ASSERT_TRUE(PumpUntil([&] { return client.channel->IsConnected() || !within(); }));

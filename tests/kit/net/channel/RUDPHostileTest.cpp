@@ -445,7 +445,7 @@ TEST(RUDPHostileTest, OneByteFragmentsHoldNoMoreBuffersThanTheLargestPayloadNeed
         nolva::test::LogCapture log;
         Target target;
         auto config = std::make_shared<message::MessageChannelConfig>();
-        config->m_maxBodyLength = 10 * 1264 - 4; // a largest payload of ten fragments
+        config->m_maxBodyBytes = 10 * 1264 - 4; // a largest payload of ten fragments
         ASSERT_TRUE(target.Open(role, config));
         const std::int64_t before = BuffersInUse();
         std::int64_t peak = before;
@@ -486,7 +486,7 @@ TEST(RUDPHostileTest, ATrainAtTheFragmentLimitArrivesWholeAndOneBeyondIsDropped)
             nolva::test::LogCapture log;
             Target target;
             auto config = std::make_shared<message::MessageChannelConfig>();
-            config->m_maxBodyLength = 10 * 1264 - 4;
+            config->m_maxBodyBytes = 10 * 1264 - 4;
             ASSERT_TRUE(target.Open(role, config));
             Bytes whole;
             for (std::size_t i = 0; i < c.fragments; ++i)
