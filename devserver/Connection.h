@@ -52,6 +52,10 @@ public:
     void Close();
     bool IsClosing() const { return m_closing; }
 
+    // When the server opened it, in monotonic nanoseconds of the server's clock.
+    std::int64_t GetOpenedAt() const { return m_openedAt; }
+    void SetOpenedAt(std::int64_t nanoseconds) { m_openedAt = nanoseconds; }
+
     // Counts one more received message and returns the count.
     std::int64_t CountReceived() { return ++m_received; }
 
@@ -66,6 +70,7 @@ private:
     net::socket::Address m_remote;
     std::shared_ptr<client::core::UID> m_uid;
     std::int64_t m_received = 0;
+    std::int64_t m_openedAt = 0;
     bool m_closing = false;
 };
 

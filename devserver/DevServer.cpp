@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <thread>
 
 namespace nolva::devserver
 {
@@ -176,15 +175,7 @@ void DevServer::Process()
         m_multiPort->Process();
     }
     SendDueAnswers();
-}
-
-void DevServer::Run(const std::atomic<bool>& stop, std::chrono::milliseconds idle)
-{
-    while (!stop.load())
-    {
-        Process();
-        std::this_thread::sleep_for(idle);
-    }
+    CloseLateLogins();
 }
 
 void DevServer::Stop()
@@ -235,6 +226,7 @@ void DevServer::OnListenFailed(const char* listener, std::int32_t code)
 
 void DevServer::Open(std::shared_ptr<Connection> connection)
 {
+    connection->SetOpenedAt(Now());
     NOLVA_LOG_INFO(DevServerLogger(), "connection " << connection->GetId() << " opened ("
                                                     << TransportName(connection->GetTransport()) << ", "
                                                     << connection->Describe() << ")");
