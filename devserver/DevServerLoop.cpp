@@ -64,6 +64,9 @@ std::int64_t DevServer::Run(const std::atomic<bool>& stop, std::chrono::millisec
 {
     const int idleMs = static_cast<int>(std::clamp<std::int64_t>(idle.count(), 0, 60'000));
     std::int64_t rounds = 0;
+    // Rounds left that wait 1 ms at most: a pass can leave work queued inside a transport (an accepted
+    // socket not yet open, a send posted) that no socket shows as ready.
+    int settling = kSettleRounds;
     while (!stop.load())
     {
         ++rounds;
@@ -77,6 +80,7 @@ std::int64_t DevServer::Run(const std::atomic<bool>& stop, std::chrono::millisec
             {
                 break;
             }
+            settling = kSettleRounds;
             // A pass may drop the last outside owner; the step finishes on this one.
             const std::shared_ptr<DevServer> self = shared_from_this();
             if (ready.tcp)
@@ -92,9 +96,15 @@ std::int64_t DevServer::Run(const std::atomic<bool>& stop, std::chrono::millisec
                 m_multiPort->Process();
             }
         }
-        if (!busy && !stop.load())
+        if (busy || stop.load())
         {
-            WaitReady(idleMs);
+            continue;
+        }
+        const bool settle = settling > 0;
+        settling = settle ? settling - 1 : 0;
+        if (WaitReady(settle ? std::min(idleMs, 1) : idleMs).Any())
+        {
+            settling = kSettleRounds;
         }
     }
     return rounds;

@@ -72,11 +72,42 @@ std::size_t SendJunk(const RawSocket& from, std::uint16_t port, int count)
     return sent;
 }
 
-TEST(DevServerLoopTest, AfterABurstOfJunkDatagramsAGoodClientLogsInWithinASecond)
+DevServerConfig LoginConfig()
 {
     DevServerConfig config;
     config.m_applicationIds = {kApplicationId};
-    const std::shared_ptr<DevServer> server = DevServer::Create(config);
+    return config;
+}
+
+using LoginOutcome = Outcome<client::core::auth::message::LoginResponse>;
+
+// Pumps the client on this thread until done, for 3 s at most.
+void PumpClient(ClientConnection& client, const std::function<bool()>& done)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!done() && std::chrono::steady_clock::now() < limit)
+    {
+        client.Process();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+// Waits for the client's channel to connect, then logs in; done is false when either took too long.
+std::shared_ptr<LoginOutcome> ConnectAndLogIn(ClientConnection& client)
+{
+    auto login = std::make_shared<LoginOutcome>();
+    PumpClient(client, [&] { return client.channel->IsConnected(); });
+    if (client.channel->IsConnected())
+    {
+        client.auth->Login(MakeLogin(kApplicationId), login->OnSuccess(), login->OnFailure(), {});
+        PumpClient(client, [&] { return login->done; });
+    }
+    return login;
+}
+
+TEST(DevServerLoopTest, AfterABurstOfJunkDatagramsAGoodClientLogsInWithinASecond)
+{
+    const std::shared_ptr<DevServer> server = DevServer::Create(LoginConfig());
     ASSERT_TRUE(server->Start());
     const std::uint16_t port = server->GetRoomReliableUdpPort();
 
@@ -89,20 +120,7 @@ TEST(DevServerLoopTest, AfterABurstOfJunkDatagramsAGoodClientLogsInWithinASecond
     const ServerThread running(server);
     const auto start = std::chrono::steady_clock::now();
     ClientConnection client(net::message::kProtocolReliableUdp, port, net::util::Clock{});
-    const auto limit = start + std::chrono::seconds(3);
-    const auto pumpUntil = [&](const std::function<bool()>& done)
-    {
-        while (!done() && std::chrono::steady_clock::now() < limit)
-        {
-            client.Process();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    };
-    pumpUntil([&] { return client.channel->IsConnected(); });
-    ASSERT_TRUE(client.channel->IsConnected());
-    auto login = std::make_shared<Outcome<client::core::auth::message::LoginResponse>>();
-    client.auth->Login(MakeLogin(kApplicationId), login->OnSuccess(), login->OnFailure(), {});
-    pumpUntil([&] { return login->done; });
+    const std::shared_ptr<LoginOutcome> login = ConnectAndLogIn(client);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     ASSERT_TRUE(login->done);
     EXPECT_NE(login->response, nullptr) << "code " << login->code;
@@ -112,11 +130,44 @@ TEST(DevServerLoopTest, AfterABurstOfJunkDatagramsAGoodClientLogsInWithinASecond
     client.Process();
 }
 
+TEST(DevServerLoopTest, AFloodAtTheReliableUdpListenerDoesNotStarveATcpClient)
+{
+    const std::shared_ptr<DevServer> server = DevServer::Create(LoginConfig());
+    ASSERT_TRUE(server->Start());
+    const std::uint16_t udpPort = server->GetRoomReliableUdpPort();
+    const RawSocket junk = RawSocket::Bound(AF_INET, SOCK_DGRAM);
+    ASSERT_TRUE(junk.IsOpen());
+    std::atomic<bool> flooding{true};
+    // Keeps the listener's socket readable the whole time: every step of every round has UDP work.
+    std::thread flood(
+        [&]
+        {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (flooding.load() && std::chrono::steady_clock::now() < end)
+            {
+                SendJunk(junk, udpPort, 64);
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    {
+        const ServerThread running(server);
+        const auto start = std::chrono::steady_clock::now();
+        ClientConnection client(net::message::kProtocolTcp, server->GetMasterPort(), net::util::Clock{});
+        const std::shared_ptr<LoginOutcome> login = ConnectAndLogIn(client);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        flooding = false;
+        flood.join();
+        EXPECT_NE(login->response, nullptr) << "code " << login->code;
+        EXPECT_LT(elapsed, std::chrono::seconds(1))
+            << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms";
+        client.channel->Close();
+        client.Process();
+    }
+}
+
 TEST(DevServerLoopTest, AnIdleLoopWaitsOnItsSocketsAndWakesForAClient)
 {
-    DevServerConfig config;
-    config.m_applicationIds = {kApplicationId};
-    const std::shared_ptr<DevServer> server = DevServer::Create(config);
+    const std::shared_ptr<DevServer> server = DevServer::Create(LoginConfig());
     ASSERT_TRUE(server->Start());
     std::int64_t rounds = 0;
     std::atomic<bool> stop{false};
@@ -131,11 +182,7 @@ TEST(DevServerLoopTest, AnIdleLoopWaitsOnItsSocketsAndWakesForAClient)
     client.requester->Send<client::core::time::message::SyncTimeResponse>(
         std::make_shared<client::core::time::message::SyncTimeMessage>(), sync->OnSuccess(),
         sync->OnFailure());
-    while (!sync->done && std::chrono::steady_clock::now() < start + std::chrono::seconds(3))
-    {
-        client.Process();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    PumpClient(client, [&] { return sync->done; });
     const auto elapsed = std::chrono::steady_clock::now() - start;
     client.channel->Close();
     client.Process();
