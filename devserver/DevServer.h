@@ -52,14 +52,16 @@ public:
     void Process();
     // Rounds until stop is set. A round is one Process, then more passes while a socket it serves has
     // something to read: each transport with a ready socket gets one pass per step (the reliable-UDP
-    // listener reads one datagram a pass), so none starves another, up to kMaxStepsPerRound steps so that
-    // timers and the stop flag are seen. When nothing is ready the round ends waiting up to idle for a
-    // socket (1 ms at most for a few rounds after work); the timers of the transports and of this server
-    // are looked at that often. The multi-port acceptor's own listeners are not among the sockets waited
-    // on (its sessions' are). Returns the rounds run.
+    // transport kReliableUdpPassesPerStep: its listener reads one datagram a pass), so none starves another,
+    // up to kMaxStepsPerRound steps so that timers and the stop flag are seen. When nothing is ready the
+    // round ends waiting up to idle for a socket (1 ms at most for a few rounds after work); the timers of
+    // the transports and of this server are looked at that often. The multi-port acceptor's own listeners are
+    // not among the sockets waited on (its sessions' are). Returns the rounds run.
     std::int64_t Run(const std::atomic<bool>& stop,
                      std::chrono::milliseconds idle = std::chrono::milliseconds(1));
     static constexpr int kMaxStepsPerRound = 256;
+    // Passes of the reliable-UDP transport in one step when its socket is ready.
+    static constexpr int kReliableUdpPassesPerStep = 8;
     // After a round with work, this many rounds wait 1 ms at most before the idle wait comes back, for
     // the work a pass leaves queued inside a transport, which no socket shows.
     static constexpr int kSettleRounds = 8;

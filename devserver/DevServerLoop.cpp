@@ -87,7 +87,9 @@ std::int64_t DevServer::Run(const std::atomic<bool>& stop, std::chrono::millisec
             {
                 m_tcpProcessor->Process();
             }
-            if (ready.reliableUdp)
+            // The listener reads one datagram a pass; a few passes per look at the sockets spare a poll
+            // for each datagram and still let the others in every few.
+            for (int pass = 0; ready.reliableUdp && pass < kReliableUdpPassesPerStep; ++pass)
             {
                 m_reliableUdpProcessor->Process();
             }
