@@ -6,6 +6,7 @@
 // completion through Process; the baselines only move the same bytes with send and recv. Prints a ratio
 // table (ours / baseline).
 #include "BenchMessages.h"
+#include "RunCounters.h"
 #include "net/io/msgpack/MessagePackEncoder.h"
 #include "net/logging/LogManager.h"
 #include "net/message/DefaultMessageChannelProcessor.h"
@@ -384,7 +385,7 @@ public:
             {
                 continue;
             }
-            m_runs[run.benchmark_name()] = run;
+            m_counters.Keep(run.benchmark_name(), run);
         }
     }
 
@@ -394,8 +395,8 @@ public:
         std::printf("\n%-28s %14s %14s %8s %16s\n", "figure", "ours", "baseline", "ratio", "target");
         for (const char* percentile : {"p50_us", "p99_us"})
         {
-            const double ours = Counter("latency/ours", percentile);
-            const double base = Counter("latency/baseline", percentile);
+            const double ours = m_counters.Get("latency/ours", percentile);
+            const double base = m_counters.Get("latency/baseline", percentile);
             const double ratio = base > 0 ? ours / base : 0;
             std::printf("%-28s %12.2fus %12.2fus %8.2f %16s%s\n",
                         (std::string("round trip ") + percentile).c_str(), ours, base, ratio, "<= 1.5 x",
@@ -406,9 +407,10 @@ public:
             for (std::size_t size : kSizes)
             {
                 const std::string batchedFlag = std::string(variant) == "batched" ? "1" : "0";
-                const double ours = Counter("throughput/ours/" + std::to_string(size), "items_per_second");
-                const double base = Counter("throughput/baseline/" + std::to_string(size) + "/" + batchedFlag,
-                                            "items_per_second");
+                const double ours =
+                    m_counters.Get("throughput/ours/" + std::to_string(size), "items_per_second");
+                const double base = m_counters.Get(
+                    "throughput/baseline/" + std::to_string(size) + "/" + batchedFlag, "items_per_second");
                 const double ratio = base > 0 ? ours / base : 0;
                 const double megabytes = static_cast<double>(size + 4) / 1e6;
                 const std::string figure = std::to_string(size) + " B, " + variant;
@@ -421,18 +423,7 @@ public:
     }
 
 private:
-    double Counter(const std::string& name, const std::string& counter) const
-    {
-        const auto run = m_runs.find(name);
-        if (run == m_runs.end())
-        {
-            return 0;
-        }
-        const auto value = run->second.counters.find(counter);
-        return value != run->second.counters.end() ? static_cast<double>(value->second) : 0;
-    }
-
-    std::map<std::string, Run> m_runs;
+    RunCounters m_counters;
 };
 
 } // namespace

@@ -60,6 +60,9 @@ public:
     bool FrameOverdue(std::int64_t now, std::int64_t deadlineNs);
     // Bytes of the incomplete frame the channel holds (0 when none).
     std::size_t GetHeldFrameBytes() const;
+    // When the server opened it, in monotonic nanoseconds of the server's clock.
+    std::int64_t GetOpenedAt() const { return m_openedAt; }
+    void SetOpenedAt(std::int64_t nanoseconds) { m_openedAt = nanoseconds; }
 
     // Counts one more received message and returns the count.
     std::int64_t CountReceived() { return ++m_received; }
@@ -75,6 +78,7 @@ private:
     net::socket::Address m_remote;
     std::shared_ptr<client::core::UID> m_uid;
     std::int64_t m_received = 0;
+    std::int64_t m_openedAt = 0;
     bool m_closing = false;
     // The channel's receiving side, when it cuts frames (owned by m_channel).
     const net::message::DefaultMessageChannel::Adapter* m_frames = nullptr;

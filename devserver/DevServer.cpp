@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <thread>
 
 namespace nolva::devserver
 {
@@ -178,15 +177,7 @@ void DevServer::Process()
     }
     SendDueAnswers();
     CloseStalledFrames();
-}
-
-void DevServer::Run(const std::atomic<bool>& stop, std::chrono::milliseconds idle)
-{
-    while (!stop.load())
-    {
-        Process();
-        std::this_thread::sleep_for(idle);
-    }
+    CloseLateLogins();
 }
 
 void DevServer::Stop()
@@ -238,6 +229,7 @@ void DevServer::OnListenFailed(const char* listener, std::int32_t code)
 
 void DevServer::Open(std::shared_ptr<Connection> connection)
 {
+    connection->SetOpenedAt(Now());
     NOLVA_LOG_INFO(DevServerLogger(), "connection " << connection->GetId() << " opened ("
                                                     << TransportName(connection->GetTransport()) << ", "
                                                     << connection->Describe() << ")");

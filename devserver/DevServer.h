@@ -3,8 +3,9 @@
 // the record store for everything else. Built for tests (in-process, ports chosen by the system, a clock
 // seam, fault modes) and for the nolva-devserver executable.
 //
-// Made with Create only. It starts no thread: Process does one pass of every listener and sends the
-// delayed answers that are due, on the caller's thread; Run loops over Process until a stop flag is set.
+// Made with Create only. It starts no thread: Process does one pass of every listener, sends the delayed
+// answers that are due and closes the connections past their login deadline, on the caller's thread; Run
+// loops until a stop flag is set, back to back while a socket has work and waiting on the sockets when idle.
 #pragma once
 
 #include "devserver/AuthService.h"
@@ -47,10 +48,23 @@ public:
     bool Start();
     bool IsListening() const;
     // One pass: the TCP listeners, the reliable-UDP listener, the multi-port listener, then the delayed
-    // answers that are due.
+    // answers that are due and the login deadlines.
     void Process();
-    // Process until stop is set, pausing idle between passes.
-    void Run(const std::atomic<bool>& stop, std::chrono::milliseconds idle = std::chrono::milliseconds(1));
+    // Rounds until stop is set. A round is one Process, then more passes while a socket it serves has
+    // something to read: each transport with a ready socket gets one pass per step (the reliable-UDP
+    // transport kReliableUdpPassesPerStep: its listener reads one datagram a pass), so none starves another,
+    // up to kMaxStepsPerRound steps so that timers and the stop flag are seen. When nothing is ready the
+    // round ends waiting up to idle for a socket (1 ms at most for a few rounds after work); the timers of
+    // the transports and of this server are looked at that often. The multi-port acceptor's own listeners are
+    // not among the sockets waited on (its sessions' are). Returns the rounds run.
+    std::int64_t Run(const std::atomic<bool>& stop,
+                     std::chrono::milliseconds idle = std::chrono::milliseconds(1));
+    static constexpr int kMaxStepsPerRound = 256;
+    // Passes of the reliable-UDP transport in one step when its socket is ready.
+    static constexpr int kReliableUdpPassesPerStep = 8;
+    // After a round with work, this many rounds wait 1 ms at most before the idle wait comes back, for
+    // the work a pass leaves queued inside a transport, which no socket shows.
+    static constexpr int kSettleRounds = 8;
     // Closes every connection and every listener.
     void Stop();
 
@@ -125,6 +139,16 @@ private:
     void SendDueAnswers();
     // Closes the connections that kept one frame incomplete past the frame deadline.
     void CloseStalledFrames();
+    void CloseLateLogins();
+    // Which transports have a socket with something to read, waiting up to timeoutMs for one.
+    struct Readiness
+    {
+        bool tcp = false;
+        bool reliableUdp = false;
+        bool multiPort = false;
+        bool Any() const { return tcp || reliableUdp || multiPort; }
+    };
+    Readiness WaitReady(int timeoutMs);
     std::int64_t Now() const { return m_config.m_clock.MonotonicNanoseconds(); }
 
     DevServerConfig m_config;

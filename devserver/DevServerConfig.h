@@ -54,6 +54,11 @@ struct DevServerConfig
     std::int64_t m_frameDeadlineMs = kDefaultFrameDeadlineMs;
     // Every request but the login, the session challenge and restore and the clock sync needs a login.
     bool m_requireLogin = true;
+    // Milliseconds a connection may stay open without being logged in, counted on m_clock from its open;
+    // past it the connection is closed with an INFO line, so that a peer that sends nothing (or only the
+    // first bytes of a frame) is not held for ever. Binds only where a login is required; 0 or below: no
+    // deadline.
+    std::int64_t m_loginDeadlineMs = 10'000;
 
     // Read by the services: nonce expiry, delayed answers (monotonic) and sync-time answers (system).
     // The transports keep their own clocks (m_reliableUdpSettings, m_multiPort.m_udpSettings).
