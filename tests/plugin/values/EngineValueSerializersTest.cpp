@@ -1,13 +1,9 @@
 #include "Values/EngineValueSerializers.h"
 
-#include "net/io/msgpack/MessagePackDecoder.h"
-#include "net/io/msgpack/MessagePackEncoder.h"
 #include "net/object/MetaClassT.h"
-#include "net/stream/MemoryStream.h"
 #include "nolva/platform/engine/TextAccess.h"
 #include "support/LogCapture.h"
-#include "support/TestStreams.h"
-#include "support/WireBytes.h"
+#include "support/ValueCoding.h"
 
 #include <gtest/gtest.h>
 
@@ -23,49 +19,16 @@ using nolva::test::Bytes;
 using nolva::test::FromHex;
 using nolva::test::ToHex;
 
-// Through a growable stream (the coders' in-place path) or a plain one (piece by piece).
 template <class X>
-Bytes Write(const X& value, bool inPlace, bool* ok = nullptr)
+Bytes Write(const X& value, bool inPlace)
 {
-    DynamicSerializerImpl<X> serializer;
-    io::msgpack::MessagePackEncoder encoder;
-    if (inPlace)
-    {
-        stream::MemoryStream stream(64);
-        encoder.SetStream(&stream);
-        const bool written = serializer.Serialize(encoder, nullptr, &value);
-        if (ok != nullptr)
-        {
-            *ok = written;
-        }
-        Bytes bytes(stream.Available());
-        stream.Read(reinterpret_cast<char*>(bytes.data()), bytes.size());
-        return bytes;
-    }
-    nolva::test::PlainStream stream;
-    encoder.SetStream(&stream);
-    const bool written = serializer.Serialize(encoder, nullptr, &value);
-    if (ok != nullptr)
-    {
-        *ok = written;
-    }
-    return stream.Written();
+    return nolva::test::WriteValue(value, inPlace);
 }
 
-// Reads into the target (null asks the serializer to make one); chunk bytes per stream read.
 template <class X>
-bool Read(const Bytes& bytes, void*& target, std::size_t chunk = SIZE_MAX, std::size_t* remaining = nullptr)
+bool Read(const Bytes& bytes, void*& target, std::size_t chunk = SIZE_MAX)
 {
-    nolva::test::PlainStream stream(bytes, chunk);
-    io::msgpack::MessagePackDecoder decoder;
-    decoder.SetStream(&stream);
-    DynamicSerializerImpl<X> serializer;
-    const bool ok = serializer.Deserialize(decoder, nullptr, target);
-    if (remaining != nullptr)
-    {
-        *remaining = stream.Available();
-    }
-    return ok;
+    return nolva::test::ReadValue<X>(bytes, target, chunk);
 }
 
 template <class X>
