@@ -3,6 +3,9 @@
 #include "net/io/msgpack/MessagePackDecoder.h"
 #include "net/io/msgpack/MessagePackEncoder.h"
 #include "net/stream/MemoryStream.h"
+#include "net/object/MetaClassT.h"
+#include "net/object/WrapperObjectImpl.h"
+#include "support/LogCapture.h"
 #include "support/ValueCoding.h"
 
 #include <gtest/gtest.h>
@@ -230,6 +233,64 @@ TEST(EngineContainerSerializersTest, ReservesTheAnnouncedCountOnly)
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(*static_cast<TArray<int>*>(made), (TArray<int>{10, 11}));
     delete static_cast<TArray<int>*>(made);
+}
+
+TEST(EngineContainerSerializersTest, ContainersOfObjects)
+{
+    using object::Object;
+    using ObjectPtr = std::shared_ptr<Object>;
+    const ObjectPtr text = std::make_shared<object::StringObject>();
+    const std::string textHex = ToHex(nolva::test::Encode(text));
+    TArray<ObjectPtr> objects{text, nullptr};
+    EXPECT_EQ(WriteHex(objects), "92 " + textHex + " c0");
+    TMap<FString, ObjectPtr> byName;
+    byName.Add(FString(u"t"), text);
+    EXPECT_EQ(WriteHex(byName), "81 a1 74 " + textHex);
+
+    TArray<ObjectPtr> back;
+    ASSERT_TRUE(ReadHex("92 " + textHex + " c0", back));
+    ASSERT_EQ(back.Num(), 2);
+    ASSERT_NE(back[0], nullptr);
+    EXPECT_EQ(back[0]->GetMetaClass(), text->GetMetaClass());
+    EXPECT_EQ(back[1], nullptr);
+    TMap<int, ObjectPtr> byNumber;
+    ASSERT_TRUE(ReadHex("81 05 " + textHex, byNumber));
+    EXPECT_NE(byNumber.FindRef(5), nullptr);
+
+    // Plain metaclasses and unknown ids share the registry, but only Object classes are made from a header.
+    ASSERT_EQ((object::MetaClass::FindByClassId(object::MetaClassT<FVector, 0>::GetInstance()->GetClassId())),
+              (object::MetaClassT<FVector, 0>::GetInstance()));
+    ASSERT_EQ((object::MetaClass::FindByClassId(object::MetaClassT<TArray<int>, 0>::GetInstance()->GetClassId())),
+              (object::MetaClassT<TArray<int>, 0>::GetInstance()));
+    nolva::test::LogCapture capture;
+    struct Case
+    {
+        const char* name;
+        std::string hex;
+    };
+    const Case cases[] = {
+        {"the id of FVector", "91 d6 0f ab 08 61 c6 93 ca 3f 80 00 00 ca 40 00 00 00 ca 40 40 00 00"},
+        {"the id of TArray<int>", "91 d6 0f bd d5 9e 23 91 90"},
+        {"an unknown id", "91 d6 0f 12 34 56 78 90"},
+        {"a cut-short object", "91 " + textHex.substr(0, textHex.size() - 3)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TArray<ObjectPtr> hostile;
+        EXPECT_FALSE(ReadHex(c.hex, hostile));
+        EXPECT_EQ(hostile.Num(), 0);
+    }
+    // Nested arrays of objects count towards the object stream's depth limit.
+    std::string bomb;
+    for (int i = 0; i < 200; ++i)
+    {
+        bomb += "d6 10 ff ff ff ef 91 ";
+    }
+    TArray<ObjectPtr> deep;
+    EXPECT_FALSE(ReadHex("91 " + bomb + "90", deep));
+    EXPECT_EQ(deep.Num(), 0);
+    EXPECT_TRUE(capture.Contains("nested deeper than 64"));
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 #pragma once
 
 #include "Values/EngineValueSerializers.h"
+#include "net/object/MetaClassT.h"
+#include "net/object/Object.h"
+#include "net/serialization/serializer/DynamicSerializerImpl.h"
 
 #include <cstddef>
 
@@ -30,6 +33,18 @@ bool Read(io::Decoder& decoder, bool& value);
 bool Read(io::Decoder& decoder, FQuat4f& value);
 bool Read(io::Decoder& decoder, FQuat& value);
 bool Read(io::Decoder& decoder, FString& value);
+
+// An object whole (header, count, properties) or nil; reading creates the class the stream names, which
+// must be an Object class (the object stream refuses plain metaclasses and abstract classes), and counts
+// towards the object stream's depth limit.
+inline bool Write(io::Encoder& encoder, const std::shared_ptr<object::Object>& value)
+{
+    return detail::WriteReference(encoder, value);
+}
+inline bool Read(io::Decoder& decoder, std::shared_ptr<object::Object>& value)
+{
+    return detail::ReadReference(decoder, value);
+}
 
 // Vectors and rotators use their single-value serializers.
 template <class X>
@@ -89,14 +104,15 @@ bool ReadElements(io::Decoder& decoder, C& target, NeedsRoom needsRoom)
     return decoder.ReadArrayEnd();
 }
 
-// The engine value elements (the containers of objects and of wire objects have serializers of their own).
+// The elements read and written here (the arrays of wire objects, held by value, come with those classes).
 template <class E>
 inline constexpr bool kValueArrayElement =
     object::engine_names::kIsOneOf<E, unsigned char, int, float, bool, FQuat4f, FQuat, FRotator3f, FRotator,
-                                   FVector3f, FVector, FString>;
+                                   FVector3f, FVector, FString, std::shared_ptr<object::Object>>;
 template <class V>
-inline constexpr bool kValueMapValue = object::engine_names::kIsOneOf<V, unsigned char, int, float, FRotator3f,
-                                                                      FRotator, FVector3f, FVector, FString, bool>;
+inline constexpr bool kValueMapValue =
+    object::engine_names::kIsOneOf<V, unsigned char, int, float, FRotator3f, FRotator, FVector3f, FVector, FString,
+                                   bool, std::shared_ptr<object::Object>>;
 } // namespace engine_elements
 
 template <class E>
