@@ -84,6 +84,88 @@ TEST(ComparableWrapperObjectImplTest, WholeObjectsBothWays)
     }
 }
 
+struct IdCase
+{
+    std::int32_t id;
+    const MetaClass* (*metaClass)();
+    const MetaClass* (*base)();
+};
+
+template <class X, int Id>
+IdCase Row()
+{
+    return IdCase{Id, [] { return static_cast<const MetaClass*>(MetaClassT<Wrapper<X, Id>>::GetInstance()); },
+                  [] { return static_cast<const MetaClass*>(MetaClassT<WrapperObjectT<X>>::GetInstance()); }};
+}
+
+using uint8 = unsigned char;
+
+// The value wrappers of the engine values, by their fixed ids (the arrays of wire objects come with those).
+TEST(ComparableWrapperObjectImplTest, ClassIdTable)
+{
+    nolva::test::LogCapture capture;
+    const IdCase cases[] = {
+        Row<FRotator3f, -31>(),
+        Row<FRotator, -37>(),
+        Row<FVector3f, -30>(),
+        Row<FVector, -36>(),
+        Row<FNolvaNetworkId, -90>(),
+        Row<FString, -33>(),
+        Row<TArray<uint8>, -41>(),
+        Row<TArray<int>, -42>(),
+        Row<TArray<float>, -43>(),
+        Row<TArray<FQuat4f>, -48>(),
+        Row<TArray<FQuat>, -83>(),
+        Row<TArray<FRotator3f>, -45>(),
+        Row<TArray<FRotator>, -82>(),
+        Row<TArray<FVector3f>, -44>(),
+        Row<TArray<FVector>, -81>(),
+        Row<TArray<ObjectPtr>, -46>(),
+        Row<TArray<FString>, -47>(),
+        Row<TArray<bool>, -40>(),
+        Row<TMap<int, uint8>, -61>(),
+        Row<TMap<int, int>, -62>(),
+        Row<TMap<int, float>, -63>(),
+        Row<TMap<int, FRotator3f>, -65>(),
+        Row<TMap<int, FRotator>, -69>(),
+        Row<TMap<int, FVector3f>, -64>(),
+        Row<TMap<int, FVector>, -68>(),
+        Row<TMap<int, ObjectPtr>, -66>(),
+        Row<TMap<int, FString>, -67>(),
+        Row<TMap<int, bool>, -60>(),
+        Row<TMap<FString, uint8>, -71>(),
+        Row<TMap<FString, int>, -72>(),
+        Row<TMap<FString, float>, -73>(),
+        Row<TMap<FString, FRotator3f>, -75>(),
+        Row<TMap<FString, FRotator>, -79>(),
+        Row<TMap<FString, FVector3f>, -74>(),
+        Row<TMap<FString, FVector>, -78>(),
+        Row<TMap<FString, ObjectPtr>, -76>(),
+        Row<TMap<FString, FString>, -77>(),
+        Row<TMap<FString, bool>, -70>(),
+        Row<TSet<uint8>, -50>(),
+        Row<TSet<int>, -51>(),
+        Row<TSet<float>, -52>(),
+        Row<TSet<FVector3f>, -53>(),
+        Row<TSet<FVector>, -55>(),
+        Row<TSet<FString>, -54>(),
+    };
+    for (const IdCase& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        const MetaClass* metaClass = c.metaClass();
+        EXPECT_EQ(metaClass->GetClassId(), c.id);
+        EXPECT_EQ(metaClass->GetName(), std::to_string(c.id));
+        EXPECT_EQ(MetaClass::FindByClassId(c.id), metaClass);
+        ASSERT_EQ(metaClass->GetBases().size(), 1u);
+        EXPECT_EQ(metaClass->GetBases()[0].metaClass, c.base());
+        Object* made = static_cast<Object*>(metaClass->CreateInstance());
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->GetMetaClass(), metaClass);
+        delete made;
+    }
+}
+
 TEST(ComparableWrapperObjectImplTest, MetaclassesAndNewInstances)
 {
     const MetaClass* vector = MetaClassT<Wrapper<FVector, -36>>::GetInstance();
