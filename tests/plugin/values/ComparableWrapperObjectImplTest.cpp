@@ -1,0 +1,215 @@
+#include "Values/ComparableWrapperObjectImpl.h"
+
+#include "support/LogCapture.h"
+#include "support/WireBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace
+{
+
+using namespace nolva::net::object;
+using nolva::test::ExpectBothWays;
+using nolva::test::ExpectEveryPrefixFails;
+using nolva::test::FromHex;
+using ObjectPtr = std::shared_ptr<Object>;
+
+template <class X, int Id>
+using Wrapper = ComparableWrapperObjectImpl<X, Id>;
+
+struct Case
+{
+    const char* name;
+    std::function<ObjectPtr()> make;
+    std::string hex;
+    // Checks the value read back.
+    std::function<bool(const Object&)> matches;
+};
+
+template <class X, int Id, class S>
+Case Row(const char* name, X value, std::string hex, S same)
+{
+    return Case{name, [value] { return std::make_shared<Wrapper<X, Id>>(value); }, std::move(hex),
+                [value, same](const Object& back) {
+                    const auto* typed = dynamic_cast<const Wrapper<X, Id>*>(&back);
+                    return typed != nullptr && same(typed->m_value, value);
+                }};
+}
+
+const auto kEqual = [](const auto& a, const auto& b) { return a == b; };
+
+TEST(ComparableWrapperObjectImplTest, WholeObjectsBothWays)
+{
+    TMap<int, int> pairs;
+    pairs.Add(7, 9);
+    const std::string vector123 =
+        "cb 3f f0 00 00 00 00 00 00 cb 40 00 00 00 00 00 00 00 cb 40 08 00 00 00 00 00 00";
+    const Case cases[] = {
+        Row<FVector, -36>("-36 (1, 2, 3)", FVector(1, 2, 3), "d6 0f ff ff ff dc 91 " + vector123, kEqual),
+        Row<FRotator3f, -31>("-31", FRotator3f(1, 2, 3),
+                             "d6 0f ff ff ff e1 91 ca 3f 80 00 00 ca 40 00 00 00 ca 40 40 00 00", kEqual),
+        Row<FNolvaNetworkId, -90>("-90 id 42", FNolvaNetworkId(42), "d6 0f ff ff ff a6 91 2a",
+                                  [](const FNolvaNetworkId& a, const FNolvaNetworkId& b) {
+                                      return a.NumericId == b.NumericId && a.StringId == b.StringId;
+                                  }),
+        Row<FString, -33>("-33 Hi", FString(u"Hi"), "d6 0f ff ff ff df 91 a2 48 69",
+                          [](const FString& a, const FString& b) { return a.Equals(b, ESearchCase::CaseSensitive); }),
+        Row<TArray<int>, -42>("-42 {1, 2}", TArray<int>{1, 2}, "d6 0f ff ff ff d6 91 92 01 02", kEqual),
+        Row<TArray<FVector>, -81>("-81 of two", TArray<FVector>{FVector(1, 2, 3), FVector(1, 2, 3)},
+                                  "d6 0f ff ff ff af 91 92 " + vector123 + " " + vector123, kEqual),
+        Row<TMap<int, int>, -62>("-62 {7: 9}", pairs, "d6 0f ff ff ff c2 91 81 07 09",
+                                 [](const TMap<int, int>& a, const TMap<int, int>& b) {
+                                     return a.Num() == b.Num() && a.FindRef(7) == b.FindRef(7);
+                                 }),
+        Row<TSet<int>, -51>("-51 {5}", TSet<int>{5}, "d6 0f ff ff ff cd 91 91 05",
+                            [](const TSet<int>& a, const TSet<int>& b) { return a.Array() == b.Array(); }),
+        Row<TArray<ObjectPtr>, -46>("-46 holding a -36",
+                                    TArray<ObjectPtr>{std::make_shared<Wrapper<FVector, -36>>(FVector(1, 2, 3))},
+                                    "d6 0f ff ff ff d2 91 91 d6 0f ff ff ff dc 91 " + vector123,
+                                    [](const TArray<ObjectPtr>& a, const TArray<ObjectPtr>&) {
+                                        return a.Num() == 1 && a[0] != nullptr &&
+                                               a[0]->GetMetaClass()->GetClassId() == -36;
+                                    }),
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const ObjectPtr back = ExpectBothWays(*c.make(), c.hex);
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(c.matches(*back));
+        ExpectEveryPrefixFails(FromHex(c.hex));
+    }
+}
+
+struct IdCase
+{
+    std::int32_t id;
+    const MetaClass* (*metaClass)();
+    const MetaClass* (*base)();
+};
+
+template <class X, int Id>
+IdCase Row()
+{
+    return IdCase{Id, [] { return static_cast<const MetaClass*>(MetaClassT<Wrapper<X, Id>>::GetInstance()); },
+                  [] { return static_cast<const MetaClass*>(MetaClassT<WrapperObjectT<X>>::GetInstance()); }};
+}
+
+using uint8 = unsigned char;
+
+// The value wrappers of the engine values, by their fixed ids (the arrays of wire objects come with those).
+TEST(ComparableWrapperObjectImplTest, ClassIdTable)
+{
+    nolva::test::LogCapture capture;
+    const IdCase cases[] = {
+        Row<FRotator3f, -31>(),
+        Row<FRotator, -37>(),
+        Row<FVector3f, -30>(),
+        Row<FVector, -36>(),
+        Row<FNolvaNetworkId, -90>(),
+        Row<FString, -33>(),
+        Row<TArray<uint8>, -41>(),
+        Row<TArray<int>, -42>(),
+        Row<TArray<float>, -43>(),
+        Row<TArray<FQuat4f>, -48>(),
+        Row<TArray<FQuat>, -83>(),
+        Row<TArray<FRotator3f>, -45>(),
+        Row<TArray<FRotator>, -82>(),
+        Row<TArray<FVector3f>, -44>(),
+        Row<TArray<FVector>, -81>(),
+        Row<TArray<ObjectPtr>, -46>(),
+        Row<TArray<FString>, -47>(),
+        Row<TArray<bool>, -40>(),
+        Row<TMap<int, uint8>, -61>(),
+        Row<TMap<int, int>, -62>(),
+        Row<TMap<int, float>, -63>(),
+        Row<TMap<int, FRotator3f>, -65>(),
+        Row<TMap<int, FRotator>, -69>(),
+        Row<TMap<int, FVector3f>, -64>(),
+        Row<TMap<int, FVector>, -68>(),
+        Row<TMap<int, ObjectPtr>, -66>(),
+        Row<TMap<int, FString>, -67>(),
+        Row<TMap<int, bool>, -60>(),
+        Row<TMap<FString, uint8>, -71>(),
+        Row<TMap<FString, int>, -72>(),
+        Row<TMap<FString, float>, -73>(),
+        Row<TMap<FString, FRotator3f>, -75>(),
+        Row<TMap<FString, FRotator>, -79>(),
+        Row<TMap<FString, FVector3f>, -74>(),
+        Row<TMap<FString, FVector>, -78>(),
+        Row<TMap<FString, ObjectPtr>, -76>(),
+        Row<TMap<FString, FString>, -77>(),
+        Row<TMap<FString, bool>, -70>(),
+        Row<TSet<uint8>, -50>(),
+        Row<TSet<int>, -51>(),
+        Row<TSet<float>, -52>(),
+        Row<TSet<FVector3f>, -53>(),
+        Row<TSet<FVector>, -55>(),
+        Row<TSet<FString>, -54>(),
+    };
+    for (const IdCase& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        const MetaClass* metaClass = c.metaClass();
+        EXPECT_EQ(metaClass->GetClassId(), c.id);
+        EXPECT_EQ(metaClass->GetName(), std::to_string(c.id));
+        EXPECT_EQ(MetaClass::FindByClassId(c.id), metaClass);
+        ASSERT_EQ(metaClass->GetBases().size(), 1u);
+        EXPECT_EQ(metaClass->GetBases()[0].metaClass, c.base());
+        Object* made = static_cast<Object*>(metaClass->CreateInstance());
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->GetMetaClass(), metaClass);
+        delete made;
+    }
+}
+
+TEST(ComparableWrapperObjectImplTest, MetaclassesAndNewInstances)
+{
+    const MetaClass* vector = MetaClassT<Wrapper<FVector, -36>>::GetInstance();
+    EXPECT_EQ(vector->GetName(), "-36");
+    EXPECT_EQ(vector->GetDisplayName(), "ComparableWrapperObjectImpl");
+    EXPECT_EQ(MetaClass::FindByClassId(-36), vector);
+    ASSERT_EQ(vector->GetBases().size(), 1u);
+    EXPECT_EQ(vector->GetBases()[0].metaClass, (MetaClassT<WrapperObjectT<FVector>, 1>::GetInstance()));
+    EXPECT_EQ(vector->GetBases()[0].offset, 0);
+
+    auto* made = static_cast<Wrapper<FVector, -36>*>(vector->CreateInstance());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->m_value, FVector());
+    EXPECT_FALSE(made->m_comparator);
+    delete made;
+    nolva::test::LogCapture capture;
+    auto* id = static_cast<Wrapper<FNolvaNetworkId, -90>*>(MetaClassT<Wrapper<FNolvaNetworkId, -90>>::GetInstance()->CreateInstance());
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(id->m_value.NumericId, -1);
+    EXPECT_EQ(id->m_value.StringId, FString(u"-1"));
+    delete id;
+
+    // A plain metaclass's id, or the abstract wrapper's, in an object header makes nothing.
+    struct Hostile
+    {
+        const char* name;
+        std::string hex;
+    };
+    const std::string wrapperId = nolva::test::IdHex(MetaClassT<WrapperObjectT<FVector>, 1>::GetInstance()->GetClassId());
+    const Hostile cases[] = {
+        {"the id of FVector", "d6 0f ab 08 61 c6 93 ca 3f 80 00 00 ca 40 00 00 00 ca 40 40 00 00"},
+        {"the id of TArray<int>", "d6 0f bd d5 9e 23 91 90"},
+        {"the abstract wrapper", "d6 0f " + wrapperId + " 91 cb 3f f0 00 00 00 00 00 00 cb 40 00 00 00 00 00 00 00 cb "
+                                                        "40 08 00 00 00 00 00 00"},
+        {"a count other than the property count", "d6 0f ff ff ff dc 92 " + std::string("01 02")},
+    };
+    (void)MetaClassT<FVector, 0>::GetInstance();
+    (void)MetaClassT<TArray<int>, 0>::GetInstance();
+    for (const Hostile& h : cases)
+    {
+        SCOPED_TRACE(h.name);
+        const auto decoded = nolva::test::Decode(FromHex(h.hex));
+        EXPECT_FALSE(decoded.ok && decoded.object != nullptr);
+    }
+}
+
+} // namespace
