@@ -70,6 +70,10 @@ void MatchRoomClient::SetNotificationDispatcher(
     {
         m_matchRoomNotificationListener->Attach(std::move(dispatcher));
     }
+    else if (notificationDispatcher != nullptr)
+    {
+        m_matchRoomNotificationListener->Detach();
+    }
 }
 
 void MatchRoomClient::ClearNotificationDispatcher()

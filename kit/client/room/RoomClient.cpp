@@ -108,6 +108,7 @@ void RoomClient::SetNotificationDispatcher(
         NOLVA_LOG_WARN(GetLogger(),
                        "RoomClient.SetNotificationDispatcher: not a DefaultParameterMessageDispatcher, "
                        "no room notification listener attached");
+        m_notificationListener->Detach();
         return;
     }
     m_notificationListener->Attach(std::move(dispatcher));

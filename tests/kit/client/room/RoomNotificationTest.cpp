@@ -427,7 +427,7 @@ TEST_F(RoomNotificationTest, ListenersOnOneDispatcher)
     EXPECT_EQ(dispatcher->GetHandlerCount(), 0u) << "detaching either removes the shared keys";
 }
 
-// A dispatcher of another kind is kept as the base keeps it, with a WARN, and no listener attached.
+// A dispatcher of another kind is kept as the base keeps it, with a WARN, and no listener stays attached.
 TEST_F(RoomNotificationTest, AnotherKindOfDispatcher)
 {
     class Plain final : public core::message::MessageDispatcher
@@ -454,6 +454,7 @@ TEST_F(RoomNotificationTest, AnotherKindOfDispatcher)
     EXPECT_TRUE(m_capture.Contains("not a DefaultParameterMessageDispatcher"));
     EXPECT_EQ(client->GetNotificationDispatcher(), plain);
     EXPECT_EQ(plain->adds, 0);
+    EXPECT_EQ(connection.messageDispatcher->GetHandlerCount(), 0u) << "the listeners left the earlier dispatcher";
 }
 
 TEST_F(RoomNotificationTest, EventHandlersMayChangeTheirListWhileRaised)
