@@ -44,6 +44,8 @@ struct OperationCase
     Strings onResponse;
     const char* failureHandler;
     const char* successName;
+    // Enter room 7 first: the forms that address the current room.
+    bool inRoom = false;
 };
 
 template <class T>
@@ -255,6 +257,120 @@ std::vector<OperationCase> Operations()
          {"OnGetCountResponse"},
          "OnGetCountFailure",
          "GetCountResponse"},
+        {"DeleteRoom",
+         [t](RoomClientFixture& f)
+         { f.client->DeleteRoom(f.Success<core::message::DeleteResponse>(), f.Failure(), t()); },
+         MetaClassT<core::message::DeleteMessage>::GetInstance(),
+         room,
+         true,
+         Made<core::message::DeleteResponse>(),
+         {"OnDeleteResponse"},
+         "OnDeleteFailure",
+         "DeleteResponse",
+         true},
+        {"LeaveRoom of the current room",
+         [t](RoomClientFixture& f) { f.client->LeaveRoom(f.Success<RoomLeaveResponse>(), f.Failure(), t()); },
+         MetaClassT<RoomLeaveMessage>::GetInstance(),
+         room,
+         true,
+         Made<RoomLeaveResponse>(),
+         {"OnRoomLeaveResponse"},
+         "OnRoomLeaveFailed",
+         "RoomLeaveResponse",
+         true},
+        {"SetRoom of the current room",
+         [t](RoomClientFixture& f) {
+             f.client->SetRoom(core::util::PropertyMap{}, f.Success<core::message::SetResponse>(),
+                               f.Failure(), t());
+         },
+         MetaClassT<core::message::SetMessage>::GetInstance(),
+         room,
+         true,
+         Made<core::message::SetResponse>(),
+         {"OnSetResponse"},
+         "OnSetFailure",
+         "SetResponse",
+         true},
+        {"SetRoomMember of the own member",
+         [t](RoomClientFixture& f) {
+             f.client->SetRoomMember(core::util::PropertyMap{}, f.Success<RoomSetMemberResponse>(),
+                                     f.Failure(), t());
+         },
+         MetaClassT<RoomSetMemberMessage>::GetInstance(),
+         member,
+         true,
+         Made<RoomSetMemberResponse>(),
+         {"OnRoomSetMemberResponse"},
+         "OnRoomSetMemberFailed",
+         "RoomSetMemberResponse",
+         true},
+        {"KickMember by uid",
+         [t](RoomClientFixture& f)
+         { f.client->KickMember(User(1), f.Success<MatchRoomKickResponse>(), f.Failure(), t()); },
+         MetaClassT<MatchRoomKickMessage>::GetInstance(),
+         room,
+         true,
+         Made<MatchRoomKickResponse>(),
+         {"OnMatchRoomKickResponse"},
+         "OnMatchRoomKickFailed",
+         "MatchRoomKickResponse",
+         true},
+        {"match SendRoomRelay keeps the caller's flag",
+         [t](RoomClientFixture& f) {
+             f.client->SendRoomRelay(false, ObjectPtr(Text("hi")), f.Success<RoomRelayResponse>(),
+                                     f.Failure(), t());
+         },
+         MetaClassT<RoomRelayMessage>::GetInstance(),
+         nullptr,
+         false,
+         Made<RoomRelayResponse>(),
+         {"OnRoomRelayResponse"},
+         "OnRoomRelayFailed",
+         "RoomRelayResponse",
+         true},
+        {"match SendRoomDirectRelay",
+         [t](RoomClientFixture& f)
+         {
+             f.client->SendRoomDirectRelay(true, User(1), ObjectPtr(Text("hi")),
+                                           f.Success<RoomDirectRelayResponse>(), f.Failure(), t());
+         },
+         MetaClassT<RoomDirectRelayMessage>::GetInstance(),
+         nullptr,
+         true,
+         Made<RoomDirectRelayResponse>(),
+         {"OnRoomDirectRelayResponse"},
+         "OnRoomDirectRelayFailed",
+         "RoomDirectRelayResponse",
+         true},
+        {"match SendRoomRelayCulled goes reliably",
+         [t](RoomClientFixture& f)
+         {
+             f.client->SendRoomRelayCulled(false, ObjectPtr(Text("hi")), 1,
+                                           f.Success<RoomRelayCulledResponse>(), f.Failure(), t());
+         },
+         MetaClassT<RoomRelayCulledMessage>::GetInstance(),
+         nullptr,
+         true,
+         Made<RoomRelayCulledResponse>(),
+         {"OnRoomRelayCulledResponse"},
+         "OnRoomRelayCulledFailed",
+         "RoomRelayCulledResponse",
+         true},
+        {"match SendRoomDirectRelayCulled goes reliably",
+         [t](RoomClientFixture& f)
+         {
+             f.client->SendRoomDirectRelayCulled(false, User(1), 1, ObjectPtr(Text("hi")),
+                                                 f.Success<RoomDirectRelayCulledResponse>(), f.Failure(),
+                                                 t());
+         },
+         MetaClassT<RoomDirectRelayCulledMessage>::GetInstance(),
+         nullptr,
+         true,
+         Made<RoomDirectRelayCulledResponse>(),
+         {"OnRoomDirectRelayCulledResponse"},
+         "OnRoomDirectRelayCulledFailed",
+         "RoomDirectRelayCulledResponse",
+         true},
     };
 }
 
@@ -269,8 +385,13 @@ TEST_F(RoomClientTest, EveryOperationSendsItsRequest)
     for (const OperationCase& c : Operations())
     {
         SCOPED_TRACE(c.name);
+        if (c.inRoom)
+        {
+            EnterRoom(7);
+        }
+        const std::size_t before = SentCount();
         c.send(*this);
-        ASSERT_EQ(SentCount(), 1u);
+        ASSERT_EQ(SentCount(), before + 1);
         const auto& sent = connection.channel->GetSent().back();
         EXPECT_EQ(sent.reliable, c.reliable);
         EXPECT_EQ(sent.message->GetMetaClass(), c.requestClass);
@@ -304,6 +425,11 @@ TEST_F(RoomClientTest, EveryOperationEndsOnceThroughItsHandlers)
         for (const Ending ending : {Ending::Response, Ending::Failure, Ending::Timeout, Ending::WrongClass})
         {
             SCOPED_TRACE(std::string(c.name) + " ending " + std::to_string(static_cast<int>(ending)));
+            client->ResetRoomState();
+            if (c.inRoom)
+            {
+                EnterRoom(7);
+            }
             log.clear();
             c.send(*this);
             Strings expected;
@@ -697,6 +823,50 @@ TEST_F(RoomClientTest, DestroyedWithRequestsPending)
     connection.channel->Deliver(join);
     Timeout(20000);
     EXPECT_TRUE(log.empty());
+}
+
+} // namespace
+} // namespace nolva::client::room::test
+
+namespace nolva::client::room::test
+{
+namespace
+{
+
+// The plain room client keeps its state in the room data it was made with, or the one set later.
+TEST(PlainRoomClientTest, KeepsItsStateInItsRoomData)
+{
+    RegisterRoomTestClasses();
+    core::test::TestConnection connection;
+    auto data = std::make_shared<DefaultRoomData>();
+    auto client = std::make_shared<RoomClient>(data, RoomClass(), MemberClass());
+    client->Initialize(connection.channel, connection.requestDispatcher);
+    client->SetNotificationDispatcher(connection.messageDispatcher);
+    EXPECT_EQ(connection.messageDispatcher->GetHandlerCount(), 7u);
+
+    auto join = std::make_shared<message::RoomJoinResponse>(RoomClass(), MemberClass());
+    join->m_room = MakeRoom(7);
+    join->m_joinedMember = MakeMember(3, 2, 7);
+    client->JoinRoom(std::make_shared<message::RoomJoinMessage>(RoomClass()), nullptr, nullptr, nullptr);
+    join->m_requestId = connection.LastRequestId();
+    connection.channel->Deliver(join);
+    ASSERT_NE(data->GetRoom(), nullptr);
+    EXPECT_EQ(data->GetMembers().size(), 1u);
+
+    auto other = std::make_shared<DefaultRoomData>();
+    client->SetRoomData(other);
+    EXPECT_EQ(client->GetRoomData(), other);
+    auto joined = std::make_shared<message::RoomJoinNotification>(RoomClass());
+    joined->m_newlyJoinedMember = MakeMember(5, 5, 7);
+    connection.channel->Deliver(joined);
+    EXPECT_EQ(other->GetMembers().size(), 1u);
+    EXPECT_EQ(data->GetMembers().size(), 1u);
+
+    data->SetMembers(data->GetMembers());
+    EXPECT_EQ(data->GetMembers().size(), 1u) << "given its own map, SetMembers keeps it";
+    other->SetMembers(data->GetMembers());
+    EXPECT_EQ(other->GetMembers().size(), 1u);
+    EXPECT_EQ(other->GetMembers().begin()->second->GetPrimaryKey(), 3);
 }
 
 } // namespace
