@@ -60,6 +60,7 @@ void DefaultMatchRoomNotificationListener::OnMatchRoomKickNotification(
 {
     if (m_client != nullptr)
     {
+        const auto keep = m_client->weak_from_this().lock();
         m_client->OnMatchRoomKickNotification(std::move(channel), std::move(notification));
     }
 }

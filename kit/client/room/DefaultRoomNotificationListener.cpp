@@ -18,6 +18,7 @@ DefaultRoomNotificationListener::DefaultRoomNotificationListener(RoomClient* cli
     {                                                                                                        \
         if (m_client != nullptr)                                                                             \
         {                                                                                                    \
+            const auto keep = m_client->weak_from_this().lock();                                             \
             m_client->Handler(std::move(channel), std::move(notification));                                  \
         }                                                                                                    \
     }

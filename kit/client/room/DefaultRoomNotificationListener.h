@@ -11,6 +11,7 @@ class RoomClient;
 
 // Holds its client by plain pointer. The client's destructor detaches it and clears that pointer, so a
 // listener that outlives its client (through GetNotificationListener) ignores what still reaches it.
+// While a notification is handled the client is held, so an event handler may drop the last reference.
 class DefaultRoomNotificationListener : public RoomNotificationListener
 {
 public:

@@ -42,6 +42,11 @@ protected:
     // Each event with the state its handlers see: room id (or -), member count, map size.
     void Event(const std::string& name)
     {
+        if (client == nullptr)
+        {
+            events.push_back(name + " after the client went");
+            return;
+        }
         const auto room =
             std::dynamic_pointer_cast<match::room::model::MatchRoom>(client->GetRoomData()->GetRoom());
         events.push_back(name + " " +
@@ -454,7 +459,20 @@ TEST_F(RoomNotificationTest, AnotherKindOfDispatcher)
     EXPECT_TRUE(m_capture.Contains("not a DefaultParameterMessageDispatcher"));
     EXPECT_EQ(client->GetNotificationDispatcher(), plain);
     EXPECT_EQ(plain->adds, 0);
-    EXPECT_EQ(connection.messageDispatcher->GetHandlerCount(), 0u) << "the listeners left the earlier dispatcher";
+    EXPECT_EQ(connection.messageDispatcher->GetHandlerCount(), 0u)
+        << "the listeners left the earlier dispatcher";
+}
+
+// An event handler may let go of the last reference to the client: it lives until the handling ends.
+TEST_F(RoomNotificationTest, AHandlerMayDropTheClient)
+{
+    EnterRoom(7);
+    // The owner-changed event comes before the rest of the set notification's handling.
+    client->AddRoomOwnerChangedHandler([this](auto) { client.reset(); });
+    connection.channel->Deliver(SetTo(MakeRoom(7, 2)));
+    EXPECT_EQ(client, nullptr);
+    EXPECT_EQ(events, (Strings{"owner changed 7/1 2", "set after the client went", "RoomSet after the client went"}));
+    EXPECT_EQ(connection.messageDispatcher->GetHandlerCount(), 0u);
 }
 
 TEST_F(RoomNotificationTest, EventHandlersMayChangeTheirListWhileRaised)
