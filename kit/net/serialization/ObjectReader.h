@@ -216,11 +216,15 @@ private:
             // against what was read.
             if (object != nullptr && !CountFits(*plan, metaClass, object, count))
             {
-                if (create && object->GetMetaClass() != m_plans.MetaClassClass())
+                // A given instance stays the caller's; one made here (never a registry metaclass) goes.
+                if (create)
                 {
-                    delete object;
+                    if (object->GetMetaClass() != m_plans.MetaClassClass())
+                    {
+                        delete object;
+                    }
+                    object = nullptr;
                 }
-                object = nullptr;
                 return Failed(*plan->serializer, metaClass);
             }
             if (create && shared != nullptr && object != nullptr)

@@ -47,21 +47,35 @@ public:
         const net::object::MetaClass* parameterClass,
         std::function<void(std::shared_ptr<net::message::MessageChannel>, std::shared_ptr<T>)> handler)
     {
-        AddMessageHandler(
-            net::object::MetaClassT<T>::GetInstance(), parameterClass,
-            [handler = std::move(handler)](std::shared_ptr<net::message::MessageChannel> channel,
-                                           std::shared_ptr<net::object::Object> message)
-            {
-                if (auto typed = std::dynamic_pointer_cast<T>(std::move(message)))
-                {
-                    handler(std::move(channel), std::move(typed));
-                }
-            });
+        AddMessageHandler(net::object::MetaClassT<T>::GetInstance(), parameterClass,
+                          Typed<T>(std::move(handler)));
+    }
+
+    // The same under T alone, for a plain message class.
+    template <class T>
+    void AddTypedMessageHandler(
+        std::function<void(std::shared_ptr<net::message::MessageChannel>, std::shared_ptr<T>)> handler)
+    {
+        AddMessageHandler(net::object::MetaClassT<T>::GetInstance(), Typed<T>(std::move(handler)));
     }
 
     std::size_t GetHandlerCount() const { return m_handlers.size(); }
 
 private:
+    template <class T>
+    static MessageHandler
+    Typed(std::function<void(std::shared_ptr<net::message::MessageChannel>, std::shared_ptr<T>)> handler)
+    {
+        return [handler = std::move(handler)](std::shared_ptr<net::message::MessageChannel> channel,
+                                              std::shared_ptr<net::object::Object> message)
+        {
+            if (auto typed = std::dynamic_pointer_cast<T>(std::move(message)))
+            {
+                handler(std::move(channel), std::move(typed));
+            }
+        };
+    }
+
     void Insert(HandlerKey key, const MessageHandler& handler, const net::object::MetaClass* messageClass,
                 const net::object::MetaClass* parameterClass);
 
