@@ -82,25 +82,26 @@ DevServerConfig LoginConfig()
 using LoginOutcome = Outcome<client::core::auth::message::LoginResponse>;
 
 // Pumps the client on this thread until done, for 3 s at most.
-void PumpClient(ClientConnection& client, const std::function<bool()>& done)
+void PumpClient(client::ingame::test::TestConnector& connector, const std::function<bool()>& done)
 {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (!done() && std::chrono::steady_clock::now() < limit)
     {
-        client.Process();
+        connector.Poll();
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 }
 
 // Waits for the client's channel to connect, then logs in; done is false when either took too long.
-std::shared_ptr<LoginOutcome> ConnectAndLogIn(ClientConnection& client)
+std::shared_ptr<LoginOutcome> ConnectAndLogIn(client::ingame::test::TestConnector& connector,
+                                              ClientConnection& client)
 {
     auto login = std::make_shared<LoginOutcome>();
-    PumpClient(client, [&] { return client.channel->IsConnected(); });
+    PumpClient(connector, [&] { return client.channel->IsConnected(); });
     if (client.channel->IsConnected())
     {
         client.auth->Login(MakeLogin(kApplicationId), login->OnSuccess(), login->OnFailure(), {});
-        PumpClient(client, [&] { return login->done; });
+        PumpClient(connector, [&] { return login->done; });
     }
     return login;
 }
@@ -119,15 +120,16 @@ TEST(DevServerLoopTest, AfterABurstOfJunkDatagramsAGoodClientLogsInWithinASecond
 
     const ServerThread running(server);
     const auto start = std::chrono::steady_clock::now();
-    ClientConnection client(net::message::kProtocolReliableUdp, port, net::util::Clock{});
-    const std::shared_ptr<LoginOutcome> login = ConnectAndLogIn(client);
+    client::ingame::test::TestConnector connector;
+    ClientConnection client(connector, net::message::kProtocolReliableUdp, port);
+    const std::shared_ptr<LoginOutcome> login = ConnectAndLogIn(connector, client);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     ASSERT_TRUE(login->done);
     EXPECT_NE(login->response, nullptr) << "code " << login->code;
     EXPECT_LT(elapsed, std::chrono::seconds(1))
         << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms";
     client.channel->Close();
-    client.Process();
+    connector.Poll();
 }
 
 TEST(DevServerLoopTest, AFloodAtTheReliableUdpListenerDoesNotStarveATcpClient)
@@ -152,8 +154,9 @@ TEST(DevServerLoopTest, AFloodAtTheReliableUdpListenerDoesNotStarveATcpClient)
     {
         const ServerThread running(server);
         const auto start = std::chrono::steady_clock::now();
-        ClientConnection client(net::message::kProtocolTcp, server->GetMasterPort(), net::util::Clock{});
-        const std::shared_ptr<LoginOutcome> login = ConnectAndLogIn(client);
+        client::ingame::test::TestConnector connector;
+    ClientConnection client(connector, net::message::kProtocolTcp, server->GetMasterPort());
+        const std::shared_ptr<LoginOutcome> login = ConnectAndLogIn(connector, client);
         const auto elapsed = std::chrono::steady_clock::now() - start;
         flooding = false;
         flood.join();
@@ -161,7 +164,7 @@ TEST(DevServerLoopTest, AFloodAtTheReliableUdpListenerDoesNotStarveATcpClient)
         EXPECT_LT(elapsed, std::chrono::seconds(1))
             << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms";
         client.channel->Close();
-        client.Process();
+        connector.Poll();
     }
 }
 
@@ -177,15 +180,16 @@ TEST(DevServerLoopTest, AnIdleLoopWaitsOnItsSocketsAndWakesForAClient)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
     const auto start = std::chrono::steady_clock::now();
-    ClientConnection client(net::message::kProtocolTcp, server->GetMasterPort(), net::util::Clock{});
+    client::ingame::test::TestConnector connector;
+    ClientConnection client(connector, net::message::kProtocolTcp, server->GetMasterPort());
     auto sync = std::make_shared<Outcome<client::core::time::message::SyncTimeResponse>>();
     client.requester->Send<client::core::time::message::SyncTimeResponse>(
         std::make_shared<client::core::time::message::SyncTimeMessage>(), sync->OnSuccess(),
         sync->OnFailure());
-    PumpClient(client, [&] { return sync->done; });
+    PumpClient(connector, [&] { return sync->done; });
     const auto elapsed = std::chrono::steady_clock::now() - start;
     client.channel->Close();
-    client.Process();
+    connector.Poll();
     stop = true;
     runner.join();
     EXPECT_NE(sync->response, nullptr) << "code " << sync->code;
@@ -239,7 +243,9 @@ TEST_F(LoginDeadlineTest, ConnectionsThatDoNotLogInAreClosedAtTheDeadlineAndALog
     ASSERT_TRUE(PumpUntil([&] { return m_server->GetConnectionCount() == 1; }));
     EXPECT_TRUE(PumpUntil([&] { return ClosedByPeer(silent) && ClosedByPeer(partial); }));
     EXPECT_TRUE(PumpUntil([&] { return silentUdp.state->closes == 1; }));
-    EXPECT_EQ(log.Count("not logged in within 10000 ms, closed"), 3U);
+    // The peer holding part of a frame meets the frame deadline of the same length first.
+    EXPECT_EQ(log.Count("not logged in within 10000 ms, closed"), 2U);
+    EXPECT_EQ(log.Count("a frame stayed incomplete for more than 10000 ms (3 bytes held)"), 1U);
 
     // The logged-in connection idles on past several deadlines.
     for (int i = 0; i < 3; ++i)
