@@ -12,6 +12,8 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
+
 namespace nolva::devserver
 {
 
@@ -26,9 +28,26 @@ constexpr std::size_t kUserIdBytes = 16;
 
 } // namespace
 
-AuthService::AuthService(std::vector<std::string> applicationIds, SessionService& sessions)
-    : m_applicationIds(std::move(applicationIds)), m_sessions(sessions)
+AuthService::AuthService(std::vector<std::string> applicationIds, SessionService& sessions,
+                         std::size_t maxRememberedClientIds)
+    : m_applicationIds(std::move(applicationIds)), m_sessions(sessions),
+      m_maxRememberedClientIds(std::max<std::size_t>(maxRememberedClientIds, 1))
 {
+}
+
+void AuthService::Remember(const std::vector<std::uint8_t>& clientId)
+{
+    const auto [entry, added] = m_usedClientIds.insert(clientId);
+    if (!added)
+    {
+        return;
+    }
+    m_usedClientIdOrder.push_back(entry);
+    if (m_usedClientIdOrder.size() > m_maxRememberedClientIds)
+    {
+        m_usedClientIds.erase(m_usedClientIdOrder.front());
+        m_usedClientIdOrder.pop_front();
+    }
 }
 
 std::shared_ptr<client::core::UID> AuthService::NewUserUid()
@@ -118,7 +137,7 @@ std::shared_ptr<net::object::Object> AuthService::Login(const LoginMessage& requ
     {
         response = std::make_shared<LoginResponse>();
     }
-    m_usedClientIds.insert(static_cast<const ApplicationIdCredentials&>(*request.m_credentials).m_clientId);
+    Remember(static_cast<const ApplicationIdCredentials&>(*request.m_credentials).m_clientId);
     connection.SetUid(uid);
     response->m_requestId = request.m_requestId;
     response->m_uid = std::move(uid);

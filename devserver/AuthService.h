@@ -9,7 +9,9 @@
 #include "devserver/SessionService.h"
 #include "net/object/Object.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <set>
 #include <string>
@@ -22,8 +24,15 @@ namespace nolva::devserver
 class AuthService
 {
 public:
+    // Client ids of successful logins kept to refuse their replay (1011). Past this many the oldest is
+    // forgotten, so that a client that knows an application id cannot grow the server without bound by
+    // logging in again and again: at most about 150 bytes each, some 15 MiB at the default. Taken as at
+    // least 1.
+    static constexpr std::size_t kDefaultMaxRememberedClientIds = 100'000;
+
     // sessions: outlives this service.
-    AuthService(std::vector<std::string> applicationIds, SessionService& sessions);
+    AuthService(std::vector<std::string> applicationIds, SessionService& sessions,
+                std::size_t maxRememberedClientIds = kDefaultMaxRememberedClientIds);
 
     // LoginResponse or SessionLoginResponse (the connection logged in), or LoginFailedResponse (the
     // connection logged out): 1002 not
@@ -41,10 +50,14 @@ public:
 
 private:
     std::int32_t Check(const client::core::auth::message::LoginMessage& request) const;
+    void Remember(const std::vector<std::uint8_t>& clientId);
 
     std::vector<std::string> m_applicationIds;
     SessionService& m_sessions;
+    std::size_t m_maxRememberedClientIds;
     std::set<std::vector<std::uint8_t>> m_usedClientIds;
+    // The entries of m_usedClientIds, oldest first.
+    std::deque<std::set<std::vector<std::uint8_t>>::const_iterator> m_usedClientIdOrder;
 };
 
 } // namespace nolva::devserver
