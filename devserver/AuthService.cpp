@@ -12,8 +12,6 @@
 
 #include <openssl/crypto.h>
 
-#include <algorithm>
-
 namespace nolva::devserver
 {
 
@@ -31,23 +29,8 @@ constexpr std::size_t kUserIdBytes = 16;
 AuthService::AuthService(std::vector<std::string> applicationIds, SessionService& sessions,
                          std::size_t maxRememberedClientIds)
     : m_applicationIds(std::move(applicationIds)), m_sessions(sessions),
-      m_maxRememberedClientIds(std::max<std::size_t>(maxRememberedClientIds, 1))
+      m_usedClientIds(maxRememberedClientIds)
 {
-}
-
-void AuthService::Remember(const std::vector<std::uint8_t>& clientId)
-{
-    const auto [entry, added] = m_usedClientIds.insert(clientId);
-    if (!added)
-    {
-        return;
-    }
-    m_usedClientIdOrder.push_back(entry);
-    if (m_usedClientIdOrder.size() > m_maxRememberedClientIds)
-    {
-        m_usedClientIds.erase(m_usedClientIdOrder.front());
-        m_usedClientIdOrder.pop_front();
-    }
 }
 
 std::shared_ptr<client::core::UID> AuthService::NewUserUid()
@@ -93,7 +76,7 @@ std::int32_t AuthService::Check(const LoginMessage& request) const
     {
         return auth_error::InvalidApplicationIdToken;
     }
-    if (m_usedClientIds.contains(credentials->m_clientId))
+    if (m_usedClientIds.Contains(credentials->m_clientId))
     {
         return auth_error::InvalidNonce;
     }
@@ -137,7 +120,7 @@ std::shared_ptr<net::object::Object> AuthService::Login(const LoginMessage& requ
     {
         response = std::make_shared<LoginResponse>();
     }
-    Remember(static_cast<const ApplicationIdCredentials&>(*request.m_credentials).m_clientId);
+    m_usedClientIds.Insert(static_cast<const ApplicationIdCredentials&>(*request.m_credentials).m_clientId);
     connection.SetUid(uid);
     response->m_requestId = request.m_requestId;
     response->m_uid = std::move(uid);

@@ -6,14 +6,13 @@
 #include "client/core/auth/message/LoginMessage.h"
 #include "devserver/Connection.h"
 #include "devserver/HandlerTable.h"
+#include "devserver/RecentMap.h"
 #include "devserver/SessionService.h"
 #include "net/object/Object.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -50,14 +49,10 @@ public:
 
 private:
     std::int32_t Check(const client::core::auth::message::LoginMessage& request) const;
-    void Remember(const std::vector<std::uint8_t>& clientId);
 
     std::vector<std::string> m_applicationIds;
     SessionService& m_sessions;
-    std::size_t m_maxRememberedClientIds;
-    std::set<std::vector<std::uint8_t>> m_usedClientIds;
-    // The entries of m_usedClientIds, oldest first.
-    std::deque<std::set<std::vector<std::uint8_t>>::const_iterator> m_usedClientIdOrder;
+    RecentMap<std::vector<std::uint8_t>> m_usedClientIds;
 };
 
 } // namespace nolva::devserver

@@ -52,6 +52,11 @@ struct DevServerConfig
     // Server nonces held at once (each is kept until one lifetime after it expires); a challenge beyond
     // that fails with 1013 until old ones are forgotten. Challenges need no login, so this bounds them.
     std::size_t m_maxOutstandingNonces = SessionService::kDefaultMaxOutstandingNonces;
+    // Sessions kept, and client nonces of restores kept against their reuse, each oldest forgotten first;
+    // counts, taken as at least 1. Logins and restores need no more than the application id, so these
+    // bound them.
+    std::size_t m_maxSessions = SessionService::kDefaultMaxSessions;
+    std::size_t m_maxUsedClientNonces = SessionService::kDefaultMaxUsedClientNonces;
     // Milliseconds a connection may hold one incomplete frame (a header or body still arriving) before it
     // is closed, so that a peer cannot keep a connection and its buffers by sending a frame slowly or not at
     // all; 0 or less: no deadline.
