@@ -26,8 +26,10 @@ constexpr std::size_t kUserIdBytes = 16;
 
 } // namespace
 
-AuthService::AuthService(std::vector<std::string> applicationIds, SessionService& sessions)
-    : m_applicationIds(std::move(applicationIds)), m_sessions(sessions)
+AuthService::AuthService(std::vector<std::string> applicationIds, SessionService& sessions,
+                         std::size_t maxRememberedClientIds)
+    : m_applicationIds(std::move(applicationIds)), m_sessions(sessions),
+      m_usedClientIds(maxRememberedClientIds)
 {
 }
 
@@ -74,7 +76,7 @@ std::int32_t AuthService::Check(const LoginMessage& request) const
     {
         return auth_error::InvalidApplicationIdToken;
     }
-    if (m_usedClientIds.contains(credentials->m_clientId))
+    if (m_usedClientIds.Contains(credentials->m_clientId))
     {
         return auth_error::InvalidNonce;
     }
@@ -118,7 +120,7 @@ std::shared_ptr<net::object::Object> AuthService::Login(const LoginMessage& requ
     {
         response = std::make_shared<LoginResponse>();
     }
-    m_usedClientIds.insert(static_cast<const ApplicationIdCredentials&>(*request.m_credentials).m_clientId);
+    m_usedClientIds.Insert(static_cast<const ApplicationIdCredentials&>(*request.m_credentials).m_clientId);
     connection.SetUid(uid);
     response->m_requestId = request.m_requestId;
     response->m_uid = std::move(uid);

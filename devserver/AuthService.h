@@ -6,12 +6,13 @@
 #include "client/core/auth/message/LoginMessage.h"
 #include "devserver/Connection.h"
 #include "devserver/HandlerTable.h"
+#include "devserver/RecentMap.h"
 #include "devserver/SessionService.h"
 #include "net/object/Object.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,15 @@ namespace nolva::devserver
 class AuthService
 {
 public:
+    // Client ids of successful logins kept to refuse their replay (1011). Past this many the oldest is
+    // forgotten, so that a client that knows an application id cannot grow the server without bound by
+    // logging in again and again: at most about 150 bytes each, some 15 MiB at the default. Taken as at
+    // least 1.
+    static constexpr std::size_t kDefaultMaxRememberedClientIds = 100'000;
+
     // sessions: outlives this service.
-    AuthService(std::vector<std::string> applicationIds, SessionService& sessions);
+    AuthService(std::vector<std::string> applicationIds, SessionService& sessions,
+                std::size_t maxRememberedClientIds = kDefaultMaxRememberedClientIds);
 
     // LoginResponse or SessionLoginResponse (the connection logged in), or LoginFailedResponse (the
     // connection logged out): 1002 not
@@ -44,7 +52,7 @@ private:
 
     std::vector<std::string> m_applicationIds;
     SessionService& m_sessions;
-    std::set<std::vector<std::uint8_t>> m_usedClientIds;
+    RecentMap<std::vector<std::uint8_t>> m_usedClientIds;
 };
 
 } // namespace nolva::devserver

@@ -50,9 +50,11 @@ std::shared_ptr<DevServer> DevServer::Create(DevServerConfig config)
 }
 
 DevServer::DevServer(DevServerConfig config)
-    : m_config(std::move(config)), m_sessions(m_config.m_clock, m_config.m_nonceLifetimeMs,
-                                              m_config.m_sessionsEnabled, m_config.m_maxOutstandingNonces),
-      m_auth(m_config.m_applicationIds, m_sessions), m_time(m_config.m_clock, m_config.m_clockSkewMs),
+    : m_config(std::move(config)),
+      m_sessions(m_config.m_clock, m_config.m_nonceLifetimeMs, m_config.m_sessionsEnabled,
+                 m_config.m_maxOutstandingNonces, m_config.m_maxSessions, m_config.m_maxUsedClientNonces),
+      m_auth(m_config.m_applicationIds, m_sessions, m_config.m_maxRememberedClientIds),
+      m_time(m_config.m_clock, m_config.m_clockSkewMs),
       m_tcpProcessor(net::message::TcpMessageChannelProcessorFactory()),
       m_reliableUdpProcessor(MakeReliableUdpProcessor(m_config.m_reliableUdpSettings))
 {

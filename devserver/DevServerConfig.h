@@ -2,6 +2,7 @@
 // may log in, the session service, and the clock the services read (tests drive it instead of sleeping).
 #pragma once
 
+#include "devserver/AuthService.h"
 #include "devserver/MultiPortAcceptorConfig.h"
 #include "devserver/SessionService.h"
 #include "net/channel/RUDPSettings.h"
@@ -41,6 +42,9 @@ struct DevServerConfig
 
     // Secrets: the application ids a login may prove. Empty: every application-id login fails (1008).
     std::vector<std::string> m_applicationIds;
+    // Client ids of successful logins kept to refuse a replayed login (1011), oldest forgotten first; a
+    // count, taken as at least 1. Logins need no more than the application id, so this bounds them.
+    std::size_t m_maxRememberedClientIds = AuthService::kDefaultMaxRememberedClientIds;
     // A login opens a session (SessionLoginResponse) and the session challenge and restore are served.
     bool m_sessionsEnabled = false;
     // Milliseconds a server nonce of a session challenge stays usable (taken as 0 to 2^31-1).
@@ -48,6 +52,11 @@ struct DevServerConfig
     // Server nonces held at once (each is kept until one lifetime after it expires); a challenge beyond
     // that fails with 1013 until old ones are forgotten. Challenges need no login, so this bounds them.
     std::size_t m_maxOutstandingNonces = SessionService::kDefaultMaxOutstandingNonces;
+    // Sessions kept, and client nonces of restores kept against their reuse, each oldest forgotten first;
+    // counts, taken as at least 1. Logins and restores need no more than the application id, so these
+    // bound them.
+    std::size_t m_maxSessions = SessionService::kDefaultMaxSessions;
+    std::size_t m_maxUsedClientNonces = SessionService::kDefaultMaxUsedClientNonces;
     // Milliseconds a connection may hold one incomplete frame (a header or body still arriving) before it
     // is closed, so that a peer cannot keep a connection and its buffers by sending a frame slowly or not at
     // all; 0 or less: no deadline.

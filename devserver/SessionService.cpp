@@ -33,11 +33,13 @@ constexpr std::int64_t kMaxNonceLifetimeMs = std::numeric_limits<std::int32_t>::
 } // namespace
 
 SessionService::SessionService(net::util::Clock clock, std::int64_t nonceLifetimeMs, bool enabled,
-                               std::size_t maxOutstandingNonces)
+                               std::size_t maxOutstandingNonces, std::size_t maxSessions,
+                               std::size_t maxUsedClientNonces)
     : m_clock(std::move(clock)),
       m_nonceLifetimeNs(std::clamp<std::int64_t>(nonceLifetimeMs, 0, kMaxNonceLifetimeMs) *
                         kNanosecondsPerMillisecond),
-      m_enabled(enabled), m_maxOutstandingNonces(maxOutstandingNonces)
+      m_enabled(enabled), m_sessions(maxSessions), m_maxOutstandingNonces(maxOutstandingNonces),
+      m_usedClientNonces(maxUsedClientNonces)
 {
 }
 
@@ -45,11 +47,11 @@ std::optional<OpenedSession> SessionService::Open(std::shared_ptr<client::core::
 {
     std::optional<std::string> id = crypto::RandomText(kSessionIdBytes);
     std::optional<std::string> password = crypto::RandomText(kPasswordBytes);
-    if (!id || !password || m_sessions.contains(*id))
+    if (!id || !password || m_sessions.Contains(*id))
     {
         return std::nullopt;
     }
-    m_sessions.emplace(*id, std::make_pair(*password, uid));
+    m_sessions.Insert(*id, std::make_pair(*password, uid));
     return OpenedSession{std::move(*id), std::move(*password), std::move(uid)};
 }
 
@@ -130,8 +132,8 @@ std::int32_t SessionService::CheckRestore(const std::string& token, std::shared_
     {
         return session_error::InvalidSessionToken;
     }
-    const auto session = m_sessions.find(std::string(parts->sessionId));
-    if (session == m_sessions.end())
+    const auto* session = m_sessions.Find(std::string(parts->sessionId));
+    if (session == nullptr)
     {
         return session_error::SessionNotFound;
     }
@@ -146,12 +148,12 @@ std::int32_t SessionService::CheckRestore(const std::string& token, std::shared_
     {
         return auth_error::NonceExpired;
     }
-    if (!m_usedClientNonces.emplace(parts->clientNonce).second)
+    if (!m_usedClientNonces.Insert(std::string(parts->clientNonce)))
     {
         return auth_error::InvalidNonce;
     }
     const std::optional<std::string> expected =
-        ComputeSessionDigest(session->second.first, parts->serverNonce, parts->clientNonce);
+        ComputeSessionDigest(session->first, parts->serverNonce, parts->clientNonce);
     if (!expected)
     {
         return auth_error::CouldNotCalculateHash;
@@ -160,7 +162,7 @@ std::int32_t SessionService::CheckRestore(const std::string& token, std::shared_
     {
         return auth_error::InvalidDigest;
     }
-    uid = session->second.second;
+    uid = session->second;
     return 0;
 }
 

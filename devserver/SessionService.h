@@ -7,6 +7,7 @@
 #include "client/core/session/message/SessionChallengeMessage.h"
 #include "devserver/Connection.h"
 #include "devserver/HandlerTable.h"
+#include "devserver/RecentMap.h"
 #include "net/object/Object.h"
 #include "net/util/Clock.h"
 
@@ -15,7 +16,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 
 namespace nolva::devserver
@@ -34,10 +34,19 @@ class SessionService
 public:
     // maxOutstandingNonces: nonces kept at once (issued and not yet forgotten); past it a challenge fails
     // with 1013, so that unauthenticated challenges cannot grow the server without bound.
+    // maxSessions: sessions kept (one per login with sessions on), oldest forgotten first (its restore then
+    // fails with 2001); maxUsedClientNonces: client nonces of restores kept to refuse their reuse (1011),
+    // oldest forgotten first (a forgotten one is still refused through its spent server nonce). Counts,
+    // taken as at least 1, so that logins and restores cannot grow the server without bound: at most about
+    // 250 and 100 bytes each, some 35 MiB at the defaults.
     SessionService(net::util::Clock clock, std::int64_t nonceLifetimeMs, bool enabled,
-                   std::size_t maxOutstandingNonces = kDefaultMaxOutstandingNonces);
+                   std::size_t maxOutstandingNonces = kDefaultMaxOutstandingNonces,
+                   std::size_t maxSessions = kDefaultMaxSessions,
+                   std::size_t maxUsedClientNonces = kDefaultMaxUsedClientNonces);
 
     static constexpr std::size_t kDefaultMaxOutstandingNonces = 100'000;
+    static constexpr std::size_t kDefaultMaxSessions = 100'000;
+    static constexpr std::size_t kDefaultMaxUsedClientNonces = 100'000;
 
     bool IsEnabled() const { return m_enabled; }
 
@@ -74,12 +83,13 @@ private:
     net::util::Clock m_clock;
     std::int64_t m_nonceLifetimeNs;
     bool m_enabled;
-    std::map<std::string, std::pair<std::string, std::shared_ptr<client::core::UID>>> m_sessions;
+    // Session id to password and user.
+    RecentMap<std::string, std::pair<std::string, std::shared_ptr<client::core::UID>>> m_sessions;
     std::size_t m_maxOutstandingNonces;
     std::map<std::string, Nonce> m_nonces;
     // The keys of m_nonces in issue order, which is expiry order: the lifetime is the same for all.
     std::deque<std::string> m_nonceOrder;
-    std::set<std::string> m_usedClientNonces;
+    RecentMap<std::string> m_usedClientNonces;
 };
 
 } // namespace nolva::devserver

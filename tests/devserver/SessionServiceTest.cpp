@@ -5,6 +5,7 @@
 #include "client/core/UserUID.h"
 #include "client/core/auth/error/AuthErrorCode.h"
 #include "client/core/message/FailureMessage.h"
+#include "client/core/session/error/SessionErrorCode.h"
 #include "client/core/session/message/RestoreSessionResponse.h"
 #include "devserver/SessionToken.h"
 #include "net/util/ManualClock.h"
@@ -28,13 +29,14 @@ constexpr std::int64_t kDayMs = 86'400'000;
 const std::string kClientNonce = "client-nonce-22-chars_";
 
 // 0 for a restore that logged the connection in, else the failure's code.
-std::int32_t RestoreCode(SessionService& sessions, const OpenedSession& session, const std::string& nonce)
+std::int32_t RestoreCode(SessionService& sessions, const OpenedSession& session, const std::string& nonce,
+                         const std::string& clientNonce = kClientNonce)
 {
-    const std::optional<std::string> digest = ComputeSessionDigest(session.password, nonce, kClientNonce);
+    const std::optional<std::string> digest = ComputeSessionDigest(session.password, nonce, clientNonce);
     EXPECT_TRUE(digest.has_value());
     Connection connection(1, Transport::kMasterTcp, nullptr);
     const auto answer = sessions.Restore(
-        RestoreSessionMessage(session.id + "&" + nonce + "&" + kClientNonce + "&" + digest.value_or("")),
+        RestoreSessionMessage(session.id + "&" + nonce + "&" + clientNonce + "&" + digest.value_or("")),
         connection);
     if (const auto* failure = dynamic_cast<const client::core::message::FailureMessage*>(answer.get()))
     {
@@ -109,6 +111,59 @@ TEST(SessionServiceTest, OutstandingNoncesAreCappedUntilOldOnesAreForgotten)
     EXPECT_FALSE(sessions.IssueNonce().has_value());
     clock.AdvanceMilliseconds(10);
     EXPECT_TRUE(sessions.IssueNonce().has_value());
+}
+
+// A restore with a fresh server nonce: 0, or the failure's code.
+std::int32_t RestoreNow(SessionService& sessions, const OpenedSession& session,
+                        const std::string& clientNonce = kClientNonce)
+{
+    const std::optional<std::string> nonce = sessions.IssueNonce();
+    EXPECT_TRUE(nonce.has_value());
+    return RestoreCode(sessions, session, nonce.value_or(""), clientNonce);
+}
+
+OpenedSession OpenOne(SessionService& sessions)
+{
+    std::optional<OpenedSession> session =
+        sessions.Open(std::make_shared<client::core::UserUID>(std::vector<std::uint8_t>(16, 3)));
+    EXPECT_TRUE(session.has_value());
+    return session.value_or(OpenedSession{});
+}
+
+TEST(SessionServiceTest, SessionsPastTheirCountForgetTheOldestFirst)
+{
+    net::util::ManualClock clock;
+    SessionService sessions(clock.GetClock(), 1000, true, 100, 2);
+    const OpenedSession first = OpenOne(sessions);
+    const OpenedSession second = OpenOne(sessions);
+    // At the bound: both kept. Each restore uses a client nonce of its own.
+    EXPECT_EQ(RestoreNow(sessions, first, "client-nonce-22-chars1"), 0);
+    EXPECT_EQ(RestoreNow(sessions, second, "client-nonce-22-chars2"), 0);
+    const OpenedSession third = OpenOne(sessions);
+    EXPECT_EQ(RestoreNow(sessions, first, "client-nonce-22-chars3"),
+              client::core::session::error::SessionNotFound);
+    EXPECT_EQ(RestoreNow(sessions, second, "client-nonce-22-chars4"), 0);
+    EXPECT_EQ(RestoreNow(sessions, third, "client-nonce-22-chars5"), 0);
+}
+
+TEST(SessionServiceTest, UsedClientNoncesPastTheirCountForgetTheOldestFirst)
+{
+    net::util::ManualClock clock;
+    SessionService sessions(clock.GetClock(), 1000, true, 100, 100, 2);
+    const OpenedSession session = OpenOne(sessions);
+    const std::string one = "client-nonce-22-chars1";
+    const std::string two = "client-nonce-22-chars2";
+    const std::string three = "client-nonce-22-chars3";
+    ASSERT_EQ(RestoreNow(sessions, session, one), 0);
+    ASSERT_EQ(RestoreNow(sessions, session, two), 0);
+    // At the bound: both refused again.
+    EXPECT_EQ(RestoreNow(sessions, session, one), auth_error::InvalidNonce);
+    EXPECT_EQ(RestoreNow(sessions, session, two), auth_error::InvalidNonce);
+    // One beyond: the oldest is forgotten, the others stay refused.
+    ASSERT_EQ(RestoreNow(sessions, session, three), 0);
+    EXPECT_EQ(RestoreNow(sessions, session, two), auth_error::InvalidNonce);
+    EXPECT_EQ(RestoreNow(sessions, session, three), auth_error::InvalidNonce);
+    EXPECT_EQ(RestoreNow(sessions, session, one), 0);
 }
 
 } // namespace

@@ -187,6 +187,27 @@ TEST_F(LoginConfigurationTest, EveryConfiguredApplicationIdIsAccepted)
               client::core::auth::error::InvalidApplicationIdToken);
 }
 
+TEST_F(LoginConfigurationTest, ReplaysAreRefusedUpToTheRememberedClientIdsAndTheOldestIsForgottenFirst)
+{
+    auto config = DefaultConfig();
+    config.m_maxRememberedClientIds = 2;
+    StartServer(config);
+    ClientConnection& client = ConnectRoom(net::message::kProtocolTcp);
+    const auto first = MakeLogin(kApplicationId);
+    const auto second = MakeLogin(kApplicationId);
+    const auto third = MakeLogin(kApplicationId);
+    ASSERT_NE(Login(client, first).response, nullptr);
+    ASSERT_NE(Login(client, second).response, nullptr);
+    // At the bound: both remembered.
+    EXPECT_EQ(Login(client, first).code, client::core::auth::error::InvalidNonce);
+    EXPECT_EQ(Login(client, second).code, client::core::auth::error::InvalidNonce);
+    // One beyond: the oldest goes, the others stay refused.
+    ASSERT_NE(Login(client, third).response, nullptr);
+    EXPECT_EQ(Login(client, second).code, client::core::auth::error::InvalidNonce);
+    EXPECT_EQ(Login(client, third).code, client::core::auth::error::InvalidNonce);
+    EXPECT_NE(Login(client, first).response, nullptr);
+}
+
 TEST_F(LoginConfigurationTest, WithoutApplicationIdsEveryLoginFails)
 {
     auto config = DefaultConfig();

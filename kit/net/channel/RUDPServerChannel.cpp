@@ -251,7 +251,7 @@ void RUDPServerChannel::Accept(const socket::Address& sender, const RUDPPacketPt
         config = m_defaultChannelConfig;
     }
     const std::size_t maxPayload =
-        RUDPSocketProcessor::MaxPayloadFor(config.get(), m_settings.defaultMaxPayload);
+        RUDPSocketProcessor::MaxPayloadFor(config.get(), m_settings.defaultMaxPayloadBytes);
     peer->ApplyConfig(std::move(config), maxPayload);
     {
         std::lock_guard<std::mutex> lock(m_mutex);

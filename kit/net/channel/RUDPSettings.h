@@ -18,7 +18,8 @@ struct RUDPSettings
 {
     // The largest reassembled payload when there is no channel configuration to say (a configuration does:
     // its largest body plus the 4-byte length): 16 MiB + 4 bytes.
-    static constexpr std::size_t kDefaultMaxPayload = frame::kDefaultMaxBodyBytes + frame::kFrameHeaderBytes;
+    static constexpr std::size_t kDefaultMaxPayloadBytes =
+        frame::kDefaultMaxBodyBytes + frame::kFrameHeaderBytes;
     static constexpr std::size_t kDefaultMaxHalfOpenPeers = 1024;
     static constexpr std::size_t kDefaultMaxHalfOpenPeersPerAddress = 32;
     static constexpr std::uint32_t kDefaultHandshakeTimeoutMs = 2000;
@@ -45,7 +46,7 @@ struct RUDPSettings
     // Milliseconds a peer may stay half-open, default 2000 (a shorter connect time-out of its configuration
     // wins); 0 leaves only the configuration's connect time-out.
     std::uint32_t handshakeTimeoutMs = kDefaultHandshakeTimeoutMs;
-    std::size_t defaultMaxPayload = kDefaultMaxPayload;
+    std::size_t defaultMaxPayloadBytes = kDefaultMaxPayloadBytes;
     // Packets one connection holds ahead of a gap in its sequence (each a 1280-byte buffer), default 1024;
     // one beyond is dropped unacknowledged and the sender resends it later.
     std::size_t maxOutOfOrderPackets = kDefaultMaxOutOfOrderPackets;
@@ -61,9 +62,10 @@ struct RUDPSettings
         {
             return "maxHalfOpenPeers is 0: no peer could connect";
         }
-        if (defaultMaxPayload < frame::kFrameHeaderBytes)
+        if (defaultMaxPayloadBytes < frame::kFrameHeaderBytes)
         {
-            return "defaultMaxPayload " + std::to_string(defaultMaxPayload) + " holds no frame header";
+            return "defaultMaxPayloadBytes " + std::to_string(defaultMaxPayloadBytes) +
+                   " holds no frame header";
         }
         if (socketBufferBytes < 0)
         {

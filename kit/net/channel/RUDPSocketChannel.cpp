@@ -25,7 +25,7 @@ RUDPSocketChannel::RUDPSocketChannel(std::int32_t mode, RUDPSocketProcessor* pro
     : m_mode(mode), m_processor(processor),
       m_layer(std::make_shared<ReliabilityLayer>(
           mode, [this] { Terminate(); }, [this] { OnLayerConnected(); }, settings.clock)),
-      m_maxPayload(settings.defaultMaxPayload), m_clock(settings.clock),
+      m_maxPayload(settings.defaultMaxPayloadBytes), m_clock(settings.clock),
       m_handshakeTimeout(settings.handshakeTimeoutMs)
 {
     m_layer->SetParameters(settings.parameters);

@@ -133,7 +133,7 @@ RUDPSocketProcessor::CreateChannel(const SocketChannelConfig& config,
     const std::string host = copy->m_host;
     const std::int32_t port = copy->m_port;
     const std::int32_t timeout = ConnectTimeoutOrDefault(copy.get());
-    channel->ApplyConfig(copy, MaxPayloadFor(copy.get(), m_settings.defaultMaxPayload));
+    channel->ApplyConfig(copy, MaxPayloadFor(copy.get(), m_settings.defaultMaxPayloadBytes));
     auto failure = [this, channel](std::int32_t code) { OnConnectFailed(channel, code); };
     std::string refusal = m_settings.Validate();
     if (refusal.empty())
