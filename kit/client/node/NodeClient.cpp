@@ -13,17 +13,20 @@ void NodeClient::SendNodeRequest(std::shared_ptr<net::object::Object> message,
 {
     // Plain this: the request client runs handlers only while the client exists.
     SendRequest<T>(
-        true, std::move(message), [this, onResponse](Result<T> result) { (this->*onResponse)(std::move(result)); },
-        std::move(onSuccess), [this, onFailed](FailureResult result) { (this->*onFailed)(std::move(result)); },
+        true, std::move(message),
+        [this, onResponse](Result<T> result) { (this->*onResponse)(std::move(result)); },
+        std::move(onSuccess),
+        [this, onFailed](FailureResult result) { (this->*onFailed)(std::move(result)); },
         std::move(onFailure), std::move(timeout));
 }
 
-void NodeClient::CreateNode(std::shared_ptr<m::CreateMessage> message, TypedCallback<m::CreateResponse> onSuccess,
-                            FailureCallback onFailure, Timeout timeout)
+void NodeClient::CreateNode(std::shared_ptr<m::CreateMessage> message,
+                            TypedCallback<m::CreateResponse> onSuccess, FailureCallback onFailure,
+                            Timeout timeout)
 {
     SendNodeRequest<m::CreateResponse>(std::move(message), &NodeClient::OnCreateNodeResponse,
-                                       &NodeClient::OnCreateNodeFailed, std::move(onSuccess), std::move(onFailure),
-                                       std::move(timeout));
+                                       &NodeClient::OnCreateNodeFailed, std::move(onSuccess),
+                                       std::move(onFailure), std::move(timeout));
 }
 
 void NodeClient::GetNode(std::shared_ptr<m::GetMessage_> message, TypedCallback<m::GetResponse> onSuccess,
@@ -51,20 +54,22 @@ void NodeClient::SetNode(std::shared_ptr<m::SetMessage> message, TypedCallback<m
                                     std::move(timeout));
 }
 
-void NodeClient::SetNodeBy(std::shared_ptr<m::SetByMessage> message, TypedCallback<m::SetByResponse> onSuccess,
-                           FailureCallback onFailure, Timeout timeout)
+void NodeClient::SetNodeBy(std::shared_ptr<m::SetByMessage> message,
+                           TypedCallback<m::SetByResponse> onSuccess, FailureCallback onFailure,
+                           Timeout timeout)
 {
     SendNodeRequest<m::SetByResponse>(std::move(message), &NodeClient::OnSetNodeByResponse,
-                                      &NodeClient::OnSetNodeByFailed, std::move(onSuccess), std::move(onFailure),
-                                      std::move(timeout));
+                                      &NodeClient::OnSetNodeByFailed, std::move(onSuccess),
+                                      std::move(onFailure), std::move(timeout));
 }
 
-void NodeClient::DeleteNode(std::shared_ptr<m::DeleteMessage> message, TypedCallback<m::DeleteResponse> onSuccess,
-                            FailureCallback onFailure, Timeout timeout)
+void NodeClient::DeleteNode(std::shared_ptr<m::DeleteMessage> message,
+                            TypedCallback<m::DeleteResponse> onSuccess, FailureCallback onFailure,
+                            Timeout timeout)
 {
     SendNodeRequest<m::DeleteResponse>(std::move(message), &NodeClient::OnDeleteNodeResponse,
-                                       &NodeClient::OnDeleteNodeFailed, std::move(onSuccess), std::move(onFailure),
-                                       std::move(timeout));
+                                       &NodeClient::OnDeleteNodeFailed, std::move(onSuccess),
+                                       std::move(onFailure), std::move(timeout));
 }
 
 void NodeClient::DeleteNodeBy(std::shared_ptr<m::DeleteByMessage> message,
@@ -78,15 +83,16 @@ void NodeClient::DeleteNodeBy(std::shared_ptr<m::DeleteByMessage> message,
 
 void NodeClient::SearchNodeRooms(std::shared_ptr<Condition> condition, std::shared_ptr<Order> order,
                                  std::int32_t limit, std::int32_t offset,
-                                 TypedCallback<message::NodeRoomSearchResponse> onSuccess, FailureCallback onFailure,
-                                 Timeout timeout)
+                                 TypedCallback<message::NodeRoomSearchResponse> onSuccess,
+                                 FailureCallback onFailure, Timeout timeout)
 {
-    SearchNodeRooms(MakeNodeRoomSearch(std::move(condition), std::move(order), limit, offset), std::move(onSuccess),
-                    std::move(onFailure), std::move(timeout));
+    SearchNodeRooms(MakeNodeRoomSearch(std::move(condition), std::move(order), limit, offset),
+                    std::move(onSuccess), std::move(onFailure), std::move(timeout));
 }
 
 std::shared_ptr<m::SearchMessage> NodeClient::MakeNodeRoomSearch(std::shared_ptr<Condition> condition,
-                                                                 std::shared_ptr<Order> order, std::int32_t limit,
+                                                                 std::shared_ptr<Order> order,
+                                                                 std::int32_t limit,
                                                                  std::int32_t offset) const
 {
     auto search = std::make_shared<m::SearchMessage>(m_nodeRoomClass);
@@ -98,8 +104,8 @@ std::shared_ptr<m::SearchMessage> NodeClient::MakeNodeRoomSearch(std::shared_ptr
 }
 
 void NodeClient::SearchNodeRooms(std::shared_ptr<m::SearchMessage> message,
-                                 TypedCallback<message::NodeRoomSearchResponse> onSuccess, FailureCallback onFailure,
-                                 Timeout timeout)
+                                 TypedCallback<message::NodeRoomSearchResponse> onSuccess,
+                                 FailureCallback onFailure, Timeout timeout)
 {
     SendNodeRequest<message::NodeRoomSearchResponse>(
         std::move(message), &NodeClient::OnSearchNodeRoomsResponse, &NodeClient::OnSearchNodeRoomsFailed,

@@ -39,8 +39,8 @@ public:
                          TypedCallback<core::message::GetResponse> onSuccess, FailureCallback onFailure,
                          Timeout timeout);
     virtual void GetNodeCount(std::shared_ptr<core::message::GetCountMessage> message,
-                              TypedCallback<core::message::GetCountResponse> onSuccess, FailureCallback onFailure,
-                              Timeout timeout);
+                              TypedCallback<core::message::GetCountResponse> onSuccess,
+                              FailureCallback onFailure, Timeout timeout);
     virtual void SetNode(std::shared_ptr<core::message::SetMessage> message,
                          TypedCallback<core::message::SetResponse> onSuccess, FailureCallback onFailure,
                          Timeout timeout);
@@ -51,8 +51,8 @@ public:
                             TypedCallback<core::message::DeleteResponse> onSuccess, FailureCallback onFailure,
                             Timeout timeout);
     virtual void DeleteNodeBy(std::shared_ptr<core::message::DeleteByMessage> message,
-                              TypedCallback<core::message::DeleteByResponse> onSuccess, FailureCallback onFailure,
-                              Timeout timeout);
+                              TypedCallback<core::message::DeleteByResponse> onSuccess,
+                              FailureCallback onFailure, Timeout timeout);
     // Builds a search over the node-room class; condition and order may be empty.
     virtual void SearchNodeRooms(std::shared_ptr<Condition> condition, std::shared_ptr<Order> order,
                                  std::int32_t limit, std::int32_t offset,
@@ -85,7 +85,8 @@ public:
 protected:
     // A search over the node-room class with the query's parts.
     std::shared_ptr<core::message::SearchMessage> MakeNodeRoomSearch(std::shared_ptr<Condition> condition,
-                                                                     std::shared_ptr<Order> order, std::int32_t limit,
+                                                                     std::shared_ptr<Order> order,
+                                                                     std::int32_t limit,
                                                                      std::int32_t offset) const;
 
     const net::object::MetaClass* const m_nodeRoomClass;
@@ -94,8 +95,9 @@ private:
     // Binds the two handlers through virtual calls, so that a derived client's overrides run.
     template <class T>
     void SendNodeRequest(std::shared_ptr<net::object::Object> message,
-                         void (NodeClient::*onResponse)(Result<T>), void (NodeClient::*onFailed)(FailureResult),
-                         TypedCallback<T> onSuccess, FailureCallback onFailure, Timeout timeout);
+                         void (NodeClient::*onResponse)(Result<T>),
+                         void (NodeClient::*onFailed)(FailureResult), TypedCallback<T> onSuccess,
+                         FailureCallback onFailure, Timeout timeout);
 };
 
 } // namespace nolva::client::node

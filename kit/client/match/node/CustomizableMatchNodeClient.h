@@ -13,8 +13,9 @@ class CustomizableMatchNodeClient : public MatchNodeClient
 {
 public:
     CustomizableMatchNodeClient()
-        : MatchNodeClient(net::object::MetaClassT<match::node::model::CustomizableMatchServerNode>::GetInstance(),
-                          net::object::MetaClassT<match::node::model::CustomizableMatchServerNodeRoom>::GetInstance())
+        : MatchNodeClient(
+              net::object::MetaClassT<match::node::model::CustomizableMatchServerNode>::GetInstance(),
+              net::object::MetaClassT<match::node::model::CustomizableMatchServerNodeRoom>::GetInstance())
     {
     }
 };

@@ -21,26 +21,28 @@ std::shared_ptr<MatchNodeClient::Condition> MatchNodeClient::Joinable(std::share
     return GetJoinableCondition();
 }
 
-void MatchNodeClient::SearchJoinableNodeRooms(std::shared_ptr<m::SearchMessage> message,
-                                              TypedCallback<client::node::message::NodeRoomSearchResponse> onSuccess,
-                                              FailureCallback onFailure, Timeout timeout)
+void MatchNodeClient::SearchJoinableNodeRooms(
+    std::shared_ptr<m::SearchMessage> message,
+    TypedCallback<client::node::message::NodeRoomSearchResponse> onSuccess, FailureCallback onFailure,
+    Timeout timeout)
 {
     message->m_condition = Joinable(std::move(message->m_condition));
     SearchNodeRooms(std::move(message), std::move(onSuccess), std::move(onFailure), std::move(timeout));
 }
 
-void MatchNodeClient::SearchJoinableNodeRooms(std::shared_ptr<Condition> condition, std::shared_ptr<Order> order,
-                                              std::int32_t limit, std::int32_t offset,
-                                              TypedCallback<client::node::message::NodeRoomSearchResponse> onSuccess,
-                                              FailureCallback onFailure, Timeout timeout)
+void MatchNodeClient::SearchJoinableNodeRooms(
+    std::shared_ptr<Condition> condition, std::shared_ptr<Order> order, std::int32_t limit,
+    std::int32_t offset, TypedCallback<client::node::message::NodeRoomSearchResponse> onSuccess,
+    FailureCallback onFailure, Timeout timeout)
 {
     SearchJoinableNodeRooms(MakeNodeRoomSearch(std::move(condition), std::move(order), limit, offset),
                             std::move(onSuccess), std::move(onFailure), std::move(timeout));
 }
 
-void MatchNodeClient::SearchJoinableNodeRooms(std::int32_t limit, std::int32_t offset,
-                                              TypedCallback<client::node::message::NodeRoomSearchResponse> onSuccess,
-                                              FailureCallback onFailure, Timeout timeout)
+void MatchNodeClient::SearchJoinableNodeRooms(
+    std::int32_t limit, std::int32_t offset,
+    TypedCallback<client::node::message::NodeRoomSearchResponse> onSuccess, FailureCallback onFailure,
+    Timeout timeout)
 {
     SearchJoinableNodeRooms(nullptr, nullptr, limit, offset, std::move(onSuccess), std::move(onFailure),
                             std::move(timeout));
@@ -60,7 +62,8 @@ void MatchNodeClient::GetJoinableNodeRoomCount(std::shared_ptr<Condition> condit
 {
     auto count = std::make_shared<m::GetCountMessage>(m_nodeRoomClass);
     count->m_condition = std::move(condition);
-    GetJoinableNodeRoomCount(std::move(count), std::move(onSuccess), std::move(onFailure), std::move(timeout));
+    GetJoinableNodeRoomCount(std::move(count), std::move(onSuccess), std::move(onFailure),
+                             std::move(timeout));
 }
 
 void MatchNodeClient::GetJoinableNodeRoomCount(TypedCallback<m::GetCountResponse> onSuccess,
@@ -72,7 +75,8 @@ void MatchNodeClient::GetJoinableNodeRoomCount(TypedCallback<m::GetCountResponse
 
 std::shared_ptr<filter::And> MatchNodeClient::MakeJoinableCondition(std::shared_ptr<Condition> condition)
 {
-    return std::make_shared<filter::And>(filter::ConditionVector{GetJoinableCondition(), std::move(condition)});
+    return std::make_shared<filter::And>(
+        filter::ConditionVector{GetJoinableCondition(), std::move(condition)});
 }
 
 std::shared_ptr<filter::And> MatchNodeClient::GetJoinableCondition()

@@ -18,16 +18,19 @@ public:
 
     // The message forms change the caller's message in place: its condition becomes the joinable one, or
     // the joinable one and the old one.
-    virtual void SearchJoinableNodeRooms(std::shared_ptr<core::message::SearchMessage> message,
-                                         TypedCallback<client::node::message::NodeRoomSearchResponse> onSuccess,
-                                         FailureCallback onFailure, Timeout timeout);
-    virtual void SearchJoinableNodeRooms(std::shared_ptr<Condition> condition, std::shared_ptr<Order> order,
-                                         std::int32_t limit, std::int32_t offset,
-                                         TypedCallback<client::node::message::NodeRoomSearchResponse> onSuccess,
-                                         FailureCallback onFailure, Timeout timeout);
-    virtual void SearchJoinableNodeRooms(std::int32_t limit, std::int32_t offset,
-                                         TypedCallback<client::node::message::NodeRoomSearchResponse> onSuccess,
-                                         FailureCallback onFailure, Timeout timeout);
+    virtual void
+    SearchJoinableNodeRooms(std::shared_ptr<core::message::SearchMessage> message,
+                            TypedCallback<client::node::message::NodeRoomSearchResponse> onSuccess,
+                            FailureCallback onFailure, Timeout timeout);
+    virtual void
+    SearchJoinableNodeRooms(std::shared_ptr<Condition> condition, std::shared_ptr<Order> order,
+                            std::int32_t limit, std::int32_t offset,
+                            TypedCallback<client::node::message::NodeRoomSearchResponse> onSuccess,
+                            FailureCallback onFailure, Timeout timeout);
+    virtual void
+    SearchJoinableNodeRooms(std::int32_t limit, std::int32_t offset,
+                            TypedCallback<client::node::message::NodeRoomSearchResponse> onSuccess,
+                            FailureCallback onFailure, Timeout timeout);
     // Counts through GetNodeCount.
     virtual void GetJoinableNodeRoomCount(std::shared_ptr<core::message::GetCountMessage> message,
                                           TypedCallback<core::message::GetCountResponse> onSuccess,
@@ -39,8 +42,8 @@ public:
                                           FailureCallback onFailure, Timeout timeout);
 
     // A new And of the joinable condition and the given one (shared, not copied), in that order.
-    virtual std::shared_ptr<core::model::manager::filter::And> MakeJoinableCondition(
-        std::shared_ptr<Condition> condition);
+    virtual std::shared_ptr<core::model::manager::filter::And>
+    MakeJoinableCondition(std::shared_ptr<Condition> condition);
     // A new And: capacity differs from memberCount, and isJoinable equals true.
     virtual std::shared_ptr<core::model::manager::filter::And> GetJoinableCondition();
 

@@ -7,12 +7,11 @@ namespace nolva::client::node::error
 namespace
 {
 
-constexpr core::error::ErrorTable<2> kTable{
-    4000,
-    {
-        {"NodeErrorCode::NoNodesAvailable", "No nodes available"},
-        {"NodeErrorCode::NodeAlreadyExists", "Node already exists"},
-    }};
+constexpr core::error::ErrorTable<2> kTable{4000,
+                                            {
+                                                {"NodeErrorCode::NoNodesAvailable", "No nodes available"},
+                                                {"NodeErrorCode::NodeAlreadyExists", "Node already exists"},
+                                            }};
 
 } // namespace
 

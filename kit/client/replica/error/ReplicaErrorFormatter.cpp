@@ -24,6 +24,9 @@ constexpr core::error::ErrorTable<7> kTable{
 
 const char* ReplicaErrorFormatter::GetErrorCodeName(std::int32_t code) const { return kTable.GetName(code); }
 
-std::string ReplicaErrorFormatter::GetErrorMessage(std::int32_t code) const { return kTable.GetMessage(code); }
+std::string ReplicaErrorFormatter::GetErrorMessage(std::int32_t code) const
+{
+    return kTable.GetMessage(code);
+}
 
 } // namespace nolva::client::replica::error

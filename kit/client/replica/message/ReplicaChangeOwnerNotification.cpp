@@ -3,7 +3,8 @@
 namespace nolva::client::replica::message
 {
 
-void ReplicaChangeOwnerNotification::Describe(net::object::ClassDescription<ReplicaChangeOwnerNotification>& description)
+void ReplicaChangeOwnerNotification::Describe(
+    net::object::ClassDescription<ReplicaChangeOwnerNotification>& description)
 {
     description.DisplayName("ReplicaChangeOwnerNotification")
         .Base<core::message::ParameterNotificationMessage>()

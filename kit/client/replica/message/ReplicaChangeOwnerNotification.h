@@ -17,7 +17,10 @@ public:
     // One empty type-parameter slot, which the reader fills.
     ReplicaChangeOwnerNotification() = default;
     // The model class becomes the one type parameter.
-    explicit ReplicaChangeOwnerNotification(const net::object::MetaClass* modelClass) : core::message::ParameterNotificationMessage(modelClass) {}
+    explicit ReplicaChangeOwnerNotification(const net::object::MetaClass* modelClass)
+        : core::message::ParameterNotificationMessage(modelClass)
+    {
+    }
 
     long long m_replicaId = 0;
     // The new owner.

@@ -18,7 +18,10 @@ public:
     // One empty type-parameter slot, which the reader fills.
     ReplicaCreateMessage() = default;
     // The model class becomes the one type parameter.
-    explicit ReplicaCreateMessage(const net::object::MetaClass* modelClass) : core::message::ParameterRequestMessage(modelClass) {}
+    explicit ReplicaCreateMessage(const net::object::MetaClass* modelClass)
+        : core::message::ParameterRequestMessage(modelClass)
+    {
+    }
 
     // Kind of object; picks the local class on each receiving member.
     std::int32_t m_objectType = 0;

@@ -3,7 +3,8 @@
 namespace nolva::client::replica::message
 {
 
-void ReplicaCreateNotification::Describe(net::object::ClassDescription<ReplicaCreateNotification>& description)
+void ReplicaCreateNotification::Describe(
+    net::object::ClassDescription<ReplicaCreateNotification>& description)
 {
     description.DisplayName("ReplicaCreateNotification")
         .Base<core::message::ParameterNotificationMessage>()

@@ -17,7 +17,10 @@ public:
     // One empty type-parameter slot, which the reader fills.
     ReplicaCreateNotification() = default;
     // The model class becomes the one type parameter.
-    explicit ReplicaCreateNotification(const net::object::MetaClass* modelClass) : core::message::ParameterNotificationMessage(modelClass) {}
+    explicit ReplicaCreateNotification(const net::object::MetaClass* modelClass)
+        : core::message::ParameterNotificationMessage(modelClass)
+    {
+    }
 
     // The new replica, complete; null when the stream carried nil.
     std::shared_ptr<model::Replica> m_replica;

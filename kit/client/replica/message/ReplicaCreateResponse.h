@@ -15,7 +15,10 @@ public:
     // One empty type-parameter slot, which the reader fills.
     ReplicaCreateResponse() = default;
     // The model class becomes the one type parameter.
-    explicit ReplicaCreateResponse(const net::object::MetaClass* modelClass) : core::message::CreateResponse(modelClass) {}
+    explicit ReplicaCreateResponse(const net::object::MetaClass* modelClass)
+        : core::message::CreateResponse(modelClass)
+    {
+    }
 };
 
 } // namespace nolva::client::replica::message

@@ -3,7 +3,8 @@
 namespace nolva::client::replica::message
 {
 
-void ReplicaDeleteNotification::Describe(net::object::ClassDescription<ReplicaDeleteNotification>& description)
+void ReplicaDeleteNotification::Describe(
+    net::object::ClassDescription<ReplicaDeleteNotification>& description)
 {
     description.DisplayName("ReplicaDeleteNotification")
         .Base<core::message::ParameterNotificationMessage>()

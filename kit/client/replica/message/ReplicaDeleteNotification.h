@@ -15,7 +15,10 @@ public:
     // One empty type-parameter slot, which the reader fills.
     ReplicaDeleteNotification() = default;
     // The model class becomes the one type parameter.
-    explicit ReplicaDeleteNotification(const net::object::MetaClass* modelClass) : core::message::ParameterNotificationMessage(modelClass) {}
+    explicit ReplicaDeleteNotification(const net::object::MetaClass* modelClass)
+        : core::message::ParameterNotificationMessage(modelClass)
+    {
+    }
 
     long long m_replicaId = 0;
 };

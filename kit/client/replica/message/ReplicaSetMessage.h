@@ -16,7 +16,10 @@ public:
     // One empty type-parameter slot, which the reader fills.
     ReplicaSetMessage() = default;
     // The model class becomes the one type parameter.
-    explicit ReplicaSetMessage(const net::object::MetaClass* modelClass) : core::message::ParameterRequestMessage(modelClass) {}
+    explicit ReplicaSetMessage(const net::object::MetaClass* modelClass)
+        : core::message::ParameterRequestMessage(modelClass)
+    {
+    }
 
     // The replica to change.
     long long m_primaryKey = 0;

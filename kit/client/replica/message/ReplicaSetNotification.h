@@ -15,7 +15,10 @@ public:
     // One empty type-parameter slot, which the reader fills.
     ReplicaSetNotification() = default;
     // The model class becomes the one type parameter.
-    explicit ReplicaSetNotification(const net::object::MetaClass* modelClass) : core::message::ParameterNotificationMessage(modelClass) {}
+    explicit ReplicaSetNotification(const net::object::MetaClass* modelClass)
+        : core::message::ParameterNotificationMessage(modelClass)
+    {
+    }
 
     long long m_replicaId = 0;
     // Only the entries that changed, with their new values.

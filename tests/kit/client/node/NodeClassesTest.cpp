@@ -78,8 +78,8 @@ std::shared_ptr<CustomizableMatchServerNodeRoom> MakeRoom(std::int64_t roomId, s
 std::string RoomHex(std::uint8_t roomId, std::uint8_t nodeUid)
 {
     const std::string r = ToHex({roomId});
-    std::string hex = "d6 0f " + kRoomId + " dc 00 13 04 00 d6 0f ec fb 6f ac 91 " + ToHex({nodeUid}) + " " + r +
-                      " c2 c2 c0 " + r + " 00";
+    std::string hex = "d6 0f " + kRoomId + " dc 00 13 04 00 d6 0f ec fb 6f ac 91 " + ToHex({nodeUid}) + " " +
+                      r + " c2 c2 c0 " + r + " 00";
     for (int i = 0; i < 8; ++i)
     {
         hex += " " + kZero;
@@ -116,8 +116,8 @@ std::vector<Case> Cases()
              r->m_nodeRooms.m_value = {MakeRoom(9, 1), MakeRoom(3, 2)};
              return r;
          },
-         "d6 15 " + kResponseId + " " + kParameters + " 93 07 " + ListHex({RoomHex(9, 1), RoomHex(3, 2)}) + " " +
-             ListHex({NodeHex(1)})},
+         "d6 15 " + kResponseId + " " + kParameters + " 93 07 " + ListHex({RoomHex(9, 1), RoomHex(3, 2)}) +
+             " " + ListHex({NodeHex(1)})},
     };
 }
 
@@ -192,7 +192,11 @@ TEST(NodeErrorFormatterTest, EveryCodeAndTheBounds)
     EXPECT_EQ(formatter.GetErrorMessage(4000), "No nodes available");
     EXPECT_STREQ(formatter.GetErrorCodeName(error::NodeAlreadyExists), "NodeErrorCode::NodeAlreadyExists");
     EXPECT_EQ(formatter.GetErrorMessage(4001), "Node already exists");
-    const std::int32_t outside[] = {3999, 4002, -4000, 0, std::numeric_limits<std::int32_t>::min(),
+    const std::int32_t outside[] = {3999,
+                                    4002,
+                                    -4000,
+                                    0,
+                                    std::numeric_limits<std::int32_t>::min(),
                                     std::numeric_limits<std::int32_t>::max()};
     for (const std::int32_t code : outside)
     {

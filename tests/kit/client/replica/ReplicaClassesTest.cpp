@@ -68,7 +68,8 @@ std::shared_ptr<Replica> MakeReplica()
     return replica;
 }
 // objectType, ownerUid, primaryKey, properties, roomId.
-const std::string kReplicaHex = "d6 0f " + kReplica + " 95 fe " + kServerUid + " 09 " + kSampleMap + " " + kTwoTo32;
+const std::string kReplicaHex =
+    "d6 0f " + kReplica + " 95 fe " + kServerUid + " 09 " + kSampleMap + " " + kTwoTo32;
 
 template <class T>
 std::shared_ptr<T> Generic(std::int32_t requestId)
@@ -227,8 +228,8 @@ TEST(ReplicaClassesTest, NumberedMapsReadByTheSameRules)
     const Holder holders[] = {
         {"Replica",
          [](const std::string& map) { return "d6 0f " + kReplica + " 95 00 c0 00 " + map + " 00"; }},
-        {"ReplicaCreateMessage",
-         [](const std::string& map) { return "d6 15 74 84 68 13 " + kParameter + " 94 2a 03 " + map + " 07"; }},
+        {"ReplicaCreateMessage", [](const std::string& map)
+         { return "d6 15 74 84 68 13 " + kParameter + " 94 2a 03 " + map + " 07"; }},
         {"ReplicaSetMessage",
          [](const std::string& map) { return "d6 15 e3 27 dc ef " + kParameter + " 93 2a 09 " + map; }},
         {"ReplicaSetNotification",
@@ -286,8 +287,10 @@ TEST(ReplicaErrorFormatterTest, EveryCodeAndTheBounds)
         {error::NotReplicaOwner, "ReplicaErrorCode::NotReplicaOwner", "Not replica owner"},
         {error::NotRoomMember, "ReplicaErrorCode::NotRoomMember", "Not room member"},
         {error::NotRoomOwner, "ReplicaErrorCode::NotRoomOwner", "Not room owner"},
-        {error::WrongPropertyMapFormat, "ReplicaErrorCode::WrongPropertyMapFormat", "Wrong property map format"},
-        {error::ReplicaNotSynchronized, "ReplicaErrorCode::ReplicaNotSynchronized", "Replica is not synchronized"},
+        {error::WrongPropertyMapFormat, "ReplicaErrorCode::WrongPropertyMapFormat",
+         "Wrong property map format"},
+        {error::ReplicaNotSynchronized, "ReplicaErrorCode::ReplicaNotSynchronized",
+         "Replica is not synchronized"},
         {error::ObserversCannotCreateReplicas, "ReplicaErrorCode::ObserversCannotCreateReplicas",
          "Observers cannot create replicas"},
         {error::MaxObserversExceeded, "ReplicaErrorCode::MaxObserversExceeded",
@@ -321,15 +324,20 @@ TEST(RegisterReplicaClassesTest, TwiceRegistersOnceAndFindsEveryClass)
     EXPECT_STREQ(core::error::GetErrorCodeName(6004), "ReplicaErrorCode::ReplicaNotSynchronized");
     EXPECT_STREQ(core::error::GetErrorCodeName(6007), "Unknown error");
     const net::object::MetaClass* classes[] = {
-        MetaClassT<ReplicaChangeOwnerNotification>::GetInstance(), MetaClassT<ReplicaCreateMessage>::GetInstance(),
-        MetaClassT<ReplicaCreateNotification>::GetInstance(),      MetaClassT<ReplicaCreateResponse>::GetInstance(),
-        MetaClassT<ReplicaDeleteNotification>::GetInstance(),      MetaClassT<ReplicaSetMessage>::GetInstance(),
-        MetaClassT<ReplicaSetNotification>::GetInstance(),         MetaClassT<Replica>::GetInstance(),
+        MetaClassT<ReplicaChangeOwnerNotification>::GetInstance(),
+        MetaClassT<ReplicaCreateMessage>::GetInstance(),
+        MetaClassT<ReplicaCreateNotification>::GetInstance(),
+        MetaClassT<ReplicaCreateResponse>::GetInstance(),
+        MetaClassT<ReplicaDeleteNotification>::GetInstance(),
+        MetaClassT<ReplicaSetMessage>::GetInstance(),
+        MetaClassT<ReplicaSetNotification>::GetInstance(),
+        MetaClassT<Replica>::GetInstance(),
     };
     for (const net::object::MetaClass* metaClass : classes)
     {
         SCOPED_TRACE(metaClass->GetName());
-        EXPECT_EQ(net::object::MetaClassRegistry::GetInstance().FindByClassId(metaClass->GetClassId()), metaClass);
+        EXPECT_EQ(net::object::MetaClassRegistry::GetInstance().FindByClassId(metaClass->GetClassId()),
+                  metaClass);
     }
 }
 

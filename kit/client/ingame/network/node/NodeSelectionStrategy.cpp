@@ -16,7 +16,8 @@ void NodeSelectionStrategy::SearchAndSelect(const std::shared_ptr<core::CRUDClie
     {
         if (onFailure)
         {
-            onFailure(RequestFailedEventArgs{core::error::ConnectionError, core::error::ErrorCategory::Client});
+            onFailure(
+                RequestFailedEventArgs{core::error::ConnectionError, core::error::ErrorCategory::Client});
         }
         return;
     }
@@ -34,7 +35,8 @@ void NodeSelectionStrategy::SearchAndSelect(const std::shared_ptr<core::CRUDClie
             onSelected(nullptr);
             return;
         }
-        const net::object::MetaClass* nodeClass = net::object::MetaClassT<CustomizableMatchServerNode>::GetInstance();
+        const net::object::MetaClass* nodeClass =
+            net::object::MetaClassT<CustomizableMatchServerNode>::GetInstance();
         std::vector<NodePtr> nodes;
         nodes.reserve(models.size());
         for (const auto& model : models)
@@ -51,7 +53,8 @@ void NodeSelectionStrategy::SearchAndSelect(const std::shared_ptr<core::CRUDClie
     {
         if (onFailure)
         {
-            onFailure(RequestFailedEventArgs{result.message->GetErrorCode(), core::error::ErrorCategory::Client});
+            onFailure(
+                RequestFailedEventArgs{result.message->GetErrorCode(), core::error::ErrorCategory::Client});
         }
     };
     nodeClient->Search(m_searchCondition, nullptr, m_searchLimit, 0, std::move(succeeded), std::move(failed),

@@ -40,8 +40,8 @@ public:
     // order, no time-out). Answers through exactly one callback: the selection (null when the answer
     // holds no node of the customizable class) or the failure (the failure's code, category Client). An
     // empty callback is skipped; an empty node client fails at once with 11 (ConnectionError).
-    virtual void SearchAndSelect(const std::shared_ptr<core::CRUDClient>& nodeClient, SelectCallback onSelected,
-                                 FailureCallback onFailure);
+    virtual void SearchAndSelect(const std::shared_ptr<core::CRUDClient>& nodeClient,
+                                 SelectCallback onSelected, FailureCallback onFailure);
 
     const std::int32_t m_searchLimit = 10;
     const std::shared_ptr<core::model::manager::filter::Condition> m_searchCondition;

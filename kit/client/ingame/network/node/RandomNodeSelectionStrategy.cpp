@@ -22,7 +22,8 @@ std::function<std::uint32_t()> MakeEngine(std::uint32_t seed)
 
 } // namespace
 
-RandomNodeSelectionStrategy::RandomNodeSelectionStrategy() : RandomNodeSelectionStrategy(NodeSelectionRandomness{})
+RandomNodeSelectionStrategy::RandomNodeSelectionStrategy()
+    : RandomNodeSelectionStrategy(NodeSelectionRandomness{})
 {
 }
 
@@ -49,7 +50,8 @@ NodePtr RandomNodeSelectionStrategy::Select(const std::vector<NodePtr>& nodes)
     return nodes[DrawIndex(nodes.size(), draw)];
 }
 
-std::uint64_t RandomNodeSelectionStrategy::DrawIndex(std::uint64_t n, const std::function<std::uint32_t()>& draw)
+std::uint64_t RandomNodeSelectionStrategy::DrawIndex(std::uint64_t n,
+                                                     const std::function<std::uint32_t()>& draw)
 {
     if (n - 1 <= 0xffffffffULL)
     {

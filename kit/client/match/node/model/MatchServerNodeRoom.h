@@ -19,7 +19,10 @@ public:
     std::int64_t GetPrimaryKey() const override { return m_primaryKey; }
     void SetPrimaryKey(std::int64_t primaryKey) override { m_primaryKey = primaryKey; }
     virtual bool IsPasswordProtected() const { return m_isPasswordProtected; }
-    virtual void SetPasswordProtected(bool isPasswordProtected) { m_isPasswordProtected = isPasswordProtected; }
+    virtual void SetPasswordProtected(bool isPasswordProtected)
+    {
+        m_isPasswordProtected = isPasswordProtected;
+    }
     virtual bool IsJoinable() const { return m_isJoinable; }
     virtual void SetJoinable(bool isJoinable) { m_isJoinable = isJoinable; }
     virtual std::int32_t GetState() const { return m_state; }

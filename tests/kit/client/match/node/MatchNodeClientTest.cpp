@@ -26,15 +26,18 @@ namespace
 {
 
 using namespace core::message;
+using client::node::message::NodeRoomSearchResponse;
 using core::request::FailureResult;
 using core::request::RequestResult;
 using net::object::MetaClass;
 using net::object::MetaClassT;
-using client::node::message::NodeRoomSearchResponse;
 namespace filter = core::model::manager::filter;
 
 const MetaClass* NodeClass() { return MetaClassT<node::model::CustomizableMatchServerNode>::GetInstance(); }
-const MetaClass* RoomClass() { return MetaClassT<node::model::CustomizableMatchServerNodeRoom>::GetInstance(); }
+const MetaClass* RoomClass()
+{
+    return MetaClassT<node::model::CustomizableMatchServerNodeRoom>::GetInstance();
+}
 
 using Log = std::vector<std::string>;
 
@@ -62,8 +65,14 @@ public:
     NOLVA_RECORD(SearchNodeRooms, NodeRoomSearchResponse)
 #undef NOLVA_RECORD
     // The core's own handlers stay out of the node operations.
-    void OnCreateResponse(RequestResult<std::shared_ptr<CreateResponse>>) override { m_log.push_back("core"); }
-    void OnSearchResponse(RequestResult<std::shared_ptr<SearchResponse>>) override { m_log.push_back("core"); }
+    void OnCreateResponse(RequestResult<std::shared_ptr<CreateResponse>>) override
+    {
+        m_log.push_back("core");
+    }
+    void OnSearchResponse(RequestResult<std::shared_ptr<SearchResponse>>) override
+    {
+        m_log.push_back("core");
+    }
 
 private:
     Log& m_log;
@@ -95,12 +104,16 @@ struct OperationCase
 
 template <class Request, class Response>
 std::function<void(CustomizableMatchNodeClient&, Log&)>
-Sender(void (client::node::NodeClient::*operation)(std::shared_ptr<Request>, core::RequestClient::TypedCallback<Response>,
-                                           core::request::FailureCallback, core::request::RequestTimeout),
+Sender(void (client::node::NodeClient::*operation)(std::shared_ptr<Request>,
+                                                   core::RequestClient::TypedCallback<Response>,
+                                                   core::request::FailureCallback,
+                                                   core::request::RequestTimeout),
        const MetaClass* parameter)
 {
-    return [operation, parameter](CustomizableMatchNodeClient& client, Log& log)
-    { (client.*operation)(std::make_shared<Request>(parameter), Success<Response>(log), Failure(log), nullptr); };
+    return [operation, parameter](CustomizableMatchNodeClient& client, Log& log) {
+        (client.*operation)(std::make_shared<Request>(parameter), Success<Response>(log), Failure(log),
+                            nullptr);
+    };
 }
 
 template <class T>
@@ -125,25 +138,28 @@ std::vector<OperationCase> OperationCases()
     return {
         {"CreateNode", Sender(&NodeClient::CreateNode, NodeClass()), MetaClassT<CreateMessage>::GetInstance(),
          NodeClass(), Maker<CreateResponse>(NodeClass()), "CreateNode"},
-        {"GetNode", Sender(&NodeClient::GetNode, NodeClass()), MetaClassT<GetMessage_>::GetInstance(), NodeClass(),
-         Maker<GetResponse>(NodeClass()), "GetNode"},
-        {"GetNodeCount", Sender(&NodeClient::GetNodeCount, NodeClass()), MetaClassT<GetCountMessage>::GetInstance(),
-         NodeClass(), Maker<GetCountResponse>(NodeClass()), "GetNodeCount"},
-        {"SetNode", Sender(&NodeClient::SetNode, NodeClass()), MetaClassT<SetMessage>::GetInstance(), NodeClass(),
-         Maker<SetResponse>(NodeClass()), "SetNode"},
+        {"GetNode", Sender(&NodeClient::GetNode, NodeClass()), MetaClassT<GetMessage_>::GetInstance(),
+         NodeClass(), Maker<GetResponse>(NodeClass()), "GetNode"},
+        {"GetNodeCount", Sender(&NodeClient::GetNodeCount, NodeClass()),
+         MetaClassT<GetCountMessage>::GetInstance(), NodeClass(), Maker<GetCountResponse>(NodeClass()),
+         "GetNodeCount"},
+        {"SetNode", Sender(&NodeClient::SetNode, NodeClass()), MetaClassT<SetMessage>::GetInstance(),
+         NodeClass(), Maker<SetResponse>(NodeClass()), "SetNode"},
         {"SetNodeBy", Sender(&NodeClient::SetNodeBy, NodeClass()), MetaClassT<SetByMessage>::GetInstance(),
          NodeClass(), Maker<SetByResponse>(NodeClass()), "SetNodeBy"},
         {"DeleteNode", Sender(&NodeClient::DeleteNode, NodeClass()), MetaClassT<DeleteMessage>::GetInstance(),
          NodeClass(), Maker<DeleteResponse>(NodeClass()), "DeleteNode"},
-        {"DeleteNodeBy", Sender(&NodeClient::DeleteNodeBy, NodeClass()), MetaClassT<DeleteByMessage>::GetInstance(),
-         NodeClass(), Maker<DeleteByResponse>(NodeClass()), "DeleteNodeBy"},
-        {"SearchNodeRooms with a message", Sender(static_cast<SearchRooms>(&NodeClient::SearchNodeRooms), RoomClass()),
+        {"DeleteNodeBy", Sender(&NodeClient::DeleteNodeBy, NodeClass()),
+         MetaClassT<DeleteByMessage>::GetInstance(), NodeClass(), Maker<DeleteByResponse>(NodeClass()),
+         "DeleteNodeBy"},
+        {"SearchNodeRooms with a message",
+         Sender(static_cast<SearchRooms>(&NodeClient::SearchNodeRooms), RoomClass()),
          MetaClassT<SearchMessage>::GetInstance(), RoomClass(), MakeNodeRoomAnswer, "SearchNodeRooms"},
         {"SearchNodeRooms with a query",
          [](CustomizableMatchNodeClient& client, Log& log)
          {
-             client.SearchNodeRooms(nullptr, nullptr, 5, 2, Success<NodeRoomSearchResponse>(log), Failure(log),
-                                    nullptr);
+             client.SearchNodeRooms(nullptr, nullptr, 5, 2, Success<NodeRoomSearchResponse>(log),
+                                    Failure(log), nullptr);
          },
          MetaClassT<SearchMessage>::GetInstance(), RoomClass(), MakeNodeRoomAnswer, "SearchNodeRooms"},
     };
@@ -208,7 +224,8 @@ TEST_F(MatchNodeClientTest, EveryOperationSendsItsMessageAndRunsItsOwnHandlerFir
         const auto answer = c.makeAnswer();
         Answer(answer);
         const std::string handler = c.handler;
-        EXPECT_EQ(log, (Log{"On" + handler + "Response", "callback " + answer->GetMetaClass()->GetDisplayName()}));
+        EXPECT_EQ(log,
+                  (Log{"On" + handler + "Response", "callback " + answer->GetMetaClass()->GetDisplayName()}));
 
         log.clear();
         c.send(*recording, log);
@@ -240,11 +257,14 @@ TEST_F(MatchNodeClientTest, AWrongAnswerClassFailsWithEight)
          [this] { recording->SearchNodeRooms(nullptr, nullptr, 1, 0, nullptr, Failure(log), nullptr); },
          std::make_shared<SearchResponse>(RoomClass()), "OnSearchNodeRoomsFailed 8"},
         {"a delete response to a set",
-         [this] { recording->SetNode(std::make_shared<SetMessage>(NodeClass()), nullptr, Failure(log), nullptr); },
+         [this]
+         { recording->SetNode(std::make_shared<SetMessage>(NodeClass()), nullptr, Failure(log), nullptr); },
          std::make_shared<DeleteResponse>(NodeClass()), "OnSetNodeFailed 8"},
         {"a node-room answer to a count",
-         [this]
-         { recording->GetNodeCount(std::make_shared<GetCountMessage>(NodeClass()), nullptr, Failure(log), nullptr); },
+         [this] {
+             recording->GetNodeCount(std::make_shared<GetCountMessage>(NodeClass()), nullptr, Failure(log),
+                                     nullptr);
+         },
          MakeNodeRoomAnswer(), "OnGetNodeCountFailed 8"},
     };
     for (const auto& c : cases)
@@ -293,13 +313,16 @@ TEST_F(MatchNodeClientTest, JoinableSearchesAndCountsCarryTheJoinableCondition)
         std::function<void()> send;
         bool withExtra;
     } cases[] = {
-        {"search, page form", [this] { plain->SearchJoinableNodeRooms(50, 0, nullptr, nullptr, nullptr); }, false},
+        {"search, page form", [this] { plain->SearchJoinableNodeRooms(50, 0, nullptr, nullptr, nullptr); },
+         false},
         {"search, query form without a condition",
-         [this] { plain->SearchJoinableNodeRooms(nullptr, nullptr, 50, 0, nullptr, nullptr, nullptr); }, false},
+         [this] { plain->SearchJoinableNodeRooms(nullptr, nullptr, 50, 0, nullptr, nullptr, nullptr); },
+         false},
         {"search, query form with a condition",
          [&] { plain->SearchJoinableNodeRooms(extra, nullptr, 50, 0, nullptr, nullptr, nullptr); }, true},
         {"count, bare form", [this] { plain->GetJoinableNodeRoomCount(nullptr, nullptr, nullptr); }, false},
-        {"count, condition form", [&] { plain->GetJoinableNodeRoomCount(extra, nullptr, nullptr, nullptr); }, true},
+        {"count, condition form", [&] { plain->GetJoinableNodeRoomCount(extra, nullptr, nullptr, nullptr); },
+         true},
     };
     for (const auto& c : cases)
     {

@@ -130,8 +130,8 @@ TEST_F(NodeSelectionTest, TheSearchAsksForTenNodesWithoutConditionOrOrder)
     const auto sent = std::dynamic_pointer_cast<SearchMessage>(connection.channel->DecodeLastSent());
     ASSERT_NE(sent, nullptr);
     EXPECT_TRUE(connection.channel->GetSent().back().reliable);
-    EXPECT_EQ(sent->m_parameterClasses,
-              std::vector<const net::object::MetaClass*>{MetaClassT<CustomizableMatchServerNode>::GetInstance()});
+    EXPECT_EQ(sent->m_parameterClasses, std::vector<const net::object::MetaClass*>{
+                                            MetaClassT<CustomizableMatchServerNode>::GetInstance()});
     EXPECT_EQ(sent->m_limit, 10);
     EXPECT_EQ(sent->m_offset, 0);
     EXPECT_EQ(sent->m_condition, nullptr);
@@ -151,16 +151,25 @@ TEST_F(NodeSelectionTest, EachKindOfAnswer)
     } cases[] = {
         {"no models: null without Select", [] { return Found({}); }, {}, false, std::nullopt},
         {"only nodes of another class: Select with none, null",
-         [] { return Found({std::make_shared<MatchServerNode>(), std::make_shared<MatchServerNode>()}); },
+         [] {
+             return Found({std::make_shared<MatchServerNode>(), std::make_shared<MatchServerNode>()});
+         },
          {0},
          false,
          std::nullopt},
         {"a nil element and a plain node are skipped",
-         [] { return Found({nullptr, std::make_shared<MatchServerNode>(), MakeNode(4)}); },
+         [] {
+             return Found({nullptr, std::make_shared<MatchServerNode>(), MakeNode(4)});
+         },
          {1},
          true,
          std::nullopt},
-        {"three nodes: one is chosen", [] { return Found({MakeNode(1), MakeNode(2), MakeNode(3)}); }, {3}, true,
+        {"three nodes: one is chosen",
+         [] {
+             return Found({MakeNode(1), MakeNode(2), MakeNode(3)});
+         },
+         {3},
+         true,
          std::nullopt},
         {"a refusal with code 5 reaches only the failure callback",
          []
@@ -174,7 +183,11 @@ TEST_F(NodeSelectionTest, EachKindOfAnswer)
          false,
          5},
         {"an answer of the wrong class fails with 8",
-         [] { return std::make_shared<core::message::SetResponse>(MetaClassT<CustomizableMatchServerNode>::GetInstance()); },
+         []
+         {
+             return std::make_shared<core::message::SetResponse>(
+                 MetaClassT<CustomizableMatchServerNode>::GetInstance());
+         },
          {},
          false,
          8},
@@ -215,7 +228,8 @@ TEST_F(NodeSelectionTest, AStrategyGoneBeforeTheAnswer)
     strategy = std::make_shared<RecordingStrategy>();
     Start(strategy);
     strategy.reset();
-    auto failure = std::make_shared<SearchFailedResponse>(MetaClassT<CustomizableMatchServerNode>::GetInstance());
+    auto failure =
+        std::make_shared<SearchFailedResponse>(MetaClassT<CustomizableMatchServerNode>::GetInstance());
     failure->m_errorCode = 9;
     Answer(failure);
     ASSERT_EQ(failures.size(), 1u);
@@ -228,7 +242,8 @@ TEST_F(NodeSelectionTest, EmptyCallbacksAreSkipped)
     strategy->SearchAndSelect(client, nullptr, nullptr);
     EXPECT_NO_THROW(Answer(Found({MakeNode(1)})));
     strategy->SearchAndSelect(client, nullptr, nullptr);
-    auto failure = std::make_shared<SearchFailedResponse>(MetaClassT<CustomizableMatchServerNode>::GetInstance());
+    auto failure =
+        std::make_shared<SearchFailedResponse>(MetaClassT<CustomizableMatchServerNode>::GetInstance());
     failure->m_errorCode = 5;
     EXPECT_NO_THROW(Answer(failure));
     EXPECT_TRUE(client->GetPendingRequestIds().empty());
@@ -237,8 +252,9 @@ TEST_F(NodeSelectionTest, EmptyCallbacksAreSkipped)
 TEST_F(NodeSelectionTest, NoNodeClientFailsAtOnceAndAnUnsharedStrategyThrows)
 {
     const auto strategy = std::make_shared<RandomNodeSelectionStrategy>();
-    strategy->SearchAndSelect(nullptr, [this](NodePtr) { ++selections; },
-                              [this](RequestFailedEventArgs args) { failures.push_back(args); });
+    strategy->SearchAndSelect(
+        nullptr, [this](NodePtr) { ++selections; },
+        [this](RequestFailedEventArgs args) { failures.push_back(args); });
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].m_errorCode, 11);
     EXPECT_EQ(failures[0].m_category, core::error::ErrorCategory::Client);

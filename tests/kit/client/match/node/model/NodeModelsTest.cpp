@@ -200,7 +200,8 @@ TEST(NodeModelsTest, PlainNodeAndNodeRoomCannotBeMadeFromAStream)
 {
     RegisterMatchClasses();
     EXPECT_EQ(net::object::MetaClassT<client::node::model::Node>::GetInstance()->CreateInstance(), nullptr);
-    EXPECT_EQ(net::object::MetaClassT<client::node::model::NodeRoom>::GetInstance()->CreateInstance(), nullptr);
+    EXPECT_EQ(net::object::MetaClassT<client::node::model::NodeRoom>::GetInstance()->CreateInstance(),
+              nullptr);
     const Case cases[] = {
         {"Node", nullptr, "d6 0f " + kNode + " 95 " + kNodeValues},
         {"NodeRoom", nullptr, "d6 0f " + kNodeRoom + " 94 04 02 " + kServerUid + " fb"},
@@ -241,8 +242,9 @@ TEST(NodeModelsTest, MetaClassesNameTheirBasesAndOrderPropertiesByName)
          "kestrune.nolva.server.match.node.model.MatchServerNodeRoom",
          MetaClassT<client::node::model::NodeRoom>::GetInstance(),
          "m_isJoinable m_isPasswordProtected m_name m_primaryKey m_state "},
-        {MetaClassT<client::node::model::NodeRoom>::GetInstance(), "kestrune.nolva.server.node.model.NodeRoom",
-         MetaClassT<core::model::Model>::GetInstance(), "m_capacity m_memberCount m_nodeUid m_roomId "},
+        {MetaClassT<client::node::model::NodeRoom>::GetInstance(),
+         "kestrune.nolva.server.node.model.NodeRoom", MetaClassT<core::model::Model>::GetInstance(),
+         "m_capacity m_memberCount m_nodeUid m_roomId "},
     };
     for (const Row& row : rows)
     {
