@@ -1,6 +1,11 @@
 #include "client/match/RegisterMatchClasses.h"
 
 #include "client/core/RegisterCoreClasses.h"
+#include "client/match/node/model/CustomizableMatchServerNode.h"
+#include "client/match/node/model/CustomizableMatchServerNodeRoom.h"
+#include "client/match/node/model/CustomizableNodeInfo.h"
+#include "client/match/node/model/MatchServerNode.h"
+#include "client/match/node/model/MatchServerNodeRoom.h"
 #include "client/match/room/message/MatchRoomJoinMessage.h"
 #include "client/match/room/message/MatchRoomKickFailedResponse.h"
 #include "client/match/room/message/MatchRoomKickMessage.h"
@@ -10,6 +15,7 @@
 #include "client/match/room/model/CustomizableMatchRoomMember.h"
 #include "client/match/room/model/MatchRoom.h"
 #include "client/match/room/model/MatchRoomMember.h"
+#include "client/node/RegisterNodeClasses.h"
 #include "client/room/RegisterRoomClasses.h"
 #include "net/object/MetaClassT.h"
 
@@ -29,10 +35,13 @@ void Touch()
 void RegisterMatchClasses()
 {
     core::RegisterCoreClasses();
-    // The node registration runs here, before the room one, once the node classes exist.
+    client::node::RegisterNodeClasses();
     client::room::RegisterRoomClasses();
 
-    // The node models come first here, once they exist.
+    // Their bases Node, NodeInfo and NodeRoom register with them.
+    namespace nm = node::model;
+    Touch<nm::CustomizableMatchServerNode, nm::CustomizableMatchServerNodeRoom, nm::CustomizableNodeInfo,
+          nm::MatchServerNodeRoom, nm::MatchServerNode>();
     namespace model = room::model;
     Touch<model::CustomizableMatchRoom, model::CustomizableMatchRoomMember, model::MatchRoom,
           model::MatchRoomMember>();

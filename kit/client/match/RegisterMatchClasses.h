@@ -1,5 +1,5 @@
-// The registration entry of the match-room service: the core and room registrations, then the match-room
-// models and messages. Each step may run again without effect.
+// The registration entry of the match services: the core, node and room registrations, then the node and
+// match-room models and messages. Each step may run again without effect.
 #pragma once
 
 namespace nolva::client::match
