@@ -3,6 +3,7 @@
 #pragma once
 
 #include "devserver/MultiPortAcceptorConfig.h"
+#include "devserver/RoomServiceConfig.h"
 #include "devserver/SessionService.h"
 #include "net/channel/RUDPSettings.h"
 #include "net/util/Clock.h"
@@ -48,6 +49,9 @@ struct DevServerConfig
     std::size_t m_maxOutstandingNonces = SessionService::kDefaultMaxOutstandingNonces;
     // Every request but the login, the session challenge and restore and the clock sync needs a login.
     bool m_requireLogin = true;
+
+    // The room service's bounds (rooms, capacity, property entries).
+    RoomServiceConfig m_rooms;
 
     // Read by the services: nonce expiry, delayed answers (monotonic) and sync-time answers (system).
     // The transports keep their own clocks (m_reliableUdpSettings, m_multiPort.m_udpSettings).
