@@ -26,6 +26,11 @@
 #include "client/room/message/RoomCreateMessage.h"
 #include "client/room/message/RoomCreateResponse.h"
 #include "client/room/message/RoomDeleteNotification.h"
+#include "client/room/message/RoomDirectRelayCulledMessage.h"
+#include "client/room/message/RoomDirectRelayCulledResponse.h"
+#include "client/room/message/RoomDirectRelayMessage.h"
+#include "client/room/message/RoomDirectRelayNotification.h"
+#include "client/room/message/RoomDirectRelayResponse.h"
 #include "client/room/message/RoomGetMembersMessage.h"
 #include "client/room/message/RoomGetMembersResponse.h"
 #include "client/room/message/RoomJoinFailedResponse.h"
@@ -36,6 +41,11 @@
 #include "client/room/message/RoomLeaveMessage.h"
 #include "client/room/message/RoomLeaveNotification.h"
 #include "client/room/message/RoomLeaveResponse.h"
+#include "client/room/message/RoomRelayCulledMessage.h"
+#include "client/room/message/RoomRelayCulledResponse.h"
+#include "client/room/message/RoomRelayMessage.h"
+#include "client/room/message/RoomRelayNotification.h"
+#include "client/room/message/RoomRelayResponse.h"
 #include "client/room/message/RoomSetMemberFailedResponse.h"
 #include "client/room/message/RoomSetMemberMessage.h"
 #include "client/room/message/RoomSetMemberNotification.h"
@@ -351,6 +361,32 @@ bool RoomService::RegisterHandlers(HandlerTable& table)
         room, kLogin, [this](Connection& c, const core_message::SearchMessage& r) { return Search(c, r); }));
     add(table.Add<core_message::GetCountMessage>(
         room, kLogin, [this](Connection& c, const core_message::GetCountMessage& r) { return Count(c, r); }));
+    add(table.Add<room_message::RoomRelayMessage>(
+        kLogin,
+        [this](Connection& c, const room_message::RoomRelayMessage& r) {
+            return Relay<room_message::RoomRelayMessage, room_message::RoomRelayResponse, false, false>(c, r);
+        }));
+    add(table.Add<room_message::RoomRelayCulledMessage>(
+        kLogin,
+        [this](Connection& c, const room_message::RoomRelayCulledMessage& r)
+        {
+            return Relay<room_message::RoomRelayCulledMessage, room_message::RoomRelayCulledResponse, false,
+                         true>(c, r);
+        }));
+    add(table.Add<room_message::RoomDirectRelayMessage>(
+        kLogin,
+        [this](Connection& c, const room_message::RoomDirectRelayMessage& r)
+        {
+            return Relay<room_message::RoomDirectRelayMessage, room_message::RoomDirectRelayResponse, true,
+                         false>(c, r);
+        }));
+    add(table.Add<room_message::RoomDirectRelayCulledMessage>(
+        kLogin,
+        [this](Connection& c, const room_message::RoomDirectRelayCulledMessage& r)
+        {
+            return Relay<room_message::RoomDirectRelayCulledMessage,
+                         room_message::RoomDirectRelayCulledResponse, true, true>(c, r);
+        }));
     // Every other pairing of these requests with the room or member class is none the service serves:
     // answered here with 8, so that the record store never keeps rooms or members of its own.
     const MetaClass* requests[] = {
@@ -842,6 +878,52 @@ RoomService::Answer RoomService::Get(Connection& connection, const core_message:
     auto response = AnswerTo<core_message::GetResponse>(request, RoomClass());
     response->m_model = CopyOf(*found->second.model);
     return response;
+}
+
+template <class Request, class Response, bool kDirect, bool kCulled>
+RoomService::Answer RoomService::Relay(Connection& connection, const Request& request)
+{
+    RoomMap::iterator found;
+    std::size_t sender = 0;
+    if (const std::int32_t code = Check(connection, request.m_roomId, Need::kMember, found, sender);
+        code != 0)
+    {
+        return Refuse(request, code);
+    }
+    if constexpr (kCulled)
+    {
+        if (request.m_cullingMode != 0 && request.m_cullingMode != 1)
+        {
+            return Refuse(request, codes::InvalidPropertySetting,
+                          "culling mode " + std::to_string(request.m_cullingMode));
+        }
+    }
+    const Room& room = found->second;
+    const std::int64_t from = room.members[sender].model->m_primaryKey;
+    if constexpr (kDirect)
+    {
+        const std::size_t to = request.m_to != nullptr && !SameUid(request.m_to, *connection.GetUid())
+                                   ? FindMember(room, *request.m_to)
+                                   : std::string::npos;
+        if (to == std::string::npos)
+        {
+            return Refuse(request, RoomErrorCode::RoomMemberNotFound);
+        }
+        auto notification = std::make_shared<room_message::RoomDirectRelayNotification>();
+        notification->m_fromUid = connection.GetUid();
+        notification->m_roomId = request.m_roomId;
+        notification->m_messageToRelay = request.m_messageToRelay;
+        Queue(room.members[to].connectionId, std::move(notification));
+    }
+    else
+    {
+        auto notification = std::make_shared<room_message::RoomRelayNotification>();
+        notification->m_fromUid = connection.GetUid();
+        notification->m_roomId = request.m_roomId;
+        notification->m_messageToRelay = request.m_messageToRelay;
+        Notify(room, notification, from);
+    }
+    return std::make_shared<Response>(request.m_requestId);
 }
 
 StoreError

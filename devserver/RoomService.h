@@ -92,6 +92,12 @@ private:
     using RoomModel = client::match::room::model::CustomizableMatchRoom;
     using MemberModel = client::match::room::model::CustomizableMatchRoomMember;
 
+    // The four relays, the payload decoded (kit classes only) and sent on unchanged: to every other member,
+    // or to m_to alone for the direct forms; m_fromUid is the sender's login. Culled forms take mode 0 or
+    // 1 (else 7) and reach every other member: the devserver has no visibility of its own.
+    template <class Request, class Response, bool kDirect, bool kCulled>
+    Answer Relay(Connection& connection, const Request& request);
+
     struct Member
     {
         std::uint64_t connectionId = 0;

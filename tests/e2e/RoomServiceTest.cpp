@@ -35,6 +35,11 @@
 #include "client/room/message/RoomCreateMessage.h"
 #include "client/room/message/RoomCreateResponse.h"
 #include "client/room/message/RoomDeleteNotification.h"
+#include "client/room/message/RoomDirectRelayCulledMessage.h"
+#include "client/room/message/RoomDirectRelayCulledResponse.h"
+#include "client/room/message/RoomDirectRelayMessage.h"
+#include "client/room/message/RoomDirectRelayNotification.h"
+#include "client/room/message/RoomDirectRelayResponse.h"
 #include "client/room/message/RoomJoinFailedResponse.h"
 #include "client/room/message/RoomJoinNotification.h"
 #include "client/room/message/RoomJoinResponse.h"
@@ -42,6 +47,11 @@
 #include "client/room/message/RoomLeaveMessage.h"
 #include "client/room/message/RoomLeaveNotification.h"
 #include "client/room/message/RoomLeaveResponse.h"
+#include "client/room/message/RoomRelayCulledMessage.h"
+#include "client/room/message/RoomRelayCulledResponse.h"
+#include "client/room/message/RoomRelayMessage.h"
+#include "client/room/message/RoomRelayNotification.h"
+#include "client/room/message/RoomRelayResponse.h"
 #include "client/room/message/RoomSetMemberFailedResponse.h"
 #include "client/room/message/RoomSetMemberMessage.h"
 #include "client/room/message/RoomSetMemberNotification.h"
@@ -713,6 +723,135 @@ TEST_P(RoomServiceTest, TheFaultPlanAnswersRoomRequestsWithTheirOwnFailureClass)
     EXPECT_NE(Join(B(), roomId).response, nullptr);
 }
 
+TEST_P(RoomServiceTest, RelaysReachTheOthersOrTheOneNamedFromTheSendersLogin)
+{
+    const long long roomId = NewRoom(A());
+    ASSERT_NE(Join(B(), roomId).response, nullptr);
+    ASSERT_NE(Join(C(), roomId).response, nullptr);
+    const long long other = NewRoom(C());
+    Settle();
+    const auto payload = [](const char* text) { return std::make_shared<net::object::StringObject>(text); };
+
+    auto relay = std::make_shared<room_message::RoomRelayMessage>();
+    relay->m_roomId = roomId;
+    relay->m_messageToRelay = payload("to all");
+    EXPECT_NE(Request<room_message::RoomRelayResponse>(*A().client, relay).response, nullptr);
+    auto culled = std::make_shared<room_message::RoomRelayCulledMessage>();
+    culled->m_roomId = roomId;
+    culled->m_cullingMode = 1;
+    culled->m_messageToRelay = payload("culled");
+    EXPECT_NE(Request<room_message::RoomRelayCulledResponse>(*B().client, culled).response, nullptr);
+    auto direct = std::make_shared<room_message::RoomDirectRelayMessage>();
+    direct->m_roomId = roomId;
+    direct->m_to = C().uid;
+    direct->m_messageToRelay = payload("to C");
+    EXPECT_NE(Request<room_message::RoomDirectRelayResponse>(*A().client, direct).response, nullptr);
+    auto directCulled = std::make_shared<room_message::RoomDirectRelayCulledMessage>();
+    directCulled->m_roomId = roomId;
+    directCulled->m_to = A().uid;
+    directCulled->m_cullingMode = 0;
+    directCulled->m_messageToRelay = payload("to A");
+    EXPECT_NE(Request<room_message::RoomDirectRelayCulledResponse>(*C().client, directCulled).response,
+              nullptr);
+    Settle();
+
+    struct Heard
+    {
+        Player* player;
+        std::vector<std::string> all;
+        std::vector<std::string> direct;
+        Player* from;
+    };
+    const auto texts = [](const auto& notifications)
+    {
+        std::vector<std::string> found;
+        for (const auto& notification : notifications)
+        {
+            const auto* text =
+                dynamic_cast<const net::object::StringObject*>(notification->m_messageToRelay.get());
+            found.push_back(text != nullptr ? text->m_value : "?");
+        }
+        return found;
+    };
+    const Heard heard[] = {
+        {&A(), {"culled"}, {"to A"}, nullptr},
+        {&B(), {"to all"}, {}, nullptr},
+        {&C(), {"to all", "culled"}, {"to C"}, nullptr},
+    };
+    for (const Heard& h : heard)
+    {
+        SCOPED_TRACE(&h - heard);
+        const auto all = h.player->inbox->All<room_message::RoomRelayNotification>();
+        const auto one = h.player->inbox->All<room_message::RoomDirectRelayNotification>();
+        EXPECT_EQ(texts(all), h.all);
+        EXPECT_EQ(texts(one), h.direct);
+        for (const auto& notification : all)
+        {
+            EXPECT_EQ(notification->m_roomId, roomId);
+        }
+    }
+    EXPECT_TRUE(SameUid(C().inbox->All<room_message::RoomRelayNotification>()[0]->m_fromUid, A().uid));
+    EXPECT_TRUE(SameUid(C().inbox->All<room_message::RoomRelayNotification>()[1]->m_fromUid, B().uid));
+    EXPECT_TRUE(SameUid(A().inbox->All<room_message::RoomDirectRelayNotification>()[0]->m_fromUid, C().uid));
+
+    struct Case
+    {
+        const char* name;
+        std::shared_ptr<Object> request;
+        std::int32_t code;
+    };
+    const auto relayTo = [&](long long room)
+    {
+        auto message = std::make_shared<room_message::RoomRelayMessage>();
+        message->m_roomId = room;
+        return message;
+    };
+    const auto directTo = [&](std::shared_ptr<client::core::UID> to)
+    {
+        auto message = std::make_shared<room_message::RoomDirectRelayMessage>();
+        message->m_roomId = roomId;
+        message->m_to = std::move(to);
+        return message;
+    };
+    auto badMode = std::make_shared<room_message::RoomRelayCulledMessage>();
+    badMode->m_roomId = roomId;
+    badMode->m_cullingMode = 2;
+    const Case cases[] = {
+        {"no such room", relayTo(roomId + 100), RoomErrorCode::RoomNotFound},
+        {"not a member", relayTo(other), RoomErrorCode::NotRoomMember},
+        {"culling mode 2", badMode, codes::InvalidPropertySetting},
+        {"direct to nobody", directTo(nullptr), RoomErrorCode::RoomMemberNotFound},
+        {"direct to oneself", directTo(A().uid), RoomErrorCode::RoomMemberNotFound},
+    };
+    const std::size_t before = B().inbox->messages.size();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Request<room_message::RoomRelayResponse>(*A().client, c.request).code, c.code);
+    }
+    Settle();
+    EXPECT_EQ(B().inbox->messages.size(), before) << "a refused relay reaches nobody";
+}
+
+TEST_P(RoomServiceTest, TheSenderHearsItsAnswerBeforeItsNotification)
+{
+    const long long roomId = NewRoom(A());
+    ASSERT_NE(SetRoom(A(), roomId, {{"name", ToObject("first")}}).response, nullptr);
+    Settle();
+    const auto& messages = A().inbox->messages;
+    const auto position = [&](const net::object::MetaClass* metaClass)
+    {
+        return std::find_if(messages.begin(), messages.end(),
+                            [&](const auto& message)
+                            { return message != nullptr && message->GetMetaClass() == metaClass; }) -
+               messages.begin();
+    };
+    const auto answer = position(MetaClassT<core_message::SetResponse>::GetInstance());
+    const auto notification = position(MetaClassT<room_message::RoomSetNotification>::GetInstance());
+    ASSERT_LT(notification, static_cast<std::ptrdiff_t>(messages.size()));
+    EXPECT_LT(answer, notification);
+}
+
 INSTANTIATE_TEST_SUITE_P(Protocols, RoomServiceTest, ::testing::ValuesIn(kProtocols), ProtocolName);
 
 // Rooms live on the room listeners, and there are only so many.
@@ -724,20 +863,35 @@ TEST_F(RoomServiceBoundsTest, TheMasterServesNoRoomsAndTheRoomLimitHolds)
 {
     auto config = DefaultConfig();
     config.m_rooms.m_maxRooms = 2;
+    config.m_rooms.m_maxCapacity = 3;
+    config.m_rooms.m_maxPropertyEntries = 2;
     StartServer(config);
     ClientConnection& master = Connect(net::message::kProtocolTcp, m_server->GetMasterPort());
     ASSERT_NE(Login(master, MakeLogin(kApplicationId)).response, nullptr);
-    const auto create = [&](ClientConnection& client)
+    const auto create = [&](ClientConnection& client, PropertyMap properties = {})
     {
         auto request = std::make_shared<room_message::RoomCreateMessage>(RoomClass());
+        request->m_properties = std::move(properties);
         return Request<room_message::RoomCreateResponse>(client, request);
     };
     EXPECT_EQ(create(master).code, codes::IncorrectMessageType);
 
     ClientConnection& room = ConnectRoom(net::message::kProtocolTcp);
     ASSERT_NE(Login(room, MakeLogin(kApplicationId)).response, nullptr);
-    EXPECT_NE(create(room).response, nullptr);
-    EXPECT_NE(create(room).response, nullptr);
+    const auto entries = [](int count)
+    {
+        net::object::ObjectMap map;
+        for (int i = 0; i < count; ++i)
+        {
+            map.emplace(ToObject("k" + std::to_string(i)), ToObject(i));
+        }
+        return std::make_shared<net::object::ObjectMapObject>(std::move(map));
+    };
+    EXPECT_EQ(create(room, {{"capacity", ToObject(4)}}).code, codes::InvalidPropertySetting);
+    EXPECT_EQ(create(room, {{"capacity", ToObject(1)}, {"properties", entries(3)}}).code,
+              codes::InvalidPropertySetting);
+    EXPECT_NE(create(room, {{"capacity", ToObject(3)}}).response, nullptr);
+    EXPECT_NE(create(room, {{"capacity", ToObject(1)}, {"properties", entries(2)}}).response, nullptr);
     const auto third = create(room);
     EXPECT_EQ(third.code, RoomErrorCode::MaxRoomCountReached);
     EXPECT_NE(std::dynamic_pointer_cast<core_message::CreateFailedResponse>(third.failure), nullptr);
