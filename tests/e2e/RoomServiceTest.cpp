@@ -833,6 +833,19 @@ TEST_P(RoomServiceTest, RelaysReachTheOthersOrTheOneNamedFromTheSendersLogin)
     EXPECT_EQ(B().inbox->messages.size(), before) << "a refused relay reaches nobody";
 }
 
+TEST_P(RoomServiceTest, ADroppedRelayAnswerEndsInATimeOut)
+{
+    const long long roomId = NewRoom(A());
+    m_server->GetFaults().Set(MetaClassT<room_message::RoomRelayMessage>::GetInstance(),
+                              devserver::Fault::NeverAnswer());
+    auto relay = std::make_shared<room_message::RoomRelayMessage>();
+    relay->m_roomId = roomId;
+    const auto outcome =
+        Request<room_message::RoomRelayResponse>(*A().client, relay, std::make_shared<std::int64_t>(100));
+    EXPECT_EQ(outcome.code, codes::RequestTimeout);
+    EXPECT_EQ(outcome.response, nullptr);
+}
+
 TEST_P(RoomServiceTest, TheSenderHearsItsAnswerBeforeItsNotification)
 {
     const long long roomId = NewRoom(A());
