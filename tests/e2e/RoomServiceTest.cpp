@@ -917,5 +917,20 @@ TEST_F(RoomServiceBoundsTest, TheMasterServesNoRoomsAndTheRoomLimitHolds)
     EXPECT_EQ(Request<room_message::RoomJoinResponse>(udp, join).code, RoomErrorCode::RoomNotFound);
 }
 
+TEST_F(RoomServiceBoundsTest, WithoutALoginThereIsNoUidToOwnARoom)
+{
+    auto config = DefaultConfig();
+    config.m_requireLogin = false;
+    StartServer(config);
+    ClientConnection& client = ConnectRoom(net::message::kProtocolTcp);
+    const auto created = Request<room_message::RoomCreateResponse>(
+        client, std::make_shared<room_message::RoomCreateMessage>(RoomClass()));
+    EXPECT_EQ(created.code, codes::PermissionDenied);
+    auto join = std::make_shared<match_message::MatchRoomJoinMessage>(RoomClass());
+    join->m_primaryKey = 1;
+    EXPECT_EQ(Request<room_message::RoomJoinResponse>(client, join).code, codes::PermissionDenied);
+    EXPECT_EQ(m_server->GetRooms().GetRoomCount(), 0U);
+}
+
 } // namespace
 } // namespace nolva::e2e::test
