@@ -1,6 +1,6 @@
 #include "devserver/DevServer.h"
 
-#include "client/core/RegisterCoreClasses.h"
+#include "client/match/RegisterMatchClasses.h"
 #include "devserver/DevServerListeners.h"
 #include "devserver/DevServerLog.h"
 #include "devserver/ReliableUdpProcessor.h"
@@ -45,7 +45,8 @@ const std::shared_ptr<net::logging::Logger>& DevServerLogger()
 
 std::shared_ptr<DevServer> DevServer::Create(DevServerConfig config)
 {
-    client::core::RegisterCoreClasses();
+    // The core classes, then the room and match-room ones the room service speaks.
+    client::match::RegisterMatchClasses();
     return std::shared_ptr<DevServer>(new DevServer(std::move(config)));
 }
 
@@ -55,13 +56,20 @@ DevServer::DevServer(DevServerConfig config)
                  m_config.m_maxOutstandingNonces, m_config.m_maxSessions, m_config.m_maxUsedClientNonces),
       m_auth(m_config.m_applicationIds, m_sessions, m_config.m_maxRememberedClientIds),
       m_time(m_config.m_clock, m_config.m_clockSkewMs),
+      m_rooms(m_config.m_rooms,
+              [this](std::uint64_t id)
+              {
+                  const auto found = m_connections.find(id);
+                  return found != m_connections.end() ? found->second.get() : nullptr;
+              }),
       m_tcpProcessor(net::message::TcpMessageChannelProcessorFactory()),
       m_reliableUdpProcessor(MakeReliableUdpProcessor(m_config.m_reliableUdpSettings))
 {
     // The secrets live in the services from now on.
     m_config.m_applicationIds.clear();
     const bool registered[] = {m_auth.RegisterHandlers(m_handlers), m_sessions.RegisterHandlers(m_handlers),
-                               m_time.RegisterHandlers(m_handlers), m_store.RegisterHandlers(m_handlers)};
+                               m_time.RegisterHandlers(m_handlers), m_rooms.RegisterHandlers(m_handlers),
+                               m_store.RegisterHandlers(m_handlers)};
     m_handlersRefused =
         std::find(std::begin(registered), std::end(registered), false) != std::end(registered);
 }
@@ -270,6 +278,7 @@ void DevServer::OnConnectionClosed(const std::shared_ptr<Connection>& connection
     {
         m_sessionConnections.erase(connection->GetSession().get());
     }
+    m_rooms.OnConnectionClosed(*connection);
     NOLVA_LOG_INFO(DevServerLogger(), "connection " << connection->GetId() << " closed ("
                                                     << TransportName(connection->GetTransport()) << ", "
                                                     << connection->Describe() << ")");

@@ -14,6 +14,7 @@
 #include "devserver/Faults.h"
 #include "devserver/HandlerTable.h"
 #include "devserver/MultiPortAcceptor.h"
+#include "devserver/RoomService.h"
 #include "devserver/SessionService.h"
 #include "devserver/TimeService.h"
 #include "devserver/store/ModelStore.h"
@@ -81,6 +82,7 @@ public:
     const DevServerConfig& GetConfig() const { return m_config; }
     store::ModelStore& GetStore() { return m_store; }
     FaultPlan& GetFaults() { return m_faults; }
+    RoomService& GetRooms() { return m_rooms; }
     // What each message class gets. The login, the session challenge and restore and the clock sync are
     // open; the store's CRUD requests need a login. A service added later registers its own classes here,
     // before Start. A request of a class nobody registered is answered with 8 (IncorrectMessageType) once
@@ -156,6 +158,7 @@ private:
     AuthService m_auth;
     TimeService m_time;
     store::ModelStore m_store;
+    RoomService m_rooms;
     HandlerTable m_handlers;
     // A built-in service's registration was refused (a programming error, logged): Start fails.
     bool m_handlersRefused = false;

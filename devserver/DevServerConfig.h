@@ -4,6 +4,7 @@
 
 #include "devserver/AuthService.h"
 #include "devserver/MultiPortAcceptorConfig.h"
+#include "devserver/RoomServiceConfig.h"
 #include "devserver/SessionService.h"
 #include "net/channel/RUDPSettings.h"
 #include "net/util/Clock.h"
@@ -68,6 +69,9 @@ struct DevServerConfig
     // first bytes of a frame) is not held for ever. Binds only where a login is required; 0 or below: no
     // deadline.
     std::int64_t m_loginDeadlineMs = 10'000;
+
+    // The room service's bounds (rooms, capacity, property entries).
+    RoomServiceConfig m_rooms;
 
     // Read by the services: nonce expiry, delayed answers (monotonic) and sync-time answers (system).
     // The transports keep their own clocks (m_reliableUdpSettings, m_multiPort.m_udpSettings).

@@ -100,9 +100,12 @@ void DevServer::OnConnectionMessage(const std::shared_ptr<Connection>& connectio
                                                         << ClassName(*message) << " id " << *requestId << ": "
                                                         << Outcome(answer.get()) << ", sent in " << delayMs
                                                         << " ms (fault)");
+        m_rooms.SendNotifications();
         return;
     }
     Answer(*connection, *message, *requestId, answer, "");
+    // After the answer: the sender hears of its request first.
+    m_rooms.SendNotifications();
 }
 
 std::shared_ptr<net::object::Object> DevServer::Handle(Connection& connection,

@@ -25,6 +25,16 @@
 #include "client/core/session/message/SessionChallengeMessage.h"
 #include "client/core/session/message/SessionChallengeResponse.h"
 #include "client/core/time/message/SyncTimeResponse.h"
+#include "client/match/room/message/MatchRoomJoinMessage.h"
+#include "client/match/room/message/MatchRoomKickFailedResponse.h"
+#include "client/match/room/message/MatchRoomKickMessage.h"
+#include "client/room/message/RoomCreateMessage.h"
+#include "client/room/message/RoomJoinFailedResponse.h"
+#include "client/room/message/RoomJoinMessage.h"
+#include "client/room/message/RoomLeaveFailedResponse.h"
+#include "client/room/message/RoomLeaveMessage.h"
+#include "client/room/message/RoomSetMemberFailedResponse.h"
+#include "client/room/message/RoomSetMemberMessage.h"
 #include "devserver/FailureAnswer.h"
 
 #include <algorithm>
@@ -70,6 +80,8 @@ const std::vector<std::pair<const MetaClass*, FailureMaker>>& FailureClasses()
 {
     using namespace client::core::auth::message;
     using namespace client::core::session::message;
+    namespace room_message = client::room::message;
+    namespace match_message = client::match::room::message;
     static const std::vector<std::pair<const MetaClass*, FailureMaker>> table = {
         {MetaClassT<LoginMessage>::GetInstance(), PlainFailure<LoginFailedResponse>},
         {MetaClassT<RegisterMessage>::GetInstance(), PlainFailure<RegisterFailedResponse>},
@@ -87,6 +99,18 @@ const std::vector<std::pair<const MetaClass*, FailureMaker>>& FailureClasses()
          ParameterFailure<core_message::DeleteByFailedResponse>},
         {MetaClassT<core_message::SearchMessage>::GetInstance(),
          ParameterFailure<core_message::SearchFailedResponse>},
+        {MetaClassT<room_message::RoomCreateMessage>::GetInstance(),
+         ParameterFailure<core_message::CreateFailedResponse>},
+        {MetaClassT<room_message::RoomJoinMessage>::GetInstance(),
+         ParameterFailure<room_message::RoomJoinFailedResponse>},
+        {MetaClassT<match_message::MatchRoomJoinMessage>::GetInstance(),
+         ParameterFailure<room_message::RoomJoinFailedResponse>},
+        {MetaClassT<room_message::RoomLeaveMessage>::GetInstance(),
+         ParameterFailure<room_message::RoomLeaveFailedResponse>},
+        {MetaClassT<room_message::RoomSetMemberMessage>::GetInstance(),
+         ParameterFailure<room_message::RoomSetMemberFailedResponse>},
+        {MetaClassT<match_message::MatchRoomKickMessage>::GetInstance(),
+         ParameterFailure<match_message::MatchRoomKickFailedResponse>},
     };
     return table;
 }

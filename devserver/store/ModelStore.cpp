@@ -469,37 +469,29 @@ std::shared_ptr<Object> ModelStore::DeleteBy(const message::DeleteByMessage& req
     return response;
 }
 
-std::shared_ptr<Object> ModelStore::Search(const message::SearchMessage& request)
+StoreError ModelStore::OrderAndPage(const MetaClass* modelClass, const filter::Order* order,
+                                    std::int32_t offset, std::int32_t limit, Selection& selection)
 {
-    const MetaClass* modelClass = nullptr;
-    Table* table = nullptr;
-    Selection selection;
-    StoreError failure = SelectRecords(request, request.m_condition, modelClass, table, selection);
     FieldAccess orderField;
-    const filter::Order* order = request.m_order.get();
-    if (!failure.Failed() && order != nullptr)
+    if (order != nullptr)
     {
         if (!orderField.Resolve(modelClass, order->m_fieldName))
         {
-            failure = Fail(codes::NoSuchProperty,
-                           "no field \"" + order->m_fieldName + "\" to order by in " + modelClass->GetName());
+            return Fail(codes::NoSuchProperty,
+                        "no field \"" + order->m_fieldName + "\" to order by in " + modelClass->GetName());
         }
-        else if (orderField.GetType() == FieldType::kOpaque)
+        if (orderField.GetType() == FieldType::kOpaque)
         {
-            failure =
-                Fail(codes::InvalidPropertySetting, "field \"" + order->m_fieldName + "\" cannot be ordered");
+            return Fail(codes::InvalidPropertySetting,
+                        "field \"" + order->m_fieldName + "\" cannot be ordered");
         }
-        else if (order->m_orderType != filter::OrderType::Ascending &&
-                 order->m_orderType != filter::OrderType::Descending)
+        if (order->m_orderType != filter::OrderType::Ascending &&
+            order->m_orderType != filter::OrderType::Descending)
         {
-            failure =
-                Fail(codes::IncorrectMessageType,
-                     "unknown order type " + std::to_string(static_cast<std::int32_t>(order->m_orderType)));
+            return Fail(codes::IncorrectMessageType,
+                        "unknown order type " +
+                            std::to_string(static_cast<std::int32_t>(order->m_orderType)));
         }
-    }
-    if (failure.Failed())
-    {
-        return MakeFailure<message::SearchFailedResponse>(request, failure, "Search");
     }
     std::vector<std::size_t> positions(selection.size());
     std::iota(positions.begin(), positions.end(), std::size_t{0});
@@ -520,16 +512,40 @@ std::shared_ptr<Object> ModelStore::Search(const message::SearchMessage& request
                              return descending ? c > 0 : c < 0;
                          });
     }
-    const std::size_t offset = std::min<std::size_t>(
-        request.m_offset > 0 ? static_cast<std::size_t>(request.m_offset) : 0, positions.size());
-    const std::size_t available = positions.size() - offset;
+    const std::size_t first =
+        std::min<std::size_t>(offset > 0 ? static_cast<std::size_t>(offset) : 0, positions.size());
+    const std::size_t available = positions.size() - first;
     const std::size_t count =
-        request.m_limit > 0 ? std::min<std::size_t>(static_cast<std::size_t>(request.m_limit), available)
-                            : available;
-    auto response = MakeAnswer<message::SearchResponse>(request);
-    for (std::size_t i = offset; i < offset + count; ++i)
+        limit > 0 ? std::min<std::size_t>(static_cast<std::size_t>(limit), available) : available;
+    Selection page;
+    page.reserve(count);
+    for (std::size_t i = first; i < first + count; ++i)
     {
-        std::shared_ptr<Object> copy = CopyModel(*selection[positions[i]].second);
+        page.push_back(std::move(selection[positions[i]]));
+    }
+    selection = std::move(page);
+    return {};
+}
+
+std::shared_ptr<Object> ModelStore::Search(const message::SearchMessage& request)
+{
+    const MetaClass* modelClass = nullptr;
+    Table* table = nullptr;
+    Selection selection;
+    StoreError failure = SelectRecords(request, request.m_condition, modelClass, table, selection);
+    if (!failure.Failed())
+    {
+        failure =
+            OrderAndPage(modelClass, request.m_order.get(), request.m_offset, request.m_limit, selection);
+    }
+    if (failure.Failed())
+    {
+        return MakeFailure<message::SearchFailedResponse>(request, failure, "Search");
+    }
+    auto response = MakeAnswer<message::SearchResponse>(request);
+    for (const auto& [key, record] : selection)
+    {
+        std::shared_ptr<Object> copy = CopyModel(*record);
         if (copy == nullptr)
         {
             return MakeFailure<message::SearchFailedResponse>(

@@ -24,6 +24,7 @@
 #pragma once
 
 #include "client/core/model/manager/filter/Condition.h"
+#include "client/core/model/manager/filter/Order.h"
 #include "devserver/HandlerTable.h"
 #include "devserver/store/StoreError.h"
 #include "net/object/MetaClass.h"
@@ -65,6 +66,14 @@ public:
     // Every CRUD request class under its class alone (any model class), each needing a login. False when
     // the table refused one.
     [[nodiscard]] bool RegisterHandlers(HandlerTable& table);
+
+    // The order, offset and limit step of Search, for any selection of records of the class: sorted stably
+    // by the order (none: left in key order), then limit records from offset kept. Refused as Search
+    // refuses them: 6 for a field the class lacks, 7 for a field that cannot be ordered, 8 for an unknown
+    // order type (the selection then stays as it was).
+    static StoreError OrderAndPage(const net::object::MetaClass* modelClass,
+                                   const client::core::model::manager::filter::Order* order,
+                                   std::int32_t offset, std::int32_t limit, Selection& selection);
 
     // The number of records kept for the class.
     std::size_t Count(const net::object::MetaClass* modelClass) const;

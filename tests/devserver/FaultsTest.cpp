@@ -11,11 +11,25 @@
 #include "client/core/message/DefaultFailureMessage.h"
 #include "client/core/message/FailureMessage.h"
 #include "client/core/message/GetMessage_.h"
+#include "client/core/message/ParameterMessage.h"
 #include "client/core/message/ResponseMessage.h"
 #include "client/core/session/message/SessionChallengeMessage.h"
 #include "client/core/session/message/SessionChallengeResponse.h"
 #include "client/core/time/message/SyncTimeMessage.h"
 #include "client/core/time/message/SyncTimeResponse.h"
+#include "client/match/RegisterMatchClasses.h"
+#include "client/match/room/message/MatchRoomJoinMessage.h"
+#include "client/match/room/message/MatchRoomKickFailedResponse.h"
+#include "client/match/room/message/MatchRoomKickMessage.h"
+#include "client/match/room/model/CustomizableMatchRoom.h"
+#include "client/room/message/RoomCreateMessage.h"
+#include "client/room/message/RoomJoinFailedResponse.h"
+#include "client/room/message/RoomJoinMessage.h"
+#include "client/room/message/RoomLeaveFailedResponse.h"
+#include "client/room/message/RoomLeaveMessage.h"
+#include "client/room/message/RoomRelayMessage.h"
+#include "client/room/message/RoomSetMemberFailedResponse.h"
+#include "client/room/message/RoomSetMemberMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +81,46 @@ TEST(FaultsTest, FailuresComeInTheRequestsOwnClass)
     const auto created = MakeFailure(core_message::CreateMessage(model), 1, 2);
     EXPECT_EQ(static_cast<const core_message::CreateFailedResponse&>(*created).m_parameterClasses,
               (std::vector<const MetaClass*>{model}));
+}
+
+TEST(FaultsTest, RoomRequestsFailInTheirOwnClassWithTheirParameterClass)
+{
+    client::match::RegisterMatchClasses();
+    namespace room_message = client::room::message;
+    namespace match_message = client::match::room::message;
+    const MetaClass* room = MetaClassT<client::match::room::model::CustomizableMatchRoom>::GetInstance();
+    const FailureCase cases[] = {
+        {"room create", [room] { return std::make_shared<room_message::RoomCreateMessage>(room); },
+         MetaClassT<core_message::CreateFailedResponse>::GetInstance()},
+        {"join", [room] { return std::make_shared<room_message::RoomJoinMessage>(room); },
+         MetaClassT<room_message::RoomJoinFailedResponse>::GetInstance()},
+        {"match join", [room] { return std::make_shared<match_message::MatchRoomJoinMessage>(room); },
+         MetaClassT<room_message::RoomJoinFailedResponse>::GetInstance()},
+        {"leave", [room] { return std::make_shared<room_message::RoomLeaveMessage>(room); },
+         MetaClassT<room_message::RoomLeaveFailedResponse>::GetInstance()},
+        {"set member", [room] { return std::make_shared<room_message::RoomSetMemberMessage>(room); },
+         MetaClassT<room_message::RoomSetMemberFailedResponse>::GetInstance()},
+        {"kick", [room] { return std::make_shared<match_message::MatchRoomKickMessage>(room); },
+         MetaClassT<match_message::MatchRoomKickFailedResponse>::GetInstance()},
+        {"relay (no failure class of its own)",
+         [] { return std::make_shared<room_message::RoomRelayMessage>(); },
+         MetaClassT<core_message::DefaultFailureMessage>::GetInstance()},
+    };
+    for (const FailureCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto failure = MakeFailure(*c.request(), 5, 5004);
+        ASSERT_NE(failure, nullptr);
+        EXPECT_EQ(failure->GetMetaClass(), c.failureClass);
+        const auto* asFailure = dynamic_cast<const core_message::FailureMessage*>(failure.get());
+        ASSERT_NE(asFailure, nullptr);
+        EXPECT_EQ(asFailure->GetRequestId(), 5);
+        EXPECT_EQ(asFailure->GetErrorCode(), 5004);
+        if (const auto* generic = dynamic_cast<const core_message::ParameterMessage*>(failure.get()))
+        {
+            EXPECT_EQ(generic->m_parameterClasses, (std::vector<const MetaClass*>{room}));
+        }
+    }
 }
 
 TEST(FaultsTest, TheWrongClassIsAResponseThatAnswersSomethingElse)
