@@ -1,6 +1,8 @@
 #include "Values/ComparableWrapperObjectImpl.h"
 #include "Values/StructWrapperObjects.h"
 
+#include "net/object/WrapperObjectImpl.h"
+
 #include "net/io/msgpack/MessagePackDecoder.h"
 #include "net/io/msgpack/MessagePackEncoder.h"
 #include "net/serialization/Serialization.h"
@@ -209,6 +211,19 @@ TEST(StructWrapperObjectsTest, GoldenBytesBothWays)
              ASSERT_EQ(read.Num(), 2);
              EXPECT_TRUE(SameTransform(read[0].ToStruct(), SampleTransform()));
              EXPECT_TRUE(SameTransform(read[1].ToStruct(), SampleTransform()));
+         }},
+        {"-17 holding a -38 and then a -34",
+         [] {
+             return std::make_shared<ObjectVectorObject>(ObjectVector{
+                 std::make_shared<FTransformObject>(SampleTransform()),
+                 std::make_shared<FTextObject>(FText::FromString(FString(u"Hi")))});
+         },
+         "d6 10 ff ff ff ef 92 d6 0f ff ff ff da 96 " + kTransformDoubles + " d6 0f ff ff ff de 91 a2 48 69",
+         [](const Object& o) {
+             const auto& read = As<ObjectVectorObject>(o).m_value;
+             ASSERT_EQ(read.size(), 2u);
+             EXPECT_TRUE(SameTransform(As<FTransformObject>(*read[0]).ToStruct(), SampleTransform()));
+             EXPECT_EQ(As<FTextObject>(*read[1]).m_text.ToString(), FString(u"Hi"));
          }},
     };
     for (const Case& c : cases)
