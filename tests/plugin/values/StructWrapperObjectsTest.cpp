@@ -290,6 +290,8 @@ TEST(StructWrapperObjectsTest, WireClassesByTheirIds)
         for (std::size_t i = 0; i < c.properties.size(); ++i)
         {
             EXPECT_EQ(metaClass->GetProperties()[i]->GetName(), c.properties[i]);
+            // The name lookup follows the sorted order, not the order of registration.
+            EXPECT_EQ(metaClass->FindOwnProperty(c.properties[i]), metaClass->GetProperties()[i].get());
         }
     }
 }
