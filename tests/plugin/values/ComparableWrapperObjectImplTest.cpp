@@ -1,4 +1,5 @@
 #include "Values/ComparableWrapperObjectImpl.h"
+#include "Values/StructWrapperObjects.h"
 
 #include "support/LogCapture.h"
 #include "support/WireBytes.h"
@@ -100,7 +101,7 @@ IdCase Row()
 
 using uint8 = unsigned char;
 
-// The value wrappers of the engine values, by their fixed ids (the arrays of wire objects come with those).
+// The value wrappers of the engine values, by their fixed ids.
 TEST(ComparableWrapperObjectImplTest, ClassIdTable)
 {
     nolva::test::LogCapture capture;
@@ -122,6 +123,9 @@ TEST(ComparableWrapperObjectImplTest, ClassIdTable)
         Row<TArray<FVector>, -81>(),
         Row<TArray<ObjectPtr>, -46>(),
         Row<TArray<FString>, -47>(),
+        Row<TArray<FTextObject>, -80>(),
+        Row<TArray<FTransform3fObject>, -49>(),
+        Row<TArray<FTransformObject>, -84>(),
         Row<TArray<bool>, -40>(),
         Row<TMap<int, uint8>, -61>(),
         Row<TMap<int, int>, -62>(),

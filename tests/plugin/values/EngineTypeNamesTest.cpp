@@ -1,4 +1,5 @@
 #include "Values/EngineTypeNames.h"
+#include "Values/StructWrapperObjects.h"
 
 #include "net/object/MetaClassT.h"
 #include "net/object/Object.h"
@@ -50,6 +51,9 @@ TEST(EngineTypeNamesTest, ContainerNamesAndIdsTable)
       Row<TArray<FVector>>("TArray<FVector>", -1570842218),
       Row<TArray<std::shared_ptr<Object>>>("TArray<std::shared_ptr<-21>>", -113610041),
       Row<TArray<FString>>("TArray<FString>", -109709953),
+      Row<TArray<FTextObject>>("TArray<-34>", 1811684473),
+      Row<TArray<FTransform3fObject>>("TArray<-32>", 480056478),
+      Row<TArray<FTransformObject>>("TArray<-38>", 1099331534),
       Row<TArray<bool>>("TArray<bool>", 578462152),
       Row<TMap<int32, uint8>>("TMap<int, uint8_t>", 1064584965),
       Row<TMap<int32, int32>>("TMap<int, int>", 2031856253),
