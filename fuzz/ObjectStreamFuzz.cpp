@@ -1,14 +1,11 @@
 // libFuzzer target of the object stream: reads one object from arbitrary bytes, as the message channel
 // reads a frame body (expecting any Object). What it reads must write again and read back.
-#include "net/io/msgpack/MessagePackDecoder.h"
-#include "net/io/msgpack/MessagePackEncoder.h"
+#include "FuzzObjectRead.h"
 #include "net/logging/LogManager.h"
 #include "net/object/MetaClassT.h"
 #include "net/object/NumberImpl.h"
 #include "net/object/WrapperObjectImpl.h"
-#include "net/serialization/Serialization.h"
 #include "net/serialization/SerializationManager.h"
-#include "net/stream/MemoryStream.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -186,40 +183,22 @@ bool Setup()
     return true;
 }
 
-Object* Read(const std::uint8_t* data, std::size_t size, bool& ok)
-{
-    net::stream::MemoryStream stream(size);
-    if (size != 0)
-    {
-        stream.Write(reinterpret_cast<const char*>(data), size);
-    }
-    net::io::msgpack::MessagePackDecoder decoder;
-    decoder.SetStream(&stream);
-    Object* object = nullptr;
-    ok = net::serialization::Deserialize(decoder, MetaClassT<Object>::GetInstance(), object);
-    return object;
-}
-
 // Reads one object; whatever was read must write and read back. Returns whether the first read succeeded.
 bool ReadOne(const std::uint8_t* data, std::size_t size)
 {
     bool ok = false;
-    std::unique_ptr<Object> object(Read(data, size, ok));
+    std::unique_ptr<Object> object(ReadObject(data, size, ok));
     if (!ok || object == nullptr)
     {
         return ok;
     }
-    net::stream::MemoryStream out(64);
-    net::io::msgpack::MessagePackEncoder encoder;
-    encoder.SetStream(&out);
-    if (!net::serialization::Serialize(encoder, object->GetMetaClass(), object.get()))
+    std::vector<std::uint8_t> bytes;
+    if (!WriteObject(*object, bytes))
     {
         std::abort();
     }
-    std::vector<std::uint8_t> bytes(out.Available());
-    out.Read(reinterpret_cast<char*>(bytes.data()), bytes.size());
     bool again = false;
-    std::unique_ptr<Object> copy(Read(bytes.data(), bytes.size(), again));
+    std::unique_ptr<Object> copy(ReadObject(bytes.data(), bytes.size(), again));
     if (!again)
     {
         std::abort();
