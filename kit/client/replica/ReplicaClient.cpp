@@ -449,40 +449,45 @@ DefaultReplicaNotificationListener::DefaultReplicaNotificationListener(ReplicaCl
 {
 }
 
+namespace
+{
+
+// The client is gone once its destructor cleared the pointer: the notification is dropped.
+template <class N>
+void Relay(ReplicaClient* client,
+           void (ReplicaClient::*handler)(std::shared_ptr<MessageChannel>, std::shared_ptr<N>),
+           std::shared_ptr<MessageChannel> channel, std::shared_ptr<N> notification)
+{
+    if (client != nullptr)
+    {
+        (client->*handler)(std::move(channel), std::move(notification));
+    }
+}
+
+} // namespace
+
 void DefaultReplicaNotificationListener::OnReplicaCreateNotification(
     std::shared_ptr<MessageChannel> channel, std::shared_ptr<message::ReplicaCreateNotification> notification)
 {
-    if (m_client != nullptr)
-    {
-        m_client->OnReplicaCreateNotification(std::move(channel), std::move(notification));
-    }
+    Relay(m_client, &ReplicaClient::OnReplicaCreateNotification, std::move(channel), std::move(notification));
 }
 
 void DefaultReplicaNotificationListener::OnReplicaSetNotification(
     std::shared_ptr<MessageChannel> channel, std::shared_ptr<message::ReplicaSetNotification> notification)
 {
-    if (m_client != nullptr)
-    {
-        m_client->OnReplicaSetNotification(std::move(channel), std::move(notification));
-    }
+    Relay(m_client, &ReplicaClient::OnReplicaSetNotification, std::move(channel), std::move(notification));
 }
 
 void DefaultReplicaNotificationListener::OnReplicaDeleteNotification(
     std::shared_ptr<MessageChannel> channel, std::shared_ptr<message::ReplicaDeleteNotification> notification)
 {
-    if (m_client != nullptr)
-    {
-        m_client->OnReplicaDeleteNotification(std::move(channel), std::move(notification));
-    }
+    Relay(m_client, &ReplicaClient::OnReplicaDeleteNotification, std::move(channel), std::move(notification));
 }
 
 void DefaultReplicaNotificationListener::OnReplicaChangeOwnerNotification(
     std::shared_ptr<MessageChannel> channel, std::shared_ptr<message::ReplicaChangeOwnerNotification> notification)
 {
-    if (m_client != nullptr)
-    {
-        m_client->OnReplicaChangeOwnerNotification(std::move(channel), std::move(notification));
-    }
+    Relay(m_client, &ReplicaClient::OnReplicaChangeOwnerNotification, std::move(channel), std::move(notification));
 }
 
 } // namespace nolva::client::replica
