@@ -10,43 +10,20 @@ namespace nolva::client::match
 
 using room::message::MatchRoomKickNotification;
 
-MatchRoomNotificationListener::~MatchRoomNotificationListener()
+MatchRoomNotificationListener::~MatchRoomNotificationListener() { Detach(); }
+
+void MatchRoomNotificationListener::RegisterHandlers(
+    core::message::DefaultParameterMessageDispatcher& dispatcher)
 {
-    Unregister();
-    m_dispatcher.reset();
+    dispatcher.AddTypedMessageHandler<MatchRoomKickNotification>(
+        m_roomClass, Forward(this, &MatchRoomNotificationListener::OnMatchRoomKickNotification));
 }
 
-void MatchRoomNotificationListener::Attach(
-    std::shared_ptr<core::message::DefaultParameterMessageDispatcher> dispatcher)
+void MatchRoomNotificationListener::UnregisterHandlers(
+    core::message::DefaultParameterMessageDispatcher& dispatcher)
 {
-    if (dispatcher == nullptr)
-    {
-        return;
-    }
-    if (m_dispatcher != nullptr && m_dispatcher != dispatcher)
-    {
-        Unregister();
-    }
-    m_dispatcher = std::move(dispatcher);
-    m_dispatcher->AddTypedMessageHandler<MatchRoomKickNotification>(
-        m_roomClass, [this](std::shared_ptr<net::message::MessageChannel> channel,
-                            std::shared_ptr<MatchRoomKickNotification> notification)
-        { OnMatchRoomKickNotification(std::move(channel), std::move(notification)); });
-}
-
-void MatchRoomNotificationListener::Detach()
-{
-    Unregister();
-    m_dispatcher.reset();
-}
-
-void MatchRoomNotificationListener::Unregister()
-{
-    if (m_dispatcher != nullptr)
-    {
-        m_dispatcher->RemoveMessageHandler(net::object::MetaClassT<MatchRoomKickNotification>::GetInstance(),
-                                           m_roomClass);
-    }
+    dispatcher.RemoveMessageHandler(net::object::MetaClassT<MatchRoomKickNotification>::GetInstance(),
+                                    m_roomClass);
 }
 
 DefaultMatchRoomNotificationListener::DefaultMatchRoomNotificationListener(MatchRoomClient* client)

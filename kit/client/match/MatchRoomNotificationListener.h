@@ -2,7 +2,7 @@
 // service adds to the room ones: the kick, keyed by (kick notification, room class).
 #pragma once
 
-#include "client/core/message/DefaultParameterMessageDispatcher.h"
+#include "client/core/message/AttachableNotificationListener.h"
 #include "client/match/room/message/MatchRoomKickNotification.h"
 #include "net/message/MessageChannel.h"
 #include "net/object/MetaClass.h"
@@ -13,33 +13,25 @@ namespace nolva::client::match
 {
 
 // The dispatcher's handler holds the listener by plain pointer; the destructor removes it. Game thread only.
-class MatchRoomNotificationListener
+class MatchRoomNotificationListener : public core::message::AttachableNotificationListener
 {
 public:
     explicit MatchRoomNotificationListener(const net::object::MetaClass* roomClass) : m_roomClass(roomClass)
     {
     }
-    virtual ~MatchRoomNotificationListener();
-    MatchRoomNotificationListener(const MatchRoomNotificationListener&) = delete;
-    MatchRoomNotificationListener& operator=(const MatchRoomNotificationListener&) = delete;
+    ~MatchRoomNotificationListener() override;
 
-    // A null dispatcher changes nothing; another dispatcher than the held one first loses the handler.
-    virtual void Attach(std::shared_ptr<core::message::DefaultParameterMessageDispatcher> dispatcher);
-    virtual void Detach();
     virtual void
     OnMatchRoomKickNotification(std::shared_ptr<net::message::MessageChannel> channel,
                                 std::shared_ptr<room::message::MatchRoomKickNotification> notification) = 0;
 
-    const std::shared_ptr<core::message::DefaultParameterMessageDispatcher>& GetDispatcher() const
-    {
-        return m_dispatcher;
-    }
     const net::object::MetaClass* GetRoomClass() const { return m_roomClass; }
 
-private:
-    void Unregister();
+protected:
+    void RegisterHandlers(core::message::DefaultParameterMessageDispatcher& dispatcher) override;
+    void UnregisterHandlers(core::message::DefaultParameterMessageDispatcher& dispatcher) override;
 
-    std::shared_ptr<core::message::DefaultParameterMessageDispatcher> m_dispatcher;
+private:
     const net::object::MetaClass* const m_roomClass;
 };
 

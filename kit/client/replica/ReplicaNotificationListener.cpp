@@ -2,63 +2,16 @@
 
 #include "net/object/MetaClassT.h"
 
-#include <utility>
-
 namespace nolva::client::replica
 {
-namespace
-{
-
 using core::message::DefaultParameterMessageDispatcher;
-using net::message::MessageChannel;
 using net::object::MetaClassT;
 
-// Calls the handler through the listener's virtual table, so the most derived override runs.
-template <class T>
-std::function<void(std::shared_ptr<MessageChannel>, std::shared_ptr<T>)>
-Forward(ReplicaNotificationListener* listener,
-        void (ReplicaNotificationListener::*handler)(std::shared_ptr<MessageChannel>, std::shared_ptr<T>))
-{
-    return [listener, handler](std::shared_ptr<MessageChannel> channel, std::shared_ptr<T> notification)
-    { (listener->*handler)(std::move(channel), std::move(notification)); };
-}
+ReplicaNotificationListener::~ReplicaNotificationListener() { Detach(); }
 
-} // namespace
-
-ReplicaNotificationListener::~ReplicaNotificationListener()
+void ReplicaNotificationListener::RegisterHandlers(DefaultParameterMessageDispatcher& d)
 {
-    UnregisterHandlers();
-    m_dispatcher.reset();
-}
-
-void ReplicaNotificationListener::Attach(std::shared_ptr<DefaultParameterMessageDispatcher> dispatcher)
-{
-    if (dispatcher == nullptr)
-    {
-        return;
-    }
-    if (m_dispatcher != nullptr && m_dispatcher != dispatcher)
-    {
-        UnregisterHandlers();
-    }
-    m_dispatcher = std::move(dispatcher);
-    RegisterHandlers();
-}
-
-void ReplicaNotificationListener::Detach()
-{
-    UnregisterHandlers();
-    m_dispatcher.reset();
-}
-
-void ReplicaNotificationListener::RegisterHandlers()
-{
-    if (m_dispatcher == nullptr)
-    {
-        return;
-    }
     using L = ReplicaNotificationListener;
-    DefaultParameterMessageDispatcher& d = *m_dispatcher;
     d.AddTypedMessageHandler<message::ReplicaCreateNotification>(
         m_replicaClass, Forward(this, &L::OnReplicaCreateNotification));
     d.AddTypedMessageHandler<message::ReplicaSetNotification>(m_replicaClass,
@@ -69,13 +22,8 @@ void ReplicaNotificationListener::RegisterHandlers()
         m_replicaClass, Forward(this, &L::OnReplicaChangeOwnerNotification));
 }
 
-void ReplicaNotificationListener::UnregisterHandlers()
+void ReplicaNotificationListener::UnregisterHandlers(DefaultParameterMessageDispatcher& d)
 {
-    if (m_dispatcher == nullptr)
-    {
-        return;
-    }
-    DefaultParameterMessageDispatcher& d = *m_dispatcher;
     d.RemoveMessageHandler(MetaClassT<message::ReplicaCreateNotification>::GetInstance(), m_replicaClass);
     d.RemoveMessageHandler(MetaClassT<message::ReplicaSetNotification>::GetInstance(), m_replicaClass);
     d.RemoveMessageHandler(MetaClassT<message::ReplicaDeleteNotification>::GetInstance(), m_replicaClass);

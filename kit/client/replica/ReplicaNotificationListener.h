@@ -3,7 +3,7 @@
 // detached or destroyed, it removes them again.
 #pragma once
 
-#include "client/core/message/DefaultParameterMessageDispatcher.h"
+#include "client/core/message/AttachableNotificationListener.h"
 #include "client/replica/message/ReplicaChangeOwnerNotification.h"
 #include "client/replica/message/ReplicaCreateNotification.h"
 #include "client/replica/message/ReplicaDeleteNotification.h"
@@ -19,22 +19,14 @@ namespace nolva::client::replica
 // A notification whose parameter class is not the replica class matches no key and never arrives here.
 // The dispatcher's handlers hold the listener by plain pointer; the destructor removes them. Two listeners
 // of one class on one dispatcher: the one attached last hears the notifications. Game thread only.
-class ReplicaNotificationListener
+class ReplicaNotificationListener : public core::message::AttachableNotificationListener
 {
 public:
     explicit ReplicaNotificationListener(const net::object::MetaClass* replicaClass)
         : m_replicaClass(replicaClass)
     {
     }
-    virtual ~ReplicaNotificationListener();
-    ReplicaNotificationListener(const ReplicaNotificationListener&) = delete;
-    ReplicaNotificationListener& operator=(const ReplicaNotificationListener&) = delete;
-
-    // A null dispatcher changes nothing. Another dispatcher than the held one first loses this listener's
-    // handlers, so no old dispatcher keeps a pointer to it.
-    virtual void Attach(std::shared_ptr<core::message::DefaultParameterMessageDispatcher> dispatcher);
-    // Removes the handlers and lets the dispatcher go; nothing while detached.
-    virtual void Detach();
+    ~ReplicaNotificationListener() override;
 
     virtual void
     OnReplicaCreateNotification(std::shared_ptr<net::message::MessageChannel> channel,
@@ -48,18 +40,13 @@ public:
         std::shared_ptr<net::message::MessageChannel> channel,
         std::shared_ptr<message::ReplicaChangeOwnerNotification> notification) = 0;
 
-    const std::shared_ptr<core::message::DefaultParameterMessageDispatcher>& GetDispatcher() const
-    {
-        return m_dispatcher;
-    }
     const net::object::MetaClass* GetReplicaClass() const { return m_replicaClass; }
 
 protected:
-    void RegisterHandlers();
-    void UnregisterHandlers();
+    void RegisterHandlers(core::message::DefaultParameterMessageDispatcher& dispatcher) override;
+    void UnregisterHandlers(core::message::DefaultParameterMessageDispatcher& dispatcher) override;
 
 private:
-    std::shared_ptr<core::message::DefaultParameterMessageDispatcher> m_dispatcher;
     const net::object::MetaClass* const m_replicaClass;
 };
 

@@ -2,63 +2,16 @@
 
 #include "net/object/MetaClassT.h"
 
-#include <utility>
-
 namespace nolva::client::room
 {
-namespace
-{
-
 using core::message::DefaultParameterMessageDispatcher;
-using net::message::MessageChannel;
 using net::object::MetaClassT;
 
-// Calls the handler through the listener's virtual table, so the most derived override runs.
-template <class T>
-std::function<void(std::shared_ptr<MessageChannel>, std::shared_ptr<T>)>
-Forward(RoomNotificationListener* listener,
-        void (RoomNotificationListener::*handler)(std::shared_ptr<MessageChannel>, std::shared_ptr<T>))
-{
-    return [listener, handler](std::shared_ptr<MessageChannel> channel, std::shared_ptr<T> notification)
-    { (listener->*handler)(std::move(channel), std::move(notification)); };
-}
+RoomNotificationListener::~RoomNotificationListener() { Detach(); }
 
-} // namespace
-
-RoomNotificationListener::~RoomNotificationListener()
+void RoomNotificationListener::RegisterHandlers(DefaultParameterMessageDispatcher& d)
 {
-    UnregisterHandlers();
-    m_dispatcher.reset();
-}
-
-void RoomNotificationListener::Attach(std::shared_ptr<DefaultParameterMessageDispatcher> dispatcher)
-{
-    if (dispatcher == nullptr)
-    {
-        return;
-    }
-    if (m_dispatcher != nullptr && m_dispatcher != dispatcher)
-    {
-        UnregisterHandlers();
-    }
-    m_dispatcher = std::move(dispatcher);
-    RegisterHandlers();
-}
-
-void RoomNotificationListener::Detach()
-{
-    UnregisterHandlers();
-    m_dispatcher.reset();
-}
-
-void RoomNotificationListener::RegisterHandlers()
-{
-    if (m_dispatcher == nullptr)
-    {
-        return;
-    }
     using L = RoomNotificationListener;
-    DefaultParameterMessageDispatcher& d = *m_dispatcher;
     d.AddTypedMessageHandler<message::RoomJoinNotification>(m_roomClass,
                                                             Forward(this, &L::OnRoomJoinNotification));
     d.AddTypedMessageHandler<message::RoomLeaveNotification>(m_roomClass,
@@ -74,13 +27,8 @@ void RoomNotificationListener::RegisterHandlers()
         Forward(this, &L::OnRoomDirectRelayNotification));
 }
 
-void RoomNotificationListener::UnregisterHandlers()
+void RoomNotificationListener::UnregisterHandlers(DefaultParameterMessageDispatcher& d)
 {
-    if (m_dispatcher == nullptr)
-    {
-        return;
-    }
-    DefaultParameterMessageDispatcher& d = *m_dispatcher;
     d.RemoveMessageHandler(MetaClassT<message::RoomJoinNotification>::GetInstance(), m_roomClass);
     d.RemoveMessageHandler(MetaClassT<message::RoomLeaveNotification>::GetInstance(), m_roomClass);
     d.RemoveMessageHandler(MetaClassT<message::RoomDeleteNotification>::GetInstance(), m_roomClass);

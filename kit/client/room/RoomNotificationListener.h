@@ -3,7 +3,7 @@
 // notifications carry; detached or destroyed, it removes them again.
 #pragma once
 
-#include "client/core/message/DefaultParameterMessageDispatcher.h"
+#include "client/core/message/AttachableNotificationListener.h"
 #include "client/room/message/RoomDeleteNotification.h"
 #include "client/room/message/RoomDirectRelayNotification.h"
 #include "client/room/message/RoomJoinNotification.h"
@@ -24,7 +24,7 @@ namespace nolva::client::room
 // two room listeners attached to one dispatcher share the two relay keys, so the one attached last hears
 // every relay, and detaching either removes both relay handlers. The dispatcher's handlers hold the
 // listener by plain pointer; the destructor removes them. Game thread only.
-class RoomNotificationListener
+class RoomNotificationListener : public core::message::AttachableNotificationListener
 {
 public:
     RoomNotificationListener(const net::object::MetaClass* roomClass,
@@ -32,15 +32,7 @@ public:
         : m_roomClass(roomClass), m_memberClass(memberClass)
     {
     }
-    virtual ~RoomNotificationListener();
-    RoomNotificationListener(const RoomNotificationListener&) = delete;
-    RoomNotificationListener& operator=(const RoomNotificationListener&) = delete;
-
-    // A null dispatcher changes nothing. Another dispatcher than the held one first loses this listener's
-    // handlers; the same one has them registered again (each replacement logged at DEBUG by it).
-    virtual void Attach(std::shared_ptr<core::message::DefaultParameterMessageDispatcher> dispatcher);
-    // Removes the handlers and lets the dispatcher go; nothing while detached.
-    virtual void Detach();
+    ~RoomNotificationListener() override;
 
     virtual void OnRoomJoinNotification(std::shared_ptr<net::message::MessageChannel> channel,
                                         std::shared_ptr<message::RoomJoinNotification> notification) = 0;
@@ -59,19 +51,14 @@ public:
     OnRoomDirectRelayNotification(std::shared_ptr<net::message::MessageChannel> channel,
                                   std::shared_ptr<message::RoomDirectRelayNotification> notification) = 0;
 
-    const std::shared_ptr<core::message::DefaultParameterMessageDispatcher>& GetDispatcher() const
-    {
-        return m_dispatcher;
-    }
     const net::object::MetaClass* GetRoomClass() const { return m_roomClass; }
     const net::object::MetaClass* GetMemberClass() const { return m_memberClass; }
 
 protected:
-    void RegisterHandlers();
-    void UnregisterHandlers();
+    void RegisterHandlers(core::message::DefaultParameterMessageDispatcher& dispatcher) override;
+    void UnregisterHandlers(core::message::DefaultParameterMessageDispatcher& dispatcher) override;
 
 private:
-    std::shared_ptr<core::message::DefaultParameterMessageDispatcher> m_dispatcher;
     const net::object::MetaClass* const m_roomClass;
     const net::object::MetaClass* const m_memberClass;
 };
