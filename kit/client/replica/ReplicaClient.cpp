@@ -3,7 +3,6 @@
 #include "client/core/error/StandardErrorCode.h"
 #include "client/replica/error/ReplicaErrorCode.h"
 #include "client/room/error/RoomErrorCode.h"
-#include "net/message/MessageChannelListener.h"
 #include "net/object/MetaClassT.h"
 
 #include <utility>
@@ -18,34 +17,11 @@ using core::request::RequestResult;
 using core::request::RequestTimeout;
 using net::message::MessageChannel;
 
-class ReplicaClient::ReplicaClientMessageChannelListener final : public net::message::MessageChannelListener
-{
-public:
-    explicit ReplicaClientMessageChannelListener(ReplicaClient* client) : m_client(client) {}
-
-    void OnConnect(const net::message::MessageChannelEvent&) override {}
-    void OnMessage(const net::message::MessageChannelMessageEvent&) override {}
-    void OnSend(const net::message::MessageChannelMessageEvent&) override {}
-    void OnClose(const net::message::MessageChannelEvent&) override
-    {
-        if (m_client != nullptr)
-        {
-            m_client->ClearReplicas();
-        }
-    }
-    void OnError(const net::message::MessageChannelErrorEvent&) override {}
-    void OnDetach() override {}
-
-    void ClearClient() { m_client = nullptr; }
-
-private:
-    ReplicaClient* m_client;
-};
-
 ReplicaClient::ReplicaClient(const net::object::MetaClass* modelClass, std::shared_ptr<ReplicaData> replicaData)
     : CRUDClient(modelClass), m_replicaData(std::move(replicaData)),
       m_notificationListener(std::make_shared<DefaultReplicaNotificationListener>(this)),
-      m_channelListener(std::make_shared<ReplicaClientMessageChannelListener>(this))
+      m_channelListener(
+          std::make_shared<net::message::CloseMessageChannelListener>([this] { ClearReplicas(); }))
 {
 }
 
@@ -60,7 +36,7 @@ ReplicaClient::~ReplicaClient()
     {
         m_messageChannel->RemoveListener(m_channelListener);
     }
-    m_channelListener->ClearClient();
+    m_channelListener->Clear();
     m_notificationListener->Detach();
     // Someone else may still hold the listener (the in-game routing).
     m_notificationListener->ClearClient();

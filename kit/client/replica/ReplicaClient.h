@@ -10,6 +10,7 @@
 #include "client/core/util/DelegateList.h"
 #include "client/replica/ReplicaData.h"
 #include "client/replica/ReplicaNotificationListener.h"
+#include "net/message/CloseMessageChannelListener.h"
 #include "client/replica/message/ReplicaChangeOwnerNotification.h"
 #include "client/replica/message/ReplicaCreateMessage.h"
 #include "client/replica/message/ReplicaCreateNotification.h"
@@ -128,7 +129,6 @@ public:
     std::size_t RemoveReplicaDeletedHandler(HandlerId id);
 
 private:
-    class ReplicaClientMessageChannelListener;
     template <class T>
     using Events = core::util::DelegateList<core::NotificationEventArgs<std::shared_ptr<T>>>;
 
@@ -138,7 +138,7 @@ private:
 
     std::shared_ptr<ReplicaData> m_replicaData;
     std::shared_ptr<DefaultReplicaNotificationListener> m_notificationListener;
-    std::shared_ptr<ReplicaClientMessageChannelListener> m_channelListener;
+    std::shared_ptr<net::message::CloseMessageChannelListener> m_channelListener;
     std::weak_ptr<core::message::DefaultParameterMessageDispatcher> m_parameterDispatcher;
     std::weak_ptr<room::RoomClient> m_roomClient;
     HandlerId m_roomLeftHandlerId = 0;

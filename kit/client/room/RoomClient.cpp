@@ -36,35 +36,12 @@ const char* ClassName(const net::object::Object& object)
 
 } // namespace
 
-class RoomClient::RoomClientMessageChannelListener final : public net::message::MessageChannelListener
-{
-public:
-    explicit RoomClientMessageChannelListener(RoomClient* client) : m_client(client) {}
-
-    void OnConnect(const net::message::MessageChannelEvent&) override {}
-    void OnMessage(const net::message::MessageChannelMessageEvent&) override {}
-    void OnSend(const net::message::MessageChannelMessageEvent&) override {}
-    void OnClose(const net::message::MessageChannelEvent&) override
-    {
-        if (m_client != nullptr)
-        {
-            m_client->ResetRoomState();
-        }
-    }
-    void OnError(const net::message::MessageChannelErrorEvent&) override {}
-    void OnDetach() override {}
-
-    void ClearClient() { m_client = nullptr; }
-
-private:
-    RoomClient* m_client;
-};
-
 RoomClient::RoomClient(std::shared_ptr<RoomData> roomData, const net::object::MetaClass* roomClass,
                        const net::object::MetaClass* memberClass)
     : CRUDClient(roomClass), m_memberClass(memberClass), m_roomData(std::move(roomData)),
       m_notificationListener(std::make_shared<DefaultRoomNotificationListener>(this)),
-      m_channelListener(std::make_shared<RoomClientMessageChannelListener>(this))
+      m_channelListener(
+          std::make_shared<net::message::CloseMessageChannelListener>([this] { ResetRoomState(); }))
 {
 }
 
@@ -74,7 +51,7 @@ RoomClient::~RoomClient()
     {
         m_messageChannel->RemoveListener(m_channelListener);
     }
-    m_channelListener->ClearClient();
+    m_channelListener->Clear();
     m_notificationListener->Detach();
     m_notificationListener->ClearClient();
 }

@@ -29,7 +29,7 @@
 #include "client/room/message/RoomRelayResponse.h"
 #include "client/room/message/RoomSetMemberMessage.h"
 #include "client/room/message/RoomSetMemberResponse.h"
-#include "net/message/MessageChannelListener.h"
+#include "net/message/CloseMessageChannelListener.h"
 
 #include <cstdint>
 #include <memory>
@@ -267,8 +267,6 @@ protected:
     void RaiseRoomSet(std::shared_ptr<model::Room> room);
 
 private:
-    class RoomClientMessageChannelListener;
-
     const net::object::MetaClass* const m_memberClass;
     core::util::DelegateList<RoomCreatedEventArgs> m_roomCreated;
     core::util::DelegateList<RoomSetEventArgs> m_roomSet;
@@ -284,7 +282,7 @@ private:
     Events<message::RoomDirectRelayNotification> m_directRelayNotifications;
     std::shared_ptr<RoomData> m_roomData;
     std::shared_ptr<DefaultRoomNotificationListener> m_notificationListener;
-    std::shared_ptr<RoomClientMessageChannelListener> m_channelListener;
+    std::shared_ptr<net::message::CloseMessageChannelListener> m_channelListener;
     RoomClientSettings m_settings;
 };
 
