@@ -19,6 +19,28 @@ using net::io::DecodeFailure;
 // The object stream's object headers carry at most a 4-byte class id.
 constexpr std::size_t kMaxHeaderData = 4;
 
+// The fewest bytes a slot can take, so that an announced count is held against what the bytes left can
+// hold (a float 32; a wire object's header and count).
+constexpr std::uint64_t MinBytes(ShapeSlot slot)
+{
+    switch (slot)
+    {
+    case ShapeSlot::kFloat: return 5;
+    case ShapeSlot::kWireObject: return 7;
+    default: return 1;
+    }
+}
+
+std::uint64_t MinBytes(const EngineValueShape& shape)
+{
+    std::uint64_t bytes = 0;
+    for (std::uint8_t i = 0; i < shape.slotCount; ++i)
+    {
+        bytes += MinBytes(shape.slots[i]);
+    }
+    return bytes;
+}
+
 class Walker
 {
 public:
@@ -413,7 +435,7 @@ private:
         {
         case ShapeKind::kFlat: return Slots(shape, depth);
         case ShapeKind::kArray:
-            if (!ArrayHeader(n, shape.slotCount))
+            if (!ArrayHeader(n, MinBytes(shape)))
             {
                 return false;
             }
@@ -426,7 +448,7 @@ private:
             }
             return true;
         case ShapeKind::kMap:
-            if (!MapHeader(n, 1 + std::uint64_t{shape.slotCount}))
+            if (!MapHeader(n, MinBytes(shape.key) + MinBytes(shape)))
             {
                 return false;
             }

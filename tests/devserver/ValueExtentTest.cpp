@@ -213,7 +213,7 @@ TEST(ValueExtentTest, RefusesHostileInput)
         {"a map for an array", "d6 0f ff ff ff d6 91 80", DecodeFailure::kWrongType, 0},
         {"a -38 header in a -80 element", "d6 0f ff ff ff b0 91 91 d6 0f ff ff ff da 96 " + kTransformValues,
          DecodeFailure::kWrongClass, -38},
-        {"nil in a -80 element", "d6 0f ff ff ff b0 91 91 c0", DecodeFailure::kWrongType, 0},
+        {"nil in a -80 element", "d6 0f ff ff ff b0 91 91 c0 00 00 00 00 00 00", DecodeFailure::kWrongType, 0},
         {"array count 0x7fffffff", "d6 0f ff ff ff d6 91 dd 7f ff ff ff 01", DecodeFailure::kCount, 0},
         {"array count 0x80000000", "d6 0f ff ff ff d6 91 dd 80 00 00 00 01", DecodeFailure::kCount, 0},
         {"more quaternions than the bytes hold",
