@@ -5,6 +5,7 @@
 #pragma once
 
 #include "net/io/DecodeFailure.h"
+#include "net/serialization/SerializationManager.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +28,7 @@ struct ValueExtent
 };
 
 // Objects and containers nest at most as deep as the kit's object stream lets them (64); deeper fails.
-inline constexpr int kMaxValueDepth = 64;
+inline constexpr int kMaxValueDepth = net::serialization::DefaultSerializationManager::kMaxDepth;
 
 // The extent of the one value that starts at `offset` of the `size` bytes at `data`. Reads nothing at or
 // past `size`, allocates nothing, and recurses at most kMaxValueDepth levels. Kit classes are looked up in

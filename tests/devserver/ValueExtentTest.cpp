@@ -3,6 +3,7 @@
 #include "devserver/ValueExtent.h"
 
 #include "devserver/EngineValueShapes.h"
+#include "net/object/WrapperObjectImpl.h"
 #include "support/MessageClasses.h"
 #include "support/WireBytes.h"
 
@@ -93,6 +94,8 @@ const Case kWholeValues[] = {
     {"object vector holding a -38 then a -35", "d6 10 ff ff ff ef 92 d6 0f ff ff ff da 96 " +
                                                    kTransformValues + "d6 0f ff ff ff dd 94 " + kOne32 +
                                                    kZero32 + kZero32 + kZero32},
+    {"object map from a -36 to a -38",
+     "d6 13 ff ff ff ec 81 d6 0f ff ff ff dc 91 " + kVector123 + "d6 0f ff ff ff da 96 " + kTransformValues},
     {"an ext 8 object header", "c7 04 0f ff ff ff a6 91 2a"},
     {"plain nil", "c0"},
     {"plain int 64", "d3 00 00 00 00 00 00 00 01"},
@@ -169,18 +172,36 @@ TEST(ValueExtentTest, ValuesOneAfterAnother)
 
 TEST(ValueExtentTest, KitObjectsByTheirOwnCount)
 {
-    nolva::client::core::RegisterCoreClasses();
-    auto response = std::make_shared<nolva::client::core::test::TestResponse>();
+    using namespace nolva::client::core;
+    RegisterCoreClasses();
+    auto response = std::make_shared<test::TestResponse>();
     response->m_text = "a text";
-    const Bytes bytes = nolva::test::Encode(response);
-    const ValueExtent extent = FindValueExtent(bytes.data(), bytes.size(), 0);
-    EXPECT_TRUE(extent.ok) << DecodeFailureText(extent.failure);
-    EXPECT_EQ(extent.end, bytes.size());
-    for (std::size_t cut = 0; cut < bytes.size(); ++cut)
+    auto generic = std::make_shared<message::ParameterResponseMessage>();
+    generic->m_parameterClasses = {
+        nolva::net::object::MetaClassT<message::DefaultResponseMessage>::GetInstance(), nullptr};
+    auto vector = std::make_shared<nolva::net::object::ObjectVectorObject>();
+    vector->m_value = {response, nullptr, generic};
+    const nolva::test::ObjectPtr objects[] = {response, generic, vector};
+    for (const auto& object : objects)
     {
-        const Bytes prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
-        EXPECT_FALSE(FindValueExtent(prefix.data(), prefix.size(), 0).ok) << cut;
+        SCOPED_TRACE(object->GetMetaClass()->GetName());
+        const Bytes bytes = nolva::test::Encode(object);
+        const ValueExtent extent = FindValueExtent(bytes.data(), bytes.size(), 0);
+        EXPECT_TRUE(extent.ok) << DecodeFailureText(extent.failure);
+        EXPECT_EQ(extent.end, bytes.size());
+        for (std::size_t cut = 0; cut < bytes.size(); ++cut)
+        {
+            const Bytes prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+            EXPECT_FALSE(FindValueExtent(prefix.data(), prefix.size(), 0).ok) << cut;
+        }
     }
+    // A plain type's class is no object class, as the kit's reader holds.
+    const std::int32_t plain = nolva::net::object::MetaClassT<double, 0>::GetInstance()->GetClassId();
+    const Bytes bytes = FromHex("d6 0f " + nolva::test::IdHex(plain) + " 91 cb 3f f0 00 00 00 00 00 00");
+    const ValueExtent extent = FindValueExtent(bytes.data(), bytes.size(), 0);
+    EXPECT_FALSE(extent.ok);
+    EXPECT_EQ(extent.failure, DecodeFailure::kWrongClass);
+    EXPECT_EQ(extent.classId, plain);
 }
 
 struct Hostile
@@ -213,7 +234,8 @@ TEST(ValueExtentTest, RefusesHostileInput)
         {"a map for an array", "d6 0f ff ff ff d6 91 80", DecodeFailure::kWrongType, 0},
         {"a -38 header in a -80 element", "d6 0f ff ff ff b0 91 91 d6 0f ff ff ff da 96 " + kTransformValues,
          DecodeFailure::kWrongClass, -38},
-        {"nil in a -80 element", "d6 0f ff ff ff b0 91 91 c0 00 00 00 00 00 00", DecodeFailure::kWrongType, 0},
+        {"nil in a -80 element", "d6 0f ff ff ff b0 91 91 c0 00 00 00 00 00 00", DecodeFailure::kWrongType,
+         0},
         {"array count 0x7fffffff", "d6 0f ff ff ff d6 91 dd 7f ff ff ff 01", DecodeFailure::kCount, 0},
         {"array count 0x80000000", "d6 0f ff ff ff d6 91 dd 80 00 00 00 01", DecodeFailure::kCount, 0},
         {"more quaternions than the bytes hold",
