@@ -23,7 +23,8 @@ struct ValueExtent
     // row's slot, or a byte no value starts with; kCount: a header count other than the row's property
     // count, or a count that the bytes left cannot hold; kTruncated; kDepth.
     net::io::DecodeFailure failure = net::io::DecodeFailure::kNone;
-    // The class id the failure is about (kUnknownClass, kWrongClass), else 0.
+    // The class id the failure is about (kUnknownClass, kWrongClass, and kCount for an engine value's
+    // property count), else 0.
     std::int32_t classId = 0;
 };
 

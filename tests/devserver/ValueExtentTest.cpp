@@ -1,4 +1,4 @@
-// The extent finder on the engine values' worked bytes, hand-built kit objects and hostile input: each
+// The extent finder on the engine values' golden bytes, kit-written objects and hostile input: each
 // value's end found exactly, alone, behind other bytes and before more; every cut-short value refused.
 #include "devserver/ValueExtent.h"
 
