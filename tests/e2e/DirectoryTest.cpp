@@ -169,6 +169,22 @@ protected:
         return deleted.response != nullptr ? 0 : deleted.code;
     }
 
+    std::int32_t SetJoinable(ClientConnection& client, long long roomId, bool joinable)
+    {
+        auto request = std::make_shared<core_message::SetMessage>(RoomClass());
+        request->m_primaryKey = roomId;
+        request->m_properties = {{"isJoinable", ToObject(joinable)}};
+        const auto set = Request<core_message::SetResponse>(client, request);
+        return set.response != nullptr ? 0 : set.code;
+    }
+    // 0 once the server has seen the close.
+    std::int32_t CloseChannel(ClientConnection& client)
+    {
+        const std::size_t before = m_server->GetConnectionCount();
+        client.channel->Close();
+        return PumpUntil([&] { return m_server->GetConnectionCount() < before; }) ? 0 : -1;
+    }
+
     ClientConnection* m_master = nullptr;
     std::shared_ptr<CustomizableMatchNodeClient> m_nodes = std::make_shared<CustomizableMatchNodeClient>();
 };
@@ -297,9 +313,14 @@ TEST_F(DirectoryTest, RoomsOnTwoNodesAppearAtOnceAndFollowTheirChanges)
         std::function<std::int32_t()> act;
         long long joinable;
     };
+    ClientConnection& udpSecond = RoomClient(net::message::kProtocolReliableUdp);
     const Step steps[] = {
         {"the UDP room fills", [&] { return Join(udpGuest, udpRoom); }, 1},
         {"a member leaves it", [&] { return Leave(udpGuest, udpRoom); }, 2},
+        {"it fills again", [&] { return Join(udpSecond, udpRoom); }, 1},
+        {"that member's channel closes", [&] { return CloseChannel(udpSecond); }, 2},
+        {"the TCP owner closes its room to joins", [&] { return SetJoinable(tcpOwner, tcpRoom, false); }, 1},
+        {"and opens it again", [&] { return SetJoinable(tcpOwner, tcpRoom, true); }, 2},
         {"the TCP room is deleted", [&] { return DeleteRoom(tcpOwner, tcpRoom); }, 1},
         {"the last member leaves the UDP room", [&] { return Leave(udpOwner, udpRoom); }, 0},
     };
