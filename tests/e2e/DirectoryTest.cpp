@@ -19,6 +19,7 @@
 #include "client/core/message/SetResponse.h"
 #include "client/ingame/network/node/RandomNodeSelectionStrategy.h"
 #include "client/match/node/CustomizableMatchNodeClient.h"
+#include "client/match/node/model/MatchServerNodeRoom.h"
 #include "client/match/room/message/MatchRoomJoinMessage.h"
 #include "client/match/room/model/CustomizableMatchRoom.h"
 #include "client/node/error/NodeErrorCode.h"
@@ -30,6 +31,7 @@
 #include "client/room/message/RoomLeaveMessage.h"
 #include "client/room/message/RoomLeaveResponse.h"
 #include "net/object/WrapperObjectImpl.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +231,31 @@ TEST_F(DirectoryTest, TheDirectoryNeedsALogin)
     EXPECT_EQ(elsewhere.code, codes::IncorrectMessageType);
 }
 
+TEST_F(DirectoryTest, TheRecordStoreKeepsNoDirectoryRecords)
+{
+    struct Case
+    {
+        const char* name;
+        std::shared_ptr<net::object::Object> request;
+    };
+    const auto* nodeRoom = MetaClassT<CustomizableMatchServerNodeRoom>::GetInstance();
+    const auto* plainNodeRoom = MetaClassT<client::match::node::model::MatchServerNodeRoom>::GetInstance();
+    const Case cases[] = {
+        {"create a node room", std::make_shared<core_message::CreateMessage>(nodeRoom)},
+        {"set a node room", std::make_shared<core_message::SetMessage>(nodeRoom)},
+        {"delete a node room", std::make_shared<core_message::DeleteMessage>(nodeRoom)},
+        {"create a match node room", std::make_shared<core_message::CreateMessage>(plainNodeRoom)},
+        {"search match node rooms", std::make_shared<core_message::SearchMessage>(plainNodeRoom)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Request<core_message::CreateResponse>(*m_master, c.request).code, codes::IncorrectMessageType);
+    }
+    EXPECT_EQ(m_server->GetStore().Count(plainNodeRoom), 0U);
+    EXPECT_EQ(m_server->GetStore().Count(nodeRoom), 0U);
+}
+
 class DirectorySelectionTest : public DirectoryTest, public ::testing::WithParamInterface<ProtocolCase>
 {
 };
@@ -385,6 +412,24 @@ TEST_F(DirectoryTest, OnlyTheNodeAdministratorChangesNodeRecords)
     EXPECT_EQ(Request<core_message::DeleteResponse>(*m_master, remove).code, codes::PermissionDenied);
     EXPECT_NE(Request<core_message::DeleteResponse>(admin, remove).response, nullptr);
     EXPECT_EQ(SearchNodes().size(), 3U);
+}
+
+// Captures from before the server starts, at every level.
+class DirectoryLogTest : public DirectoryTest
+{
+protected:
+    nolva::test::LogCapture m_log;
+};
+
+TEST_F(DirectoryLogTest, TheNodeAdministratorIdIsNeverLogged)
+{
+    ClientConnection& admin = Connect(net::message::kProtocolTcp, m_server->GetMasterPort());
+    ASSERT_NE(Login(admin, MakeLogin(kAdminId)).response, nullptr);
+    auto request = std::make_shared<core_message::CreateMessage>(NodeClass());
+    request->m_properties = {{"uid", std::make_shared<client::core::ServerUID>(78)}};
+    ASSERT_NE(Request<core_message::CreateResponse>(admin, request).response, nullptr);
+    EXPECT_TRUE(m_log.Contains("node ")) << "the listing is logged";
+    EXPECT_EQ(m_log.Count(kAdminId), 0U);
 }
 
 } // namespace
