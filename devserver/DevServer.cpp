@@ -81,9 +81,10 @@ DevServer::DevServer(DevServerConfig config)
     m_config.m_nodeAdminApplicationId.clear();
     m_config.m_applicationIds.clear();
     m_rooms.SetChangeListener(&m_directory);
-    const bool registered[] = {m_auth.RegisterHandlers(m_handlers),      m_sessions.RegisterHandlers(m_handlers),
-                               m_time.RegisterHandlers(m_handlers),      m_rooms.RegisterHandlers(m_handlers),
-                               m_directory.RegisterHandlers(m_handlers), m_store.RegisterHandlers(m_handlers)};
+    const bool registered[] = {m_auth.RegisterHandlers(m_handlers), m_sessions.RegisterHandlers(m_handlers),
+                               m_time.RegisterHandlers(m_handlers), m_rooms.RegisterHandlers(m_handlers),
+                               m_directory.RegisterHandlers(m_handlers),
+                               m_store.RegisterHandlers(m_handlers)};
     m_handlersRefused =
         std::find(std::begin(registered), std::end(registered), false) != std::end(registered);
 }

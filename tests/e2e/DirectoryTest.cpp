@@ -414,6 +414,54 @@ TEST_F(DirectoryTest, OnlyTheNodeAdministratorChangesNodeRecords)
     EXPECT_EQ(SearchNodes().size(), 3U);
 }
 
+class DirectoryListenersTest : public E2eTest
+{
+};
+
+TEST_F(DirectoryListenersTest, TheEnabledRoomListenersAreTheNodes)
+{
+    using devserver::Transport;
+    struct Case
+    {
+        const char* name;
+        bool tcp;
+        bool rudp;
+        bool multiPort;
+    };
+    const Case cases[] = {
+        {"tcp only", true, false, false},
+        {"rudp and multi-port", false, true, true},
+        {"none", false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto config = DefaultConfig();
+        config.m_roomTcp.m_enabled = c.tcp;
+        config.m_roomReliableUdp.m_enabled = c.rudp;
+        config.m_multiPortEnabled = c.multiPort;
+        StartServer(config);
+        auto& directory = m_server->GetDirectory();
+        EXPECT_EQ(directory.GetNodeCount(), static_cast<std::size_t>(c.tcp + c.rudp + c.multiPort));
+        const std::pair<Transport, bool> listeners[] = {
+            {Transport::kRoomTcp, c.tcp}, {Transport::kRoomReliableUdp, c.rudp}, {Transport::kRoomMultiPort, c.multiPort}};
+        for (const auto& [transport, enabled] : listeners)
+        {
+            const auto node = directory.GetOwnNode(transport);
+            ASSERT_EQ(node != nullptr, enabled);
+            if (node != nullptr)
+            {
+                EXPECT_EQ(node->m_port, transport == Transport::kRoomTcp           ? m_server->GetRoomTcpPort()
+                                        : transport == Transport::kRoomReliableUdp ? m_server->GetRoomReliableUdpPort()
+                                                                                   : m_server->GetMultiPortTcpPort());
+            }
+        }
+        m_server->Stop();
+        PumpFor(20);
+        m_server.reset();
+    }
+}
+
 // Captures from before the server starts, at every level.
 class DirectoryLogTest : public DirectoryTest
 {
