@@ -1,5 +1,7 @@
 // The kit's demo: starts a development server in this process, then a client that connects to it as a
 // game would, logs in, synchronises its clock, stores a few records and searches them, printing each step.
+#include "NodeDemo.h"
+
 #include "client/core/CRUDClient.h"
 #include "client/core/RegisterCoreClasses.h"
 #include "client/core/error/ErrorFormatterList.h"
@@ -399,6 +401,7 @@ int main(int argc, char** argv)
         Demo demo(server, *protocol);
         result = demo.Run(applicationId);
     }
+    result = result != 0 ? result : demo::RunNodeDemo(server, applicationId);
     server->Stop();
     return result;
 }

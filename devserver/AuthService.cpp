@@ -39,14 +39,15 @@ std::shared_ptr<client::core::UID> AuthService::NewUserUid()
     return bytes ? std::make_shared<client::core::UserUID>(std::move(*bytes)) : nullptr;
 }
 
-std::int32_t AuthService::Check(const LoginMessage& request) const
+std::int32_t AuthService::Check(const LoginMessage& request, bool& nodeAdmin) const
 {
+    nodeAdmin = false;
     const auto* credentials = dynamic_cast<const ApplicationIdCredentials*>(request.m_credentials.get());
     if (credentials == nullptr)
     {
         return auth_error::InvalidCredentialsType;
     }
-    if (m_applicationIds.empty())
+    if (m_applicationIds.empty() && m_nodeAdminApplicationId.empty())
     {
         return auth_error::ApplicationIdRequired;
     }
@@ -62,16 +63,23 @@ std::int32_t AuthService::Check(const LoginMessage& request) const
     // Every configured id is tried and the results are folded without branching, so the time taken says
     // nothing about which id (if any) matched.
     int matched = 0;
+    int matchedAdmin = 0;
     std::uint8_t digest[ApplicationIdCredentials::kTokenSize];
-    for (const std::string& applicationId : m_applicationIds)
+    const std::size_t count = m_applicationIds.size() + (m_nodeAdminApplicationId.empty() ? 0 : 1);
+    for (std::size_t i = 0; i < count; ++i)
     {
+        const bool admin = i == m_applicationIds.size();
+        const std::string& applicationId = admin ? m_nodeAdminApplicationId : m_applicationIds[i];
         if (!ApplicationIdCredentials::ComputeToken(applicationId, credentials->m_clientId, digest))
         {
             return auth_error::CouldNotCalculateHash;
         }
-        matched |= static_cast<int>(CRYPTO_memcmp(digest, credentials->m_token.data(), sizeof digest) == 0);
+        const int equal = static_cast<int>(CRYPTO_memcmp(digest, credentials->m_token.data(), sizeof digest) == 0);
+        matched |= equal;
+        matchedAdmin |= equal & static_cast<int>(admin);
     }
     OPENSSL_cleanse(digest, sizeof digest);
+    nodeAdmin = matchedAdmin != 0;
     if (matched == 0)
     {
         return auth_error::InvalidApplicationIdToken;
@@ -93,7 +101,8 @@ std::shared_ptr<net::object::Object> AuthService::Login(const LoginMessage& requ
 {
     // As on the client: a login that fails, for whatever reason, leaves the connection logged out.
     connection.SetUid(nullptr);
-    const std::int32_t code = Check(request);
+    bool nodeAdmin = false;
+    const std::int32_t code = Check(request, nodeAdmin);
     if (code != 0)
     {
         return FailureTo<LoginFailedResponse>(request.m_requestId, code);
@@ -122,6 +131,7 @@ std::shared_ptr<net::object::Object> AuthService::Login(const LoginMessage& requ
     }
     m_usedClientIds.Insert(static_cast<const ApplicationIdCredentials&>(*request.m_credentials).m_clientId);
     connection.SetUid(uid);
+    connection.SetNodeAdmin(nodeAdmin);
     response->m_requestId = request.m_requestId;
     response->m_uid = std::move(uid);
     return response;

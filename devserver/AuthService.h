@@ -41,6 +41,10 @@ public:
     std::shared_ptr<net::object::Object> Login(const client::core::auth::message::LoginMessage& request,
                                                Connection& connection);
 
+    // A further application id, none when empty: a login that proves it flags its connection as node
+    // administrator (Connection::IsNodeAdmin). A secret, like the others.
+    void SetNodeAdminApplicationId(std::string applicationId) { m_nodeAdminApplicationId = std::move(applicationId); }
+
     // The login, open to every connection. False when the table refused it.
     [[nodiscard]] bool RegisterHandlers(HandlerTable& table);
 
@@ -48,9 +52,11 @@ public:
     static std::shared_ptr<client::core::UID> NewUserUid();
 
 private:
-    std::int32_t Check(const client::core::auth::message::LoginMessage& request) const;
+    // 0 or the refusal; nodeAdmin set when the token is the node administrator's.
+    std::int32_t Check(const client::core::auth::message::LoginMessage& request, bool& nodeAdmin) const;
 
     std::vector<std::string> m_applicationIds;
+    std::string m_nodeAdminApplicationId;
     SessionService& m_sessions;
     RecentMap<std::vector<std::uint8_t>> m_usedClientIds;
 };

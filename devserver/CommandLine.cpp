@@ -129,18 +129,24 @@ Flags:
   --heartbeat-timeout MS      multi-port heartbeat time-out (default 0: none); both must be set to use it
   --log-level LEVEL           trace, debug, info (default), warn or error
   --app-id-file PATH          read the application ids from PATH, one per line ('#' starts a comment)
+  --node-admin-id-file PATH   read the node-administrator application id from PATH (one id): a login
+                              with it may create, change and delete the master's node records
+  --node-auth-url URL         the "authUrl" property the room listeners are listed with (default none)
   --help                      print this text and exit
 
 Application ids are secrets, so no flag takes one as its value (it would show in process lists): give
 them with --app-id-file or in the environment variable NOLVA_APP_IDS (comma-separated); both may be
-used. With no application id every login fails with 1008 (ApplicationIdRequired).
+used. With no application id every login fails with 1008 (ApplicationIdRequired). The node-administrator
+id, also a secret, comes from --node-admin-id-file or NOLVA_NODE_ADMIN_ID; without one no node record
+can be changed.
 
 At start the server prints the ports it bound, one line per listener ("master tcp 9123", ...), then
 "ready". SIGINT or SIGTERM stops it.
 )";
 }
 
-CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* applicationIdsVariable)
+CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* applicationIdsVariable,
+                             const char* nodeAdminIdVariable)
 {
     CommandLine result;
     DevServerConfig& config = result.config;
@@ -149,6 +155,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* a
     std::int64_t heartbeatInterval = 0;
     std::int64_t heartbeatTimeout = 0;
     std::vector<std::string> idFiles;
+    std::vector<std::string> adminIdFiles;
 
     for (std::size_t i = 0; i < args.size(); ++i)
     {
@@ -163,7 +170,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* a
             config.m_sessionsEnabled = true;
             continue;
         }
-        if (flag.rfind("--app-id", 0) == 0 && flag != "--app-id-file")
+        if ((flag.rfind("--app-id", 0) == 0 && flag != "--app-id-file") ||
+            (flag.rfind("--node-admin-id", 0) == 0 && flag != "--node-admin-id-file"))
         {
             return Error("application ids are not taken on the command line; use --app-id-file PATH or " +
                          std::string(kApplicationIdsVariable));
@@ -171,7 +179,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* a
         static constexpr std::string_view kValued[] = {
             "--host",           "--master-port",        "--room-port",         "--protocols",
             "--nonce-lifetime", "--heartbeat-interval", "--heartbeat-timeout", "--log-level",
-            "--app-id-file"};
+            "--app-id-file",    "--node-admin-id-file", "--node-auth-url"};
         if (std::find(std::begin(kValued), std::end(kValued), flag) == std::end(kValued))
         {
             return Error("unknown flag " + flag);
@@ -262,6 +270,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* a
             }
             result.logLevel = *level;
         }
+        else if (flag == "--node-auth-url")
+        {
+            config.m_directory.m_authUrl = value;
+        }
+        else if (flag == "--node-admin-id-file")
+        {
+            adminIdFiles.push_back(value);
+        }
         else
         {
             idFiles.push_back(value);
@@ -292,6 +308,30 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* a
         {
             config.m_applicationIds.push_back(std::move(id));
         }
+    }
+    std::vector<std::string> adminIds;
+    for (const std::string& path : adminIdFiles)
+    {
+        std::string error;
+        if (!ReadApplicationIdFile(path, adminIds, error))
+        {
+            return Error(error);
+        }
+    }
+    if (nodeAdminIdVariable != nullptr)
+    {
+        for (std::string& id : SplitApplicationIds(nodeAdminIdVariable))
+        {
+            adminIds.push_back(std::move(id));
+        }
+    }
+    if (adminIds.size() > 1)
+    {
+        return Error("more than one node-administrator application id given");
+    }
+    if (!adminIds.empty())
+    {
+        config.m_nodeAdminApplicationId = std::move(adminIds.front());
     }
     return result;
 }

@@ -16,6 +16,7 @@ namespace nolva::devserver
 inline constexpr std::int32_t kDefaultMasterPort = 9123;
 inline constexpr std::int32_t kDefaultRoomPort = 9124;
 inline constexpr const char* kApplicationIdsVariable = "NOLVA_APP_IDS";
+inline constexpr const char* kNodeAdminIdVariable = "NOLVA_NODE_ADMIN_ID";
 
 struct CommandLine
 {
@@ -33,8 +34,11 @@ struct CommandLine
     net::logging::LogLevel logLevel = net::logging::kInfo;
 };
 
-// args without the program name. applicationIdsVariable: the value of NOLVA_APP_IDS, or null when unset.
-CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* applicationIdsVariable);
+// args without the program name. applicationIdsVariable: the value of NOLVA_APP_IDS, or null when unset;
+// nodeAdminIdVariable: the value of NOLVA_NODE_ADMIN_ID (the node-administrator application id, a secret
+// read like the application ids), or null when unset.
+CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* applicationIdsVariable,
+                             const char* nodeAdminIdVariable = nullptr);
 
 std::string HelpText();
 

@@ -43,10 +43,18 @@ public:
     // "host:port", for logs.
     std::string Describe() const;
 
-    // Empty until a login or a session restore on this connection succeeds.
+    // Empty until a login or a session restore on this connection succeeds. A change of user clears the
+    // node-administrator flag.
     const std::shared_ptr<client::core::UID>& GetUid() const { return m_uid; }
-    void SetUid(std::shared_ptr<client::core::UID> uid) { m_uid = std::move(uid); }
+    void SetUid(std::shared_ptr<client::core::UID> uid)
+    {
+        m_uid = std::move(uid);
+        m_nodeAdmin = false;
+    }
     bool IsLoggedIn() const { return m_uid != nullptr; }
+    // Set only by a login that proved the node-administrator application id: it may change node records.
+    bool IsNodeAdmin() const { return m_nodeAdmin && m_uid != nullptr; }
+    void SetNodeAdmin(bool nodeAdmin) { m_nodeAdmin = nodeAdmin; }
 
     // Reliably; false when the connection is closed or the transport refused the message.
     bool Send(const std::shared_ptr<net::object::Object>& message);
@@ -80,6 +88,7 @@ private:
     std::int64_t m_received = 0;
     std::int64_t m_openedAt = 0;
     bool m_closing = false;
+    bool m_nodeAdmin = false;
     // The channel's receiving side, when it cuts frames (owned by m_channel).
     const net::message::DefaultMessageChannel::Adapter* m_frames = nullptr;
     std::uint64_t m_framesSeen = 0;

@@ -34,6 +34,16 @@ bool Listens(const std::shared_ptr<net::message::ServerMessageChannel>& server)
     return server == nullptr || server->IsConnected();
 }
 
+std::int32_t ProtocolOf(Transport transport)
+{
+    switch (transport)
+    {
+    case Transport::kRoomReliableUdp: return net::message::kProtocolReliableUdp;
+    case Transport::kRoomMultiPort: return net::message::kProtocolMultiPort;
+    default: return net::message::kProtocolTcp;
+    }
+}
+
 } // namespace
 
 const std::shared_ptr<net::logging::Logger>& DevServerLogger()
@@ -56,6 +66,7 @@ DevServer::DevServer(DevServerConfig config)
                  m_config.m_maxOutstandingNonces, m_config.m_maxSessions, m_config.m_maxUsedClientNonces),
       m_auth(m_config.m_applicationIds, m_sessions, m_config.m_maxRememberedClientIds),
       m_time(m_config.m_clock, m_config.m_clockSkewMs),
+      m_directory(m_config.m_directory),
       m_rooms(m_config.m_rooms,
               [this](std::uint64_t id)
               {
@@ -66,9 +77,13 @@ DevServer::DevServer(DevServerConfig config)
       m_reliableUdpProcessor(MakeReliableUdpProcessor(m_config.m_reliableUdpSettings))
 {
     // The secrets live in the services from now on.
+    m_auth.SetNodeAdminApplicationId(std::move(m_config.m_nodeAdminApplicationId));
+    m_config.m_nodeAdminApplicationId.clear();
     m_config.m_applicationIds.clear();
+    m_rooms.SetChangeListener(&m_directory);
     const bool registered[] = {m_auth.RegisterHandlers(m_handlers), m_sessions.RegisterHandlers(m_handlers),
                                m_time.RegisterHandlers(m_handlers), m_rooms.RegisterHandlers(m_handlers),
+                               m_directory.RegisterHandlers(m_handlers),
                                m_store.RegisterHandlers(m_handlers)};
     m_handlersRefused =
         std::find(std::begin(registered), std::end(registered), false) != std::end(registered);
@@ -160,6 +175,19 @@ bool DevServer::Start()
             Process();
         }
         return false;
+    }
+    // Listed with the ports the listeners got.
+    const std::pair<bool, Transport> rooms[] = {
+        {m_config.m_roomTcp.m_enabled, Transport::kRoomTcp},
+        {m_config.m_roomReliableUdp.m_enabled, Transport::kRoomReliableUdp},
+        {m_config.m_multiPortEnabled, Transport::kRoomMultiPort},
+    };
+    for (const auto& [enabled, transport] : rooms)
+    {
+        if (enabled)
+        {
+            m_directory.AddOwnNode(transport, m_config.m_host, GetRoomPort(ProtocolOf(transport)));
+        }
     }
     NOLVA_LOG_INFO(DevServerLogger(), "listening on " << m_config.m_host << ": master tcp " << GetMasterPort()
                                                       << ", room tcp " << GetRoomTcpPort() << ", room rudp "

@@ -11,6 +11,7 @@
 #include "devserver/AuthService.h"
 #include "devserver/Connection.h"
 #include "devserver/DevServerConfig.h"
+#include "devserver/DirectoryService.h"
 #include "devserver/Faults.h"
 #include "devserver/HandlerTable.h"
 #include "devserver/MultiPortAcceptor.h"
@@ -83,6 +84,8 @@ public:
     store::ModelStore& GetStore() { return m_store; }
     FaultPlan& GetFaults() { return m_faults; }
     RoomService& GetRooms() { return m_rooms; }
+    // The master's directory: each enabled room listener is listed as a node once Start succeeds.
+    DirectoryService& GetDirectory() { return m_directory; }
     // What each message class gets. The login, the session challenge and restore and the clock sync are
     // open; the store's CRUD requests need a login. A service added later registers its own classes here,
     // before Start. A request of a class nobody registered is answered with 8 (IncorrectMessageType) once
@@ -158,6 +161,8 @@ private:
     AuthService m_auth;
     TimeService m_time;
     store::ModelStore m_store;
+    // Before the room service, which tells it of every room change.
+    DirectoryService m_directory;
     RoomService m_rooms;
     HandlerTable m_handlers;
     // A built-in service's registration was refused (a programming error, logged): Start fails.

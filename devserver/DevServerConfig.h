@@ -3,6 +3,7 @@
 #pragma once
 
 #include "devserver/AuthService.h"
+#include "devserver/DirectoryServiceConfig.h"
 #include "devserver/MultiPortAcceptorConfig.h"
 #include "devserver/RoomServiceConfig.h"
 #include "devserver/SessionService.h"
@@ -43,6 +44,8 @@ struct DevServerConfig
 
     // Secrets: the application ids a login may prove. Empty: every application-id login fails (1008).
     std::vector<std::string> m_applicationIds;
+    // Secret: the application id whose login may change the master's node records; empty: none may.
+    std::string m_nodeAdminApplicationId;
     // Client ids of successful logins kept to refuse a replayed login (1011), oldest forgotten first; a
     // count, taken as at least 1. Logins need no more than the application id, so this bounds them.
     std::size_t m_maxRememberedClientIds = AuthService::kDefaultMaxRememberedClientIds;
@@ -72,6 +75,8 @@ struct DevServerConfig
 
     // The room service's bounds (rooms, capacity, property entries).
     RoomServiceConfig m_rooms;
+    // The master's directory of nodes (the room listeners) and node rooms.
+    DirectoryServiceConfig m_directory;
 
     // Read by the services: nonce expiry, delayed answers (monotonic) and sync-time answers (system).
     // The transports keep their own clocks (m_reliableUdpSettings, m_multiPort.m_udpSettings).

@@ -446,6 +446,22 @@ void RoomService::Notify(const Room& room, const std::shared_ptr<Object>& messag
     }
 }
 
+void RoomService::Changed(const Room& room) const
+{
+    if (m_changeListener != nullptr)
+    {
+        m_changeListener->OnRoomChanged(room.transport, *room.model, room.hasPassword);
+    }
+}
+
+void RoomService::Removed(const Room& room, std::int64_t roomId) const
+{
+    if (m_changeListener != nullptr)
+    {
+        m_changeListener->OnRoomRemoved(room.transport, roomId);
+    }
+}
+
 void RoomService::SendNotifications()
 {
     // A send cannot add to the outbox, but the swap keeps that true whatever a transport does.
@@ -557,6 +573,7 @@ void RoomService::RemoveMember(RoomMap::iterator room, std::size_t index, bool k
     if (entry.members.empty())
     {
         NOLVA_LOG_INFO(DevServerLogger(), "room " << room->first << " deleted, its last member left");
+        Removed(entry, room->first);
         m_rooms.erase(room);
         return;
     }
@@ -572,6 +589,7 @@ void RoomService::RemoveMember(RoomMap::iterator room, std::size_t index, bool k
         set->m_room = CopyOf(*entry.model);
         Notify(entry, set);
     }
+    Changed(entry);
 }
 
 RoomService::Answer RoomService::Create(Connection& connection,
@@ -626,6 +644,7 @@ RoomService::Answer RoomService::Create(Connection& connection,
     entry.password = entry.hasPassword ? *password : std::string();
     entry.members.push_back(Member{connection.GetId(), member});
     m_memberRooms[member->m_primaryKey] = roomId;
+    Changed(entry);
 
     auto response = AnswerTo<room_message::RoomCreateResponse>(request, RoomClass());
     response->m_model = CopyOf(*room);
@@ -678,6 +697,7 @@ RoomService::Answer RoomService::Join(Connection& connection, const room_message
     room.members.push_back(Member{connection.GetId(), member});
     room.model->m_memberCount = static_cast<std::int32_t>(room.members.size());
     m_memberRooms[member->m_primaryKey] = roomId;
+    Changed(room);
 
     auto response = std::make_shared<room_message::RoomJoinResponse>(RoomClass(), MemberClass());
     response->m_requestId = request.m_requestId;
@@ -738,6 +758,7 @@ RoomService::Answer RoomService::SetRoom(Connection& connection, const core_mess
         room.hasPassword = !password->empty();
         room.password = *password;
     }
+    Changed(room);
     auto response = AnswerTo<core_message::SetResponse>(request, RoomClass());
     response->m_primaryKey = roomId;
     auto notification = std::make_shared<room_message::RoomSetNotification>(RoomClass());
@@ -807,6 +828,7 @@ RoomService::Answer RoomService::Delete(Connection& connection, const core_messa
     {
         m_memberRooms.erase(member.model->m_primaryKey);
     }
+    Removed(room, roomId);
     m_rooms.erase(found);
     return response;
 }

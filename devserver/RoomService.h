@@ -13,6 +13,7 @@
 #include "client/match/room/model/CustomizableMatchRoomMember.h"
 #include "devserver/Connection.h"
 #include "devserver/HandlerTable.h"
+#include "devserver/RoomChangeListener.h"
 #include "devserver/RoomServiceConfig.h"
 #include "devserver/store/ModelStore.h"
 #include "net/object/Object.h"
@@ -73,6 +74,8 @@ public:
     void OnConnectionClosed(const Connection& connection);
 
     std::size_t GetRoomCount() const { return m_rooms.size(); }
+    // Told of every room change from now on (null: nobody); it must outlive this service or be reset.
+    void SetChangeListener(RoomChangeListener* listener) { m_changeListener = listener; }
 
     // The requests (each answer carries the request id; refusals change nothing).
     Answer Create(Connection& connection, const client::room::message::RoomCreateMessage& request);
@@ -138,6 +141,9 @@ private:
     void Notify(const Room& room, const std::shared_ptr<net::object::Object>& message,
                 std::int64_t exceptMember = 0);
     void Queue(std::uint64_t connectionId, std::shared_ptr<net::object::Object> message);
+    // Tell the change listener, if any, of the room as it is now, or of its end.
+    void Changed(const Room& room) const;
+    void Removed(const Room& room, std::int64_t roomId) const;
     // The stored rooms of the connection's listener that meet the condition, in id order.
     store::StoreError
     Select(const Connection& connection,
@@ -152,6 +158,7 @@ private:
     std::int64_t m_nextRoomId = 1;
     std::int64_t m_nextMemberId = 1;
     std::vector<std::pair<std::uint64_t, std::shared_ptr<net::object::Object>>> m_outbox;
+    RoomChangeListener* m_changeListener = nullptr;
 };
 
 } // namespace nolva::devserver

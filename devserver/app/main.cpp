@@ -35,7 +35,8 @@ int main(int argc, char** argv)
     using nolva::devserver::CommandLine;
     const std::vector<std::string> args(argv + 1, argv + argc);
     CommandLine commandLine =
-        nolva::devserver::ParseCommandLine(args, std::getenv(nolva::devserver::kApplicationIdsVariable));
+        nolva::devserver::ParseCommandLine(args, std::getenv(nolva::devserver::kApplicationIdsVariable),
+                                           std::getenv(nolva::devserver::kNodeAdminIdVariable));
     if (commandLine.action == CommandLine::Action::kHelp)
     {
         std::fputs(nolva::devserver::HelpText().c_str(), stdout);

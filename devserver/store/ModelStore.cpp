@@ -118,26 +118,6 @@ StoreError ApplyProperties(const std::shared_ptr<Object>& target,
     return {};
 }
 
-// The records that meet the plan, in primary-key order; nothing when one of them cannot be evaluated.
-StoreError Select(const std::map<std::int64_t, std::shared_ptr<Object>>& records, const ConditionPlan& plan,
-                  ModelStore::Selection& selection)
-{
-    for (const auto& [key, record] : records)
-    {
-        StoreError failure;
-        if (plan.Matches(*record, failure))
-        {
-            selection.emplace_back(key, record);
-        }
-        else if (failure.Failed())
-        {
-            selection.clear();
-            return failure;
-        }
-    }
-    return {};
-}
-
 // The changed copy of one record, refused when it does not take every entry or its key would change.
 StoreError Change(const Object& stored, const client::core::util::PropertyMap& properties,
                   std::shared_ptr<Object>& changed)
@@ -280,13 +260,31 @@ StoreError ModelStore::SelectRecords(const message::ParameterMessage& request,
     {
         return failure;
     }
+    return Select(modelClass, condition, table->records, selection);
+}
+
+StoreError ModelStore::Select(const MetaClass* modelClass, const std::shared_ptr<filter::Condition>& condition,
+                              const Records& records, Selection& selection)
+{
     ConditionPlan plan;
-    failure = plan.Compile(modelClass, condition);
+    StoreError failure = plan.Compile(modelClass, condition);
     if (failure.Failed())
     {
         return failure;
     }
-    return Select(table->records, plan, selection);
+    for (const auto& [key, record] : records)
+    {
+        if (plan.Matches(*record, failure))
+        {
+            selection.emplace_back(key, record);
+        }
+        else if (failure.Failed())
+        {
+            selection.clear();
+            return failure;
+        }
+    }
+    return {};
 }
 
 std::shared_ptr<Object> ModelStore::Create(const message::CreateMessage& request)

@@ -58,6 +58,8 @@ class ModelStore
 public:
     // Matching records with their keys, in key order.
     using Selection = std::vector<std::pair<std::int64_t, std::shared_ptr<net::object::Object>>>;
+    // Records of one class by primary key.
+    using Records = std::map<std::int64_t, std::shared_ptr<net::object::Object>>;
 
     // The answer to a CRUD request (its request id copied from the request), or null when the message is
     // not a CRUD request. Called on one thread only.
@@ -66,6 +68,14 @@ public:
     // Every CRUD request class under its class alone (any model class), each needing a login. False when
     // the table refused one.
     [[nodiscard]] bool RegisterHandlers(HandlerTable& table);
+
+    // The selection step of search, count, set-by and delete-by, for any records of the class (a Model or
+    // not): the condition compiled against the class, then the records that meet it appended in key order.
+    // Refused as ConditionPlan refuses a condition, or with 7 when a record cannot be evaluated; the
+    // selection is then left empty.
+    static StoreError Select(const net::object::MetaClass* modelClass,
+                             const std::shared_ptr<client::core::model::manager::filter::Condition>& condition,
+                             const Records& records, Selection& selection);
 
     // The order, offset and limit step of Search, for any selection of records of the class: sorted stably
     // by the order (none: left in key order), then limit records from offset kept. Refused as Search
@@ -81,7 +91,7 @@ public:
 private:
     struct Table
     {
-        std::map<std::int64_t, std::shared_ptr<net::object::Object>> records;
+        Records records;
         std::int64_t nextKey = 1;
     };
 

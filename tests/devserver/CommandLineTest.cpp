@@ -131,12 +131,63 @@ TEST(CommandLineTest, ApplicationIdsComeFromFilesAndTheEnvironment)
     EXPECT_NE(missing.error.find("/nonexistent/nolva-ids"), std::string::npos);
 }
 
+TEST(CommandLineTest, TheNodeAdministratorIdIsASecretAndTheAuthUrlAFlag)
+{
+    char path[] = "/tmp/nolva-admin-id-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    {
+        std::ofstream file(path);
+        file << "# the node administrator\n  admin-id  \n";
+    }
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        const char* variable;
+        bool ok;
+        const char* adminId;
+    };
+    const Case cases[] = {
+        {"none by default", {}, nullptr, true, ""},
+        {"from a file", {"--node-admin-id-file", path}, nullptr, true, "admin-id"},
+        {"from the environment", {}, " env-admin ", true, "env-admin"},
+        {"two are one too many", {"--node-admin-id-file", path}, "env-admin", false, ""},
+        {"never as a flag value", {"--node-admin-id", "admin-id"}, nullptr, false, ""},
+        {"nor joined to its flag", {"--node-admin-id=admin-id"}, nullptr, false, ""},
+        {"a missing file", {"--node-admin-id-file", "/nonexistent/nolva-admin"}, nullptr, false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const CommandLine line = ParseCommandLine(c.args, "app-id", c.variable);
+        EXPECT_EQ(line.action == CommandLine::Action::kRun, c.ok) << line.error;
+        if (c.ok)
+        {
+            EXPECT_EQ(line.config.m_nodeAdminApplicationId, c.adminId);
+            EXPECT_EQ(line.config.m_applicationIds, std::vector<std::string>{"app-id"});
+        }
+        else
+        {
+            EXPECT_EQ(line.error.find("admin-id\n"), std::string::npos);
+        }
+    }
+    std::remove(path);
+    const CommandLine url = ParseCommandLine({"--node-auth-url", "http://127.0.0.1:8080/auth"}, nullptr);
+    ASSERT_EQ(url.action, CommandLine::Action::kRun) << url.error;
+    EXPECT_EQ(url.config.m_directory.m_authUrl, "http://127.0.0.1:8080/auth");
+    EXPECT_TRUE(ParseCommandLine({}, nullptr).config.m_directory.m_authUrl.empty());
+}
+
 TEST(CommandLineTest, TheHelpSaysWhereApplicationIdsComeFrom)
 {
     const std::string help = HelpText();
     EXPECT_NE(help.find("--app-id-file"), std::string::npos);
     EXPECT_NE(help.find("NOLVA_APP_IDS"), std::string::npos);
     EXPECT_NE(help.find("process lists"), std::string::npos);
+    EXPECT_NE(help.find("--node-admin-id-file"), std::string::npos);
+    EXPECT_NE(help.find("NOLVA_NODE_ADMIN_ID"), std::string::npos);
 }
 
 } // namespace
