@@ -1,13 +1,20 @@
 #include "Values/ComparableWrapperObjectImpl.h"
+#include "Values/EngineValueClasses.h"
 #include "Values/StructWrapperObjects.h"
 
+#include "net/io/msgpack/MessagePackEncoder.h"
+#include "net/object/WrapperObjectImpl.h"
+#include "net/serialization/Serialization.h"
+#include "net/stream/MemoryStream.h"
 #include "support/LogCapture.h"
 #include "support/WireBytes.h"
 
 #include <gtest/gtest.h>
+#include <msgpack/adaptor/check_container_size.hpp>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -15,6 +22,7 @@ namespace
 using namespace nolva::net::object;
 using nolva::test::ExpectBothWays;
 using nolva::test::ExpectEveryPrefixFails;
+using nolva::test::Bytes;
 using nolva::test::FromHex;
 using ObjectPtr = std::shared_ptr<Object>;
 
@@ -214,6 +222,177 @@ TEST(ComparableWrapperObjectImplTest, MetaclassesAndNewInstances)
         const auto decoded = nolva::test::Decode(FromHex(h.hex));
         EXPECT_FALSE(decoded.ok && decoded.object != nullptr);
     }
+}
+
+// Every container wrapper refuses a count its bytes cannot hold before it makes room: under the sanitizer a
+// reservation of 2^31 elements would end the test.
+TEST(ComparableWrapperObjectImplTest, HugeCountsInEveryContainerWrapper)
+{
+    BuildEngineValueClasses();
+    nolva::test::LogCapture capture;
+    std::vector<std::int32_t> containers{-40, -41, -42, -43, -44, -45, -46, -47, -48, -49, -80, -81, -82, -83, -84,
+                                         -50, -51, -52, -53, -54, -55};
+    for (std::int32_t id = -79; id <= -60; ++id)
+    {
+        containers.push_back(id);
+    }
+    std::vector<std::string> hostile;
+    for (std::int32_t id : containers)
+    {
+        const bool isMap = id >= -79 && id <= -60;
+        const std::string head = "d6 0f " + nolva::test::IdHex(id) + " 91 " + (isMap ? "df " : "dd ");
+        for (const char* count : {"7f ff ff ff", "80 00 00 00", "ff ff ff ff", "00 01 00 00"})
+        {
+            hostile.push_back(head + count + " 01 02 03");
+        }
+    }
+    ASSERT_EQ(hostile.size(), 41u * 4);
+    for (const std::string& hex : hostile)
+    {
+        SCOPED_TRACE(hex);
+        const auto decoded = nolva::test::Decode(FromHex(hex));
+        EXPECT_FALSE(decoded.ok);
+        EXPECT_EQ(decoded.object, nullptr);
+    }
+}
+
+// Containers of objects, in any mix, count towards the object stream's depth limit of 64, on both sides.
+TEST(ComparableWrapperObjectImplTest, NestedContainersStopAtTheDepthLimit)
+{
+    BuildEngineValueClasses();
+    using Wrap = std::function<ObjectPtr(ObjectPtr)>;
+    const Wrap inArray = [](ObjectPtr inner) {
+        return std::make_shared<Wrapper<TArray<ObjectPtr>, -46>>(TArray<ObjectPtr>{std::move(inner)});
+    };
+    const Wrap inIntMap = [](ObjectPtr inner) {
+        TMap<int, ObjectPtr> map;
+        map.Add(1, std::move(inner));
+        return std::make_shared<Wrapper<TMap<int, ObjectPtr>, -66>>(map);
+    };
+    const Wrap inNameMap = [](ObjectPtr inner) {
+        TMap<FString, ObjectPtr> map;
+        map.Add(FString(u"k"), std::move(inner));
+        return std::make_shared<Wrapper<TMap<FString, ObjectPtr>, -76>>(map);
+    };
+    const Wrap inVector = [](ObjectPtr inner) { return std::make_shared<ObjectVectorObject>(ObjectVector{std::move(inner)}); };
+    const Wrap inObjectMap = [](ObjectPtr inner) {
+        ObjectMap map;
+        map.emplace(std::make_shared<Wrapper<FString, -33>>(FString(u"k")), std::move(inner));
+        return std::make_shared<ObjectMapObject>(std::move(map));
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Wrap> cycle; // the containers from the outside in, repeated
+        std::string oneMoreLevel; // a header that wraps one more level around the whole
+    };
+    const Case cases[] = {
+        {"-46 in -46", {inArray}, "d6 0f ff ff ff d2 91 91"},
+        {"-66 in -66", {inIntMap}, "d6 0f ff ff ff be 91 81 01"},
+        {"-76 in -76", {inNameMap}, "d6 0f ff ff ff b4 91 81 a1 6b"},
+        {"-46, -17, -66, -20, -76", {inArray, inVector, inIntMap, inObjectMap, inNameMap}, "d6 10 ff ff ff ef 91"},
+    };
+    nolva::test::LogCapture capture;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (int depth : {63, 64, 65})
+        {
+            SCOPED_TRACE(depth);
+            // The innermost level holds an FTextObject array: a wire object element is one level more.
+            ObjectPtr object = std::make_shared<Wrapper<TArray<FTextObject>, -80>>(TArray<FTextObject>{});
+            for (int level = depth - 1; level >= 1; --level)
+            {
+                object = c.cycle[static_cast<std::size_t>(level - 1) % c.cycle.size()](object);
+            }
+            Bytes bytes;
+            capture.Clear();
+            EXPECT_EQ(nolva::test::Encode(object.get(), bytes), depth <= 64);
+            EXPECT_EQ(capture.Count("nested deeper than 64"), depth <= 64 ? 0u : 1u);
+            if (depth == 64)
+            {
+                EXPECT_NE(nolva::test::Decode(bytes).object, nullptr);
+                const Bytes deeper = FromHex(c.oneMoreLevel + " " + nolva::test::ToHex(bytes));
+                const auto decoded = nolva::test::Decode(deeper);
+                EXPECT_FALSE(decoded.ok);
+                EXPECT_EQ(decoded.object, nullptr);
+            }
+        }
+    }
+    // The bomb of the same header repeated fails as cleanly as the message one level too deep.
+    std::string bomb;
+    for (int i = 0; i < 500; ++i)
+    {
+        bomb += "d6 0f ff ff ff d2 91 91 ";
+    }
+    capture.Clear();
+    const auto decoded = nolva::test::Decode(FromHex(bomb + "90"));
+    EXPECT_FALSE(decoded.ok);
+    EXPECT_EQ(decoded.object, nullptr);
+    EXPECT_EQ(capture.Count("nested deeper than 64"), 1u);
+}
+
+// Stands in for a string longer than 4 GiB, which msgpack-c refuses by throwing.
+class OverflowingEncoder final : public nolva::net::io::msgpack::MessagePackEncoder
+{
+public:
+    bool WriteString(const std::string&) override { return Raise(); }
+    bool WriteString(const char*, std::uint32_t) override { return Raise(); }
+    int raised = 0;
+
+private:
+    bool Raise()
+    {
+        ++raised;
+        throw msgpack::container_size_overflow("container size overflow");
+    }
+};
+
+// An engine string too long for the wire, wherever it sits, is a failed write and nothing escapes; the
+// writer's depth is unwound, so the next write reaches the full depth again.
+TEST(ComparableWrapperObjectImplTest, AStringTooLongForTheWireIsAFailedWrite)
+{
+    BuildEngineValueClasses();
+    const FString text(u"too long");
+    TMap<FString, FString> names;
+    names.Add(text, text);
+    TMap<int, FString> numbered;
+    numbered.Add(1, text);
+    const ObjectPtr string = std::make_shared<Wrapper<FString, -33>>(text);
+    struct Case
+    {
+        const char* name;
+        ObjectPtr object;
+    };
+    const Case cases[] = {
+        {"-33", string},
+        {"-47", std::make_shared<Wrapper<TArray<FString>, -47>>(TArray<FString>{text})},
+        {"-77 key", std::make_shared<Wrapper<TMap<FString, FString>, -77>>(names)},
+        {"-67 value", std::make_shared<Wrapper<TMap<int, FString>, -67>>(numbered)},
+        {"-54", std::make_shared<Wrapper<TSet<FString>, -54>>(TSet<FString>{text})},
+        {"-34", std::make_shared<FTextObject>(FText::FromString(text))},
+        {"-80", std::make_shared<Wrapper<TArray<FTextObject>, -80>>(TArray<FTextObject>{FTextObject(FText::FromString(text))})},
+        {"-33 in a -46 in a -17", std::make_shared<ObjectVectorObject>(ObjectVector{
+                                      std::make_shared<Wrapper<TArray<ObjectPtr>, -46>>(TArray<ObjectPtr>{string})})},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        nolva::net::stream::MemoryStream stream(64);
+        OverflowingEncoder encoder;
+        encoder.SetStream(&stream);
+        bool written = true;
+        EXPECT_NO_THROW(written = nolva::net::serialization::Serialize(encoder, c.object->GetMetaClass(), c.object.get()));
+        EXPECT_FALSE(written);
+        EXPECT_EQ(encoder.raised, 1);
+    }
+    ObjectPtr deep = std::make_shared<Wrapper<TArray<ObjectPtr>, -46>>();
+    for (int level = 2; level <= 64; ++level)
+    {
+        deep = std::make_shared<Wrapper<TArray<ObjectPtr>, -46>>(TArray<ObjectPtr>{deep});
+    }
+    Bytes bytes;
+    EXPECT_TRUE(nolva::test::Encode(deep.get(), bytes));
 }
 
 } // namespace
