@@ -359,9 +359,12 @@ TEST(ComparableWrapperObjectImplTest, HugeCountsInEveryContainerWrapper)
     for (const std::string& hex : hostile)
     {
         SCOPED_TRACE(hex);
-        const auto decoded = nolva::test::Decode(FromHex(hex));
-        EXPECT_FALSE(decoded.ok);
-        EXPECT_EQ(decoded.object, nullptr);
+        for (const auto& decoded : {nolva::test::DecodeWith<nolva::net::io::msgpack::MessagePackDecoder>(FromHex(hex)),
+                                    nolva::test::DecodeWith<nolva::test::InterfaceDecoder>(FromHex(hex))})
+        {
+            EXPECT_FALSE(decoded.ok);
+            EXPECT_EQ(decoded.object, nullptr);
+        }
     }
 }
 
