@@ -16,6 +16,8 @@
 #include "net/serialization/SerializationManager.h"
 #include "net/stream/MemoryStream.h"
 
+#include "ObjectStreamRuns.h"
+
 #include <benchmark/benchmark.h>
 #include <msgpack.hpp>
 
@@ -29,28 +31,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-// ---- allocation counting ----------------------------------------------------------------------------------
-
-namespace
-{
-std::atomic<long long> g_allocations{0};
-}
-
-[[gnu::noinline]] void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-    {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new[](std::size_t size) { return ::operator new(size); }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace nolva::bench
 {
@@ -274,82 +254,13 @@ std::vector<Case>& Cases()
     return cases;
 }
 
-std::vector<char> EncodeOurs(const Object& object)
-{
-    MemoryStream stream(2048);
-    net::io::msgpack::MessagePackEncoder encoder;
-    encoder.SetStream(&stream);
-    if (!serialization::Serialize(encoder, object.GetMetaClass(), &object))
-    {
-        std::fprintf(stderr, "encoding failed\n");
-        std::abort();
-    }
-    std::vector<char> bytes(stream.Available());
-    stream.Read(bytes.data(), bytes.size());
-    return bytes;
-}
-
 // ---- the benchmarks ---------------------------------------------------------------------------------------
 
-void SetCounters(benchmark::State& state, long long allocations, std::size_t bytes)
-{
-    const auto iterations = static_cast<double>(state.iterations());
-    state.counters["allocs/msg"] = static_cast<double>(allocations) / iterations;
-    state.counters["bytes/msg"] = static_cast<double>(bytes);
-}
+void EncodeOursBench(benchmark::State& state, const Case* c) { RunEncode(state, *c->object, 2048); }
 
-void EncodeOursBench(benchmark::State& state, const Case* c)
-{
-    MemoryStream stream(2048);
-    std::size_t bytes = 0;
-    const long long before = g_allocations.load();
-    for (auto _ : state)
-    {
-        stream.Clear();
-        net::io::msgpack::MessagePackEncoder encoder;
-        encoder.SetStream(&stream);
-        benchmark::DoNotOptimize(
-            serialization::Serialize(encoder, c->object->GetMetaClass(), c->object.get()));
-        bytes = stream.Available();
-    }
-    SetCounters(state, g_allocations.load() - before, bytes);
-}
+void EncodeBaselineBench(benchmark::State& state, const Case* c) { RunPack(state, c->pack, 2048); }
 
-void EncodeBaselineBench(benchmark::State& state, const Case* c)
-{
-    msgpack::sbuffer buffer(2048);
-    const long long before = g_allocations.load();
-    for (auto _ : state)
-    {
-        buffer.clear();
-        c->pack(buffer);
-        benchmark::DoNotOptimize(buffer.data());
-    }
-    SetCounters(state, g_allocations.load() - before, buffer.size());
-}
-
-void DecodeOursBench(benchmark::State& state, const Case* c)
-{
-    const std::vector<char> bytes = EncodeOurs(*c->object);
-    MemoryStream stream(bytes.size());
-    stream.Write(bytes.data(), bytes.size());
-    const long long before = g_allocations.load();
-    for (auto _ : state)
-    {
-        stream.SetReadPosition(0);
-        net::io::msgpack::MessagePackDecoder decoder;
-        decoder.SetStream(&stream);
-        Object* object = nullptr;
-        if (!serialization::Deserialize(decoder, MetaClassT<Object>::GetInstance(), object))
-        {
-            state.SkipWithError("decoding failed");
-            break;
-        }
-        benchmark::DoNotOptimize(object);
-        delete object;
-    }
-    SetCounters(state, g_allocations.load() - before, bytes.size());
-}
+void DecodeOursBench(benchmark::State& state, const Case* c) { RunDecode(state, *c->object, ReadAs::kRaw); }
 
 void DecodeFloorBench(benchmark::State& state, const Case* c)
 {
@@ -378,17 +289,6 @@ void DecodeBaselineBench(benchmark::State& state, const Case* c)
 
 // ---- the ratio table --------------------------------------------------------------------------------------
 
-struct Row
-{
-    double ours = 0;
-    double baseline = 0;
-    double oursAllocs = 0;
-    double baselineAllocs = 0;
-    double bytes = 0;
-    double baselineBytes = 0;
-    double floor = 0;
-};
-
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -399,36 +299,12 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
         {
-            // With repetitions the median stands for the case; it comes after the single runs.
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median))
+            if (!IsTableRun(run))
             {
                 continue;
             }
-            // Names are "<operation>/<case>/<ours|baseline>".
-            const std::string& name = run.run_name.function_name;
-            const auto last = name.rfind('/');
-            Row& row = m_rows[name.substr(0, last)];
-            const double time = run.GetAdjustedRealTime();
-            const double allocs = run.counters.at("allocs/msg");
-            const double bytes = run.counters.at("bytes/msg");
-            const std::string variant = name.substr(last + 1);
-            if (variant == "ours")
-            {
-                row.ours = time;
-                row.oursAllocs = allocs;
-                row.bytes = bytes;
-            }
-            else if (variant == "floor")
-            {
-                row.floor = time;
-            }
-            else
-            {
-                row.baseline = time;
-                row.baselineAllocs = allocs;
-                row.baselineBytes = bytes;
-            }
+            // Names are "<operation>/<case>/<ours|baseline|floor>".
+            FileRun(m_rows, run);
         }
     }
 
@@ -455,7 +331,7 @@ public:
     }
 
 private:
-    std::map<std::string, Row> m_rows;
+    std::map<std::string, RatioRow> m_rows;
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace
@@ -291,6 +292,82 @@ TEST(EngineContainerSerializersTest, ContainersOfObjects)
     EXPECT_FALSE(ReadHex("91 " + bomb + "90", deep));
     EXPECT_EQ(deep.Num(), 0);
     EXPECT_TRUE(capture.Contains("nested deeper than 64"));
+}
+
+// An encoder that is not exactly the MessagePack encoder: every value goes through the interface.
+class SubclassEncoder final : public io::msgpack::MessagePackEncoder
+{
+};
+
+template <class X>
+Bytes WriteThroughSubclass(const X& value)
+{
+    DynamicSerializerImpl<X> serializer;
+    SubclassEncoder encoder;
+    stream::MemoryStream stream(8);
+    encoder.SetStream(&stream);
+    EXPECT_TRUE(serializer.Serialize(encoder, nullptr, &value));
+    Bytes bytes(stream.Available());
+    stream.Read(reinterpret_cast<char*>(bytes.data()), bytes.size());
+    return bytes;
+}
+
+// Runs of numbers and short ASCII strings are written in place in one step; the bytes are those of the
+// value-by-value path through the interface, and read back to the same values.
+TEST(EngineContainerSerializersTest, EveryWritePathGivesTheSameBytes)
+{
+    struct PathCase
+    {
+        std::string name;
+        std::function<void()> verify;
+    };
+    const auto paths = [](auto value) {
+        return [value] {
+            using X = decltype(value);
+            const Bytes inPlace = nolva::test::WriteValue(value, true);
+            EXPECT_EQ(ToHex(inPlace), ToHex(nolva::test::WriteValue(value, false)));
+            EXPECT_EQ(ToHex(inPlace), ToHex(WriteThroughSubclass(value)));
+            X back;
+            void* target = &back;
+            EXPECT_TRUE(nolva::test::ReadValue<X>(inPlace, target));
+            EXPECT_EQ(ToHex(nolva::test::WriteValue(back, true)), ToHex(inPlace));
+        };
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto text = [](std::size_t n, char16_t c) { return FString(std::u16string(n, c).c_str()); };
+    const PathCase cases[] = {
+        {"no vectors", paths(TArray<FVector>{})},
+        {"doubles of every kind", paths(TArray<FVector>{FVector(-0.0, nan, inf), FVector(1e300, -1e-300, 3)})},
+        {"floats", paths(TArray<FVector3f>{FVector3f(1.5f, -0.0f, 1e30f)})},
+        {"rotators", paths(TArray<FRotator>{FRotator(10, 20, 30), FRotator(-1, -2, -3)})},
+        {"float rotators", paths(TArray<FRotator3f>{FRotator3f(1, 2, 3)})},
+        {"quaternions W first", paths(TArray<FQuat>{FQuat(0.1, 0.2, 0.3, 0.9)})},
+        {"float quaternions", paths(TArray<FQuat4f>{FQuat4f(1, 2, 3, 4), FQuat4f(-1, -2, -3, -4)})},
+        {"17 vectors (array 16 header)", paths(TArray<FVector>(std::vector<FVector>(17, FVector(1, 2, 3)).data(), 17))},
+        {"strings of every path",
+         paths(TArray<FString>{FString(), FString(u"a"), text(31, u'x'), text(32, u'y'), text(255, u'z'), text(256, u'w'),
+                               text(257, u'v'), FString(u"caf\u00e9"), FString(u"\U0001F600"), FString(u"\u007f"),
+                               FString(u"a\u0080b")})},
+        {"a string with a NUL inside", paths(TArray<FString>{FString(u"ab\0cd", 5), FString(u"\0", 1)})},
+        {"one string", paths(text(40, u'q'))},
+        {"one vector", paths(FVector(-0.0, nan, 1e300))},
+        {"one float rotator", paths(FRotator3f(1, -2, 3))},
+        {"a map of vectors", paths([] {
+             TMap<FString, FVector> map;
+             map.Add(FString(u"a"), FVector(1, 2, 3));
+             map.Add(FString(u"\u00e9"), FVector(4, 5, 6));
+             return map;
+         }())},
+    };
+    for (const PathCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.verify();
+    }
+    // The NUL ends the text on every path.
+    EXPECT_EQ(ToHex(nolva::test::WriteValue(FString(u"ab\0cd", 5), true)), "a2 61 62");
+    EXPECT_EQ(ToHex(nolva::test::WriteValue(FString(u"ab\0cd", 5), false)), "a2 61 62");
 }
 
 } // namespace

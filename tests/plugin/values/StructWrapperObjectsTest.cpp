@@ -9,6 +9,7 @@
 #include "net/stream/MemoryStream.h"
 #include "support/LogCapture.h"
 #include "support/WireBytes.h"
+#include "support/WirePaths.h"
 
 #include <gtest/gtest.h>
 
@@ -25,68 +26,10 @@ using nolva::test::ToHex;
 using ObjectPtr = std::shared_ptr<Object>;
 namespace msgpack = nolva::net::io::msgpack;
 
-// Subclasses make the object stream leave its direct MessagePack path for the Encoder and Decoder interfaces.
-class InterfaceEncoder final : public msgpack::MessagePackEncoder
-{
-};
-class InterfaceDecoder final : public msgpack::MessagePackDecoder
-{
-};
-
-template <class E>
-std::string EncodeWith(const Object& object)
-{
-    nolva::net::stream::MemoryStream stream(64);
-    E encoder;
-    encoder.SetStream(&stream);
-    EXPECT_TRUE(nolva::net::serialization::Serialize(encoder, object.GetMetaClass(), &object));
-    return ToHex(Bytes(stream.Data(), stream.Data() + stream.Size()));
-}
-
-template <class D>
-nolva::test::Decoded DecodeWith(const Bytes& bytes)
-{
-    nolva::net::stream::MemoryStream stream(bytes.size() + 1);
-    stream.Append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    D decoder;
-    decoder.SetStream(&stream);
-    Object* object = nullptr;
-    nolva::test::Decoded result;
-    result.ok = nolva::net::serialization::Deserialize(decoder, MetaClassT<Object>::GetInstance(), object);
-    result.object.reset(object);
-    result.remaining = stream.Available();
-    return result;
-}
-
-// Writes through both paths, reads through both, and hands each object read to the row's own check.
-void ExpectBothPaths(const Object& written, const std::string& hex, const std::function<void(const Object&)>& matches)
-{
-    EXPECT_EQ(EncodeWith<msgpack::MessagePackEncoder>(written), nolva::test::NormalHex(hex));
-    EXPECT_EQ(EncodeWith<InterfaceEncoder>(written), nolva::test::NormalHex(hex));
-    for (const auto& read : {DecodeWith<msgpack::MessagePackDecoder>(FromHex(hex)), DecodeWith<InterfaceDecoder>(FromHex(hex))})
-    {
-        ASSERT_TRUE(read.ok);
-        ASSERT_NE(read.object, nullptr);
-        EXPECT_EQ(read.remaining, 0u);
-        EXPECT_EQ(read.object->GetMetaClass(), written.GetMetaClass());
-        matches(*read.object);
-    }
-}
-
-// Every cut-short body fails on both reading paths.
-void ExpectEveryPrefixFailsBothPaths(const Bytes& whole)
-{
-    for (std::size_t length = 0; length < whole.size(); ++length)
-    {
-        SCOPED_TRACE("cut to " + std::to_string(length) + " bytes");
-        const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
-        for (const auto& read : {DecodeWith<msgpack::MessagePackDecoder>(cut), DecodeWith<InterfaceDecoder>(cut)})
-        {
-            EXPECT_FALSE(read.ok);
-            EXPECT_EQ(read.object, nullptr);
-        }
-    }
-}
+using nolva::test::DecodeWith;
+using nolva::test::ExpectBothPaths;
+using nolva::test::ExpectEveryPrefixFailsBothPaths;
+using nolva::test::InterfaceDecoder;
 
 using TextArray = ComparableWrapperObjectImpl<TArray<FTextObject>, -80>;
 using Transform3fArray = ComparableWrapperObjectImpl<TArray<FTransform3fObject>, -49>;

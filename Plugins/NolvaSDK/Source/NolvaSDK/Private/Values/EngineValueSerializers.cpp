@@ -1,6 +1,7 @@
 // The single engine values on the wire.
 #include "Values/EngineValueSerializers.h"
 
+#include "Values/MessagePackInPlace.h"
 #include "net/object/MetaClassT.h"
 
 #include <string>
@@ -79,6 +80,16 @@ template <class X>
 bool SerializeThree(io::Encoder& encoder, const void* value)
 {
     const auto [a, b, c] = Components(*static_cast<const X*>(value));
+    if (stream::MemoryStream* memory = InPlaceMemory(encoder))
+    {
+        char* const start = memory->Prepare(3 * 9);
+        char* p = start;
+        p += PutNumber(p, a);
+        p += PutNumber(p, b);
+        p += PutNumber(p, c);
+        memory->Commit(static_cast<std::size_t>(p - start));
+        return true;
+    }
     return WriteThree(encoder, a, b, c);
 }
 
@@ -92,20 +103,120 @@ bool DeserializeThree(io::Decoder& decoder, void*& value)
 // UTF-8 up to its first NUL, as engine text.
 FString FromUtf8(const std::string& bytes) { return FString(FUTF8ToTCHAR(bytes.c_str()).Get()); }
 
+// The longest text that goes out or comes in without the engine's conversion.
+constexpr int32 kShortText = 256;
+
+// Copies the code units as bytes; true when all were ASCII and none NUL. Branch-free, so that it vectorizes:
+// a NUL turns into 0xffff when one is taken, so one OR finds both NUL and what is not ASCII.
+bool NarrowAscii(const TCHAR* chars, int32 length, char* out)
+{
+    TCHAR any = 0;
+    for (int32 i = 0; i < length; ++i)
+    {
+        out[i] = static_cast<char>(chars[i]);
+        any |= static_cast<TCHAR>(chars[i] | static_cast<TCHAR>(chars[i] - 1));
+    }
+    return any < 0x80;
+}
+
+// Short ASCII text without NUL, the common case, is converted on the stack: the same text as FromUtf8.
+// False, with the target untouched, for anything else.
+bool AssignShortAscii(const std::string& bytes, FString& target)
+{
+    const std::size_t length = bytes.size();
+    if (length > static_cast<std::size_t>(kShortText))
+    {
+        return false;
+    }
+    // As on the way out: a NUL turns into 0xff when one is taken.
+    unsigned char any = 0;
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        any |= static_cast<unsigned char>(byte | static_cast<unsigned char>(byte - 1));
+    }
+    if (any >= 0x80)
+    {
+        return false;
+    }
+    TCHAR wide[kShortText];
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        wide[i] = static_cast<TCHAR>(bytes[i]);
+    }
+    target = length == 0 ? FString() : FString(wide, static_cast<int32>(length));
+    return true;
+}
+
 } // namespace
+
+bool WriteShortAsciiInPlace(stream::MemoryStream& memory, const FString& value)
+{
+    const int32 length = value.Len();
+    if (length > kShortText)
+    {
+        return false;
+    }
+    // Narrowed into the prepared bytes first; they count only once committed.
+    const auto n = static_cast<std::uint32_t>(length);
+    char* p = memory.Prepare(std::size_t{5} + n);
+    const std::size_t header = io::msgpack::detail::PutHeader(p, n, 0xa0, 32, 0xd9, 0xda, 0xdb);
+    if (!NarrowAscii(*value, length, p + header))
+    {
+        return false;
+    }
+    memory.Commit(header + n);
+    return true;
+}
 
 bool WriteFString(io::Encoder& encoder, const FString& value)
 {
-    const FTCHARToUTF8 converted(*value, value.Len());
+    // Short ASCII text without NUL, the common case, is its own UTF-8: it goes out in place, or from the
+    // stack, without a conversion buffer or a copy on the heap. What is not ASCII is converted below.
+    const TCHAR* chars = *value;
+    const int32 length = value.Len();
+    if (length <= kShortText)
+    {
+        if (stream::MemoryStream* memory = InPlaceMemory(encoder))
+        {
+            if (WriteShortAsciiInPlace(*memory, value))
+            {
+                return true;
+            }
+        }
+        else
+        {
+            char ascii[kShortText];
+            if (NarrowAscii(chars, length, ascii))
+            {
+                return encoder.WriteString(ascii, static_cast<std::uint32_t>(length));
+            }
+        }
+    }
+    const FTCHARToUTF8 converted(chars, length);
     // Up to the first NUL: an embedded NUL ends the text on the wire.
     return encoder.WriteString(std::string(converted.Get()));
 }
 
 bool ReadFString(io::Decoder& decoder, FString& target)
 {
-    std::string bytes;
+    // One buffer per thread for the UTF-8 bytes, so that a string read costs only the engine string it
+    // becomes; a large one is let go after use, so a peer cannot make a thread keep it.
+    constexpr std::size_t kKeptBufferBytes = 4096;
+    thread_local std::string bytes;
     const bool ok = decoder.ReadString(bytes);
-    target = FromUtf8(ok ? bytes : std::string());
+    if (!ok)
+    {
+        bytes.clear();
+    }
+    if (!AssignShortAscii(bytes, target))
+    {
+        target = FromUtf8(bytes);
+    }
+    if (bytes.capacity() > kKeptBufferBytes)
+    {
+        std::string().swap(bytes);
+    }
     return ok;
 }
 

@@ -16,7 +16,7 @@ struct FNolvaRoom
     int32 Id = 0;
     int32 Capacity = 0;
     int32 MemberCount = 0;
-    bool IsJoinable = false;
+    bool IsJoinable = true;
     int32 State = 0;
     FString Name;
     FString Password;

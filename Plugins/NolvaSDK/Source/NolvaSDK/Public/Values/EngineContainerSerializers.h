@@ -11,6 +11,7 @@
 #include "net/serialization/serializer/DynamicSerializerImpl.h"
 
 #include <cstddef>
+#include <optional>
 
 namespace nolva::net::serialization::serializer
 {
@@ -62,6 +63,23 @@ bool Read(io::Decoder& decoder, X& value)
     void* target = &value;
     return DynamicSerializerImpl<X>().Deserialize(decoder, nullptr, target);
 }
+
+// Arrays of vectors, rotators and quaternions: numbers only, written as one run where the encoder allows.
+template <class E>
+inline constexpr bool kNumberRunElement =
+    object::engine_names::kIsOneOf<E, FVector3f, FRotator3f, FVector, FRotator, FQuat4f, FQuat>;
+
+// The array header and every element's components, in place in one step, when the encoder is exactly the
+// MessagePack encoder over a memory stream: the bytes the element-by-element path gives. False, with
+// nothing written, for any other encoder, which then gets each value through its interface.
+template <class E>
+    requires kNumberRunElement<E>
+bool WriteNumberRun(io::Encoder& encoder, const E* elements, std::int32_t count);
+
+// An array of strings, when the encoder is exactly the MessagePack encoder over a memory stream: the header
+// and each short ASCII string in place, any other string through WriteFString. The result of the write, or
+// nothing (and nothing written) for any other encoder.
+std::optional<bool> WriteStringRun(io::Encoder& encoder, const FString* strings, std::int32_t count);
 
 // Refuses a count that no stream of the bytes left could hold.
 inline bool CountFits(io::Decoder& decoder, std::int32_t count, std::size_t bytesPerEntry)
@@ -122,7 +140,22 @@ class DynamicSerializerImpl<TArray<E>> : public DynamicSerializer
 public:
     bool Serialize(io::Encoder& encoder, const object::MetaClass*, const void* value) override
     {
-        return WriteElements(encoder, *static_cast<const TArray<E>*>(value));
+        const TArray<E>& elements = *static_cast<const TArray<E>*>(value);
+        if constexpr (engine_elements::kNumberRunElement<E>)
+        {
+            if (engine_elements::WriteNumberRun(encoder, elements.GetData(), elements.Num()))
+            {
+                return true;
+            }
+        }
+        if constexpr (std::is_same_v<E, FString>)
+        {
+            if (const std::optional<bool> written = engine_elements::WriteStringRun(encoder, elements.GetData(), elements.Num()))
+            {
+                return *written;
+            }
+        }
+        return WriteElements(encoder, elements);
     }
     bool Deserialize(io::Decoder& decoder, const object::MetaClass*, void*& value) override
     {
