@@ -22,6 +22,8 @@
 #include "client/match/room/message/MatchRoomKickMessage.h"
 #include "client/match/room/message/MatchRoomKickNotification.h"
 #include "client/match/room/message/MatchRoomKickResponse.h"
+#include "client/match/room/model/MatchRoom.h"
+#include "client/match/room/model/MatchRoomMember.h"
 #include "client/room/error/RoomErrorCode.h"
 #include "client/room/message/RoomCreateMessage.h"
 #include "client/room/message/RoomCreateResponse.h"
@@ -412,9 +414,14 @@ bool RoomService::RegisterHandlers(HandlerTable& table)
         const std::optional<std::int32_t> requestId = RequestIdOf(*message);
         return requestId ? MakeFailure(*message, *requestId, codes::IncorrectMessageType) : nullptr;
     };
+    // The match-room classes the served ones derive from are no rooms of this server either: without
+    // these keys their requests would reach the record store, which would keep rooms of its own.
+    const MetaClass* parameters[] = {room, member,
+                                     MetaClassT<client::match::room::model::MatchRoom>::GetInstance(),
+                                     MetaClassT<client::match::room::model::MatchRoomMember>::GetInstance()};
     for (const MetaClass* request : requests)
     {
-        for (const MetaClass* parameter : {room, member})
+        for (const MetaClass* parameter : parameters)
         {
             const bool served =
                 parameter == (request == MetaClassT<RoomSetMemberMessage>::GetInstance() ? member : room) &&

@@ -6,11 +6,13 @@
 
 #include "client/core/error/StandardErrorCode.h"
 #include "client/core/message/CreateFailedResponse.h"
+#include "client/core/message/CreateMessage.h"
 #include "client/core/message/DeleteFailedResponse.h"
 #include "client/core/message/DeleteMessage.h"
 #include "client/core/message/GetCountResponse.h"
 #include "client/core/message/GetMessage_.h"
 #include "client/core/message/GetResponse.h"
+#include "client/core/message/SearchMessage.h"
 #include "client/core/message/SearchResponse.h"
 #include "client/core/message/SetFailedResponse.h"
 #include "client/core/model/manager/filter/builder/ConditionBuilder.h"
@@ -20,6 +22,8 @@
 #include "client/match/room/message/MatchRoomKickFailedResponse.h"
 #include "client/match/room/model/CustomizableMatchRoom.h"
 #include "client/match/room/model/CustomizableMatchRoomMember.h"
+#include "client/match/room/model/MatchRoom.h"
+#include "client/match/room/model/MatchRoomMember.h"
 #include "client/room/error/RoomErrorCode.h"
 #include "client/room/message/RoomCreateMessage.h"
 #include "client/room/message/RoomDeleteNotification.h"
@@ -1056,6 +1060,71 @@ TEST_P(RoomClientsTest, ARandomJoinThatARacingJoinOutranGetsRoomFull)
     ExpectOutside(B());
     EXPECT_EQ(B().events, std::vector<std::string>{});
     ExpectInStep(roomId, {&A(), &C()}, &A());
+}
+
+TEST_P(RoomClientsTest, AClientOfOtherRoomClassesGetsEightAndTheServerKeepsNothing)
+{
+    // The match-room classes the customizable ones derive from: no room of theirs exists on this server, in
+    // the room service or in the record store.
+    const auto plain = std::make_shared<client::match::MatchRoomClient>(
+        MetaClassT<client::match::room::model::MatchRoom>::GetInstance(),
+        MetaClassT<client::match::room::model::MatchRoomMember>::GetInstance());
+    plain->Initialize(A().client->channel, A().client->requests);
+    const std::int64_t roomId = NewRoom(B());
+    auto search = std::make_shared<core_message::SearchMessage>(plain->GetModelClass());
+    search->m_limit = 10;
+    auto create = std::make_shared<core_message::CreateMessage>(plain->GetModelClass());
+    create->m_properties = {{"m_capacity", ToObject(8)}, {"m_isJoinable", ToObject(true)}};
+    const auto failed = [](auto outcome) { return outcome.response == nullptr ? outcome.code : 0; };
+    struct Case
+    {
+        const char* name;
+        std::function<std::int32_t()> send;
+    };
+    const Case cases[] = {
+        {"create room",
+         [&]
+         {
+             return failed(Call<core_message::CreateResponse>(
+                 [&](auto onSuccess, auto onFailure)
+                 { plain->CreateRoom(PropertyMap{}, "A", onSuccess, onFailure, {}); }));
+         }},
+        {"join",
+         [&]
+         {
+             return failed(Call<room_message::RoomJoinResponse>(
+                 [&](auto onSuccess, auto onFailure)
+                 { plain->JoinRoom(roomId, "A", onSuccess, onFailure, {}); }));
+         }},
+        {"search joinable",
+         [&]
+         {
+             return failed(Call<core_message::SearchResponse>(
+                 [&](auto onSuccess, auto onFailure)
+                 { plain->SearchJoinableRooms(search, onSuccess, onFailure, {}); }));
+         }},
+        {"count joinable",
+         [&]
+         {
+             return failed(Call<core_message::GetCountResponse>(
+                 [&](auto onSuccess, auto onFailure)
+                 { plain->GetJoinableRoomCount(onSuccess, onFailure, {}); }));
+         }},
+        {"plain create",
+         [&]
+         {
+             return failed(Call<core_message::CreateResponse>(
+                 [&](auto onSuccess, auto onFailure) { plain->Create(create, onSuccess, onFailure, {}); }));
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.send(), codes::IncorrectMessageType);
+    }
+    EXPECT_EQ(plain->GetMatchRoomData()->GetRoom(), nullptr);
+    EXPECT_EQ(m_server->GetStore().Count(plain->GetModelClass()), 0U);
+    EXPECT_EQ(m_server->GetRooms().GetRoomCount(), 1U);
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, RoomClientsTest, ::testing::ValuesIn(kProtocols), ProtocolName);
