@@ -115,11 +115,24 @@ struct Player
     std::shared_ptr<client::core::UID> uid;
     std::shared_ptr<CustomizableMatchRoomClient> rooms;
     std::vector<std::string> events;
-    // Every room an event or answer handed to this player.
-    std::vector<std::shared_ptr<Object>> roomsSeen;
+    // What was wrong with the rooms events and answers handed to this player, checked as they arrived
+    // (the owner's own client later writes what it set into its cached room).
+    std::vector<std::string> roomFaults;
     std::vector<std::shared_ptr<room_message::RoomRelayNotification>> relays;
     std::vector<std::shared_ptr<room_message::RoomDirectRelayNotification>> directRelays;
 
+    void Saw(const std::shared_ptr<Object>& room)
+    {
+        const auto* typed = dynamic_cast<const CustomizableMatchRoom*>(room.get());
+        if (room != nullptr && typed == nullptr)
+        {
+            roomFaults.push_back("a " + room->GetMetaClass()->GetDisplayName());
+        }
+        else if (typed != nullptr && typed->m_password != nullptr)
+        {
+            roomFaults.push_back("room " + std::to_string(typed->m_primaryKey) + " with its password");
+        }
+    }
     std::shared_ptr<CustomizableMatchRoom> Room() const
     {
         return std::dynamic_pointer_cast<CustomizableMatchRoom>(rooms->GetRoomData()->GetRoom());
@@ -223,13 +236,13 @@ protected:
             [p](client::room::RoomCreatedEventArgs args)
             {
                 p->events.push_back("created");
-                p->roomsSeen.push_back(args.room);
+                p->Saw(args.room);
             });
         rooms.AddRoomJoinedHandler(
             [p](client::room::RoomJoinedEventArgs args)
             {
                 p->events.push_back("joined");
-                p->roomsSeen.push_back(args.room);
+                p->Saw(args.room);
             });
         rooms.AddRoomLeftHandler([p](client::room::RoomLeftEventArgs) { p->events.push_back("left"); });
         rooms.AddRoomDeletedHandler([p](client::room::RoomDeletedEventArgs)
@@ -238,7 +251,7 @@ protected:
             [p](client::room::RoomSetEventArgs args)
             {
                 p->events.push_back("set");
-                p->roomsSeen.push_back(args.room);
+                p->Saw(args.room);
             });
         rooms.AddRoomJoinNotificationHandler(
             [this, p](auto args)
@@ -250,7 +263,7 @@ protected:
             [p](auto args)
             {
                 p->events.push_back("set notification");
-                p->roomsSeen.push_back(args.message->m_room);
+                p->Saw(args.message->m_room);
             });
         rooms.AddRoomSetMemberNotificationHandler(
             [this, p](auto args) { p->events.push_back("member " + NameOf(args.message->m_member)); });
@@ -373,7 +386,7 @@ protected:
         {
             for (const auto& room : found.response->m_modelCollection.m_value)
             {
-                player.roomsSeen.push_back(room);
+                player.Saw(room);
                 const auto* typed = dynamic_cast<const CustomizableMatchRoom*>(room.get());
                 ids.push_back(typed != nullptr ? typed->m_primaryKey : -1);
             }
@@ -398,7 +411,7 @@ protected:
         {
             return nullptr;
         }
-        player.roomsSeen.push_back(got.response->m_model);
+        player.Saw(got.response->m_model);
         return std::dynamic_pointer_cast<CustomizableMatchRoom>(got.response->m_model);
     }
     // A few passes, so that the notifications sent after an answer have arrived.
@@ -458,15 +471,7 @@ protected:
         for (const Player& player : m_players)
         {
             SCOPED_TRACE(player.name);
-            for (const auto& room : player.roomsSeen)
-            {
-                if (room != nullptr)
-                {
-                    const auto* typed = dynamic_cast<const CustomizableMatchRoom*>(room.get());
-                    ASSERT_NE(typed, nullptr);
-                    EXPECT_EQ(typed->m_password, nullptr) << "room " << typed->m_primaryKey;
-                }
-            }
+            EXPECT_EQ(player.roomFaults, std::vector<std::string>{});
         }
         E2eTest::TearDown();
     }
@@ -1125,6 +1130,44 @@ TEST_P(RoomClientsTest, AClientOfOtherRoomClassesGetsEightAndTheServerKeepsNothi
     EXPECT_EQ(plain->GetMatchRoomData()->GetRoom(), nullptr);
     EXPECT_EQ(m_server->GetStore().Count(plain->GetModelClass()), 0U);
     EXPECT_EQ(m_server->GetRooms().GetRoomCount(), 1U);
+}
+
+TEST_P(RoomClientsTest, TheOwnerSetsTheRoomsPasswordAndANilOrEmptyOneOpensIt)
+{
+    nolva::test::LogCapture log;
+    const std::int64_t roomId = NewRoom(A(), {{"capacity", ToObject(3)}});
+    struct Case
+    {
+        const char* name;
+        std::shared_ptr<Object> password;
+        const char* tried;
+        std::int32_t code;
+    };
+    // Each row sets the password, then B tries to join with what it tried (and leaves when it got in).
+    const Case cases[] = {
+        {"none yet", nullptr, "", 0},
+        {"set", ToObject(kPassword), "", RoomErrorCode::WrongRoomPassword},
+        {"set, right one", ToObject(kPassword), kPassword, 0},
+        {"set, wrong one", ToObject(kPassword), "opensesamE", RoomErrorCode::WrongRoomPassword},
+        {"nil opens it", nullptr, "", 0},
+        {"set again", ToObject(kPassword), "", RoomErrorCode::WrongRoomPassword},
+        {"empty opens it", ToObject(""), "", 0},
+        {"nil keeps it open", nullptr, "anything", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(SetRoom(A(), roomId, {{"password", c.password}}).response, nullptr);
+        const auto joined = Join(B(), roomId, c.tried);
+        EXPECT_EQ(joined.response != nullptr ? 0 : joined.code, c.code);
+        if (joined.response != nullptr)
+        {
+            ASSERT_NE(Leave(B()).response, nullptr);
+        }
+    }
+    Settle();
+    ExpectInStep(roomId, {&A()}, &A());
+    EXPECT_FALSE(log.Contains(kPassword));
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, RoomClientsTest, ::testing::ValuesIn(kProtocols), ProtocolName);
