@@ -33,6 +33,8 @@
 #include "client/room/message/RoomDirectRelayCulledResponse.h"
 #include "client/room/message/RoomDirectRelayNotification.h"
 #include "client/room/message/RoomDirectRelayResponse.h"
+#include "client/room/message/RoomGetMembersMessage.h"
+#include "client/room/message/RoomGetMembersResponse.h"
 #include "client/room/message/RoomJoinFailedResponse.h"
 #include "client/room/message/RoomJoinNotification.h"
 #include "client/room/message/RoomLeaveFailedResponse.h"

@@ -49,6 +49,30 @@ TEST_P(RoomClientsTest, CreateSearchAndJoinKeepEveryPictureInStep)
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(held->m_memberCount, 3);
     EXPECT_EQ(held->m_name->m_value, "Arena");
+
+    // The server's member list is the clients' map, in join order; a non-member may not read it.
+    const auto members = [&](Player& player)
+    {
+        auto message = std::make_shared<room_message::RoomGetMembersMessage>(RoomClass());
+        message->m_primaryKey = roomId;
+        return Call<room_message::RoomGetMembersResponse>(
+            [&](auto onSuccess, auto onFailure)
+            { player.rooms->GetRoomMembers(message, onSuccess, onFailure, {}); });
+    };
+    const auto listed = members(C());
+    ASSERT_NE(listed.response, nullptr) << "code " << listed.code;
+    std::vector<std::string> names;
+    for (const auto& member : listed.response->m_memberCollection.m_value)
+    {
+        names.push_back(NameOf(member));
+        const auto* typed = dynamic_cast<const CustomizableMatchRoomMember*>(member.get());
+        ASSERT_NE(typed, nullptr);
+        ASSERT_NE(A().MemberOf(typed->m_uid), nullptr);
+        EXPECT_EQ(A().MemberOf(typed->m_uid)->m_primaryKey, typed->m_primaryKey);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C"}));
+    ASSERT_NE(Leave(C()).response, nullptr);
+    EXPECT_EQ(members(C()).code, RoomErrorCode::NotRoomMember);
     EXPECT_FALSE(log.Contains(kPassword));
 }
 
