@@ -1,5 +1,6 @@
 // The kit's demo: starts a development server in this process, then a client that connects to it as a
-// game would, logs in, synchronises its clock, stores a few records and searches them, printing each step.
+// game would, logs in, synchronises its clock, stores a few records and searches them; then a second
+// player connects and the two meet in a room (create, join, a relay each way, leave). Each step prints.
 #include "NodeDemo.h"
 
 #include "client/core/CRUDClient.h"
@@ -14,6 +15,14 @@
 #include "client/ingame/auth/ApplicationIdAuthContext.h"
 #include "client/ingame/network/ConnectionMessageChannelListener.h"
 #include "client/ingame/network/ServerConnection.h"
+#include "client/match/CustomizableMatchRoomClient.h"
+#include "client/match/RegisterMatchClasses.h"
+#include "client/match/room/model/CustomizableMatchRoom.h"
+#include "client/match/room/model/CustomizableMatchRoomMember.h"
+#include "client/room/message/RoomDirectRelayNotification.h"
+#include "client/room/message/RoomJoinNotification.h"
+#include "client/room/message/RoomLeaveNotification.h"
+#include "client/room/message/RoomRelayNotification.h"
 #include "devserver/DevServer.h"
 #include "net/message/ProcessorFactory.h"
 #include "net/object/WrapperObjectImpl.h"
@@ -115,7 +124,13 @@ public:
 
     int Run(const std::string& applicationId)
     {
-        if (!ConnectAndLogIn(applicationId) || !SynchroniseClock() || !StoreScores() || !Search())
+        m_connection = ConnectAndLogIn(applicationId);
+        if (m_connection == nullptr)
+        {
+            return 1;
+        }
+        m_scores->Initialize(m_connection->GetChannel(), m_connection->GetRequestDispatcher());
+        if (!SynchroniseClock() || !StoreScores() || !Search() || !MeetInARoom(applicationId))
         {
             return 1;
         }
@@ -129,9 +144,12 @@ private:
     void Pump()
     {
         m_processor->Process();
-        if (m_connection != nullptr)
+        for (const auto& connection : {m_connection, m_guestConnection, m_connecting})
         {
-            m_connection->Update();
+            if (connection != nullptr)
+            {
+                connection->Update();
+            }
         }
         m_server->Process();
     }
@@ -159,16 +177,18 @@ private:
         std::printf("%-9s failed: %s (%d)\n", step, client::core::error::GetErrorCodeName(code), code);
     }
 
-    // The connection logs in as soon as its channel connects, and is ready once the login is answered.
-    bool ConnectAndLogIn(const std::string& applicationId)
+    // The connection logs in as soon as its channel connects, and is ready once the login is answered;
+    // null when it did not get there.
+    std::shared_ptr<client::ingame::network::ServerConnection>
+    ConnectAndLogIn(const std::string& applicationId)
     {
         const std::uint16_t port = m_server->GetRoomPort(m_protocol.protocol);
         std::printf("connect   %s to 127.0.0.1:%u\n", m_protocol.name, port);
         std::printf("login     on connect, with application-id credentials (a digest of the id and a fresh "
                     "client id; the id itself stays here)\n");
-        m_connection = std::make_shared<client::ingame::network::ServerConnection>();
+        auto connection = std::make_shared<client::ingame::network::ServerConnection>();
         auto listener =
-            std::make_shared<client::ingame::network::ConnectionMessageChannelListener>(m_connection);
+            std::make_shared<client::ingame::network::ConnectionMessageChannelListener>(connection);
         listener->SetAuthenticateOnConnect(true);
         listener->SetAuthContext(
             std::make_shared<client::ingame::auth::ApplicationIdAuthContext>(applicationId));
@@ -200,20 +220,28 @@ private:
         config.m_host = "127.0.0.1";
         config.m_port = port;
         const auto start = std::chrono::steady_clock::now();
-        m_connection->SetChannel(m_processor->CreateChannel(config, listener), m_protocol.protocol);
-        if (!PumpUntil([&] { return outcome->done; }) || !outcome->ready)
+        connection->SetChannel(m_processor->CreateChannel(config, listener), m_protocol.protocol);
+        // Polled while it connects (Pump updates only the connections the demo keeps).
+        m_connecting = connection;
+        const bool ready = PumpUntil([&] { return outcome->done; }) && outcome->ready;
+        m_connecting.reset();
+        if (!ready)
         {
-            return false;
+            return nullptr;
         }
-        std::ostringstream uid;
-        if (m_connection->GetAuthClient()->GetUid() != nullptr)
-        {
-            uid << *m_connection->GetAuthClient()->GetUid();
-        }
-        std::printf("          connected and logged in as %s in %lld ms\n", uid.str().c_str(),
+        std::printf("          connected and logged in as %s in %lld ms\n", UidText(*connection).c_str(),
                     static_cast<long long>(ElapsedMs(start)));
-        m_scores->Initialize(m_connection->GetChannel(), m_connection->GetRequestDispatcher());
-        return true;
+        return connection;
+    }
+
+    static std::string UidText(client::ingame::network::ServerConnection& connection)
+    {
+        std::ostringstream uid;
+        if (connection.GetAuthClient()->GetUid() != nullptr)
+        {
+            uid << *connection.GetAuthClient()->GetUid();
+        }
+        return uid.str();
     }
 
     bool SynchroniseClock()
@@ -323,6 +351,229 @@ private:
         return PumpUntil([&] { return done; }) && succeeded;
     }
 
+    // ---- two players meet in a room --------------------------------------------------------------------
+
+    // One player's side of the room: its room client on its own connection, and what it heard.
+    struct RoomPlayer
+    {
+        explicit RoomPlayer(const char* playerName) : name(playerName) {}
+
+        const char* name;
+        std::shared_ptr<client::ingame::network::ServerConnection> connection;
+        std::shared_ptr<client::match::CustomizableMatchRoomClient> rooms;
+        std::vector<std::string> heard;
+    };
+
+    bool MeetInARoom(const std::string& applicationId)
+    {
+        std::printf("\nplayers   %s (the connection above) and %s (a second connection) meet in a room\n",
+                    m_host.name, m_guest.name);
+        m_guestConnection = ConnectAndLogIn(applicationId);
+        if (m_guestConnection == nullptr)
+        {
+            return false;
+        }
+        SetUpRoomPlayer(m_host, m_connection);
+        SetUpRoomPlayer(m_guest, m_guestConnection);
+        return CreateRoom() && JoinRoom() && RelayEachWay() && LeaveRoom();
+    }
+
+    void SetUpRoomPlayer(RoomPlayer& player,
+                         std::shared_ptr<client::ingame::network::ServerConnection> connection)
+    {
+        player.connection = std::move(connection);
+        player.rooms = std::make_shared<client::match::CustomizableMatchRoomClient>();
+        player.rooms->Initialize(player.connection->GetChannel(), player.connection->GetRequestDispatcher());
+        player.rooms->SetNotificationDispatcher(player.connection->GetParameterMessageDispatcher());
+        RoomPlayer* p = &player;
+        player.rooms->AddRoomJoinNotificationHandler(
+            [this, p](auto args)
+            { p->heard.push_back(MemberName(args.message->m_newlyJoinedMember) + " joined"); });
+        player.rooms->AddRoomLeaveNotificationHandler(
+            [this, p](auto args) { p->heard.push_back(MemberName(args.message->m_goneMember) + " left"); });
+        player.rooms->AddRoomRelayNotificationHandler(
+            [this, p](auto args)
+            {
+                p->heard.push_back("\"" + Text(args.message->m_messageToRelay) + "\" from " +
+                                   PlayerName(args.message->m_fromUid));
+            });
+    }
+
+    // Runs one room request to its answer: true when it succeeded, the answer in `answer` when asked for; a
+    // failure is printed under the step's name.
+    template <class Response>
+    bool Ask(const char* step,
+             const std::function<void(client::core::RequestClient::TypedCallback<Response>,
+                                      client::core::request::FailureCallback)>& send,
+             std::shared_ptr<Response>* answer = nullptr)
+    {
+        bool done = false;
+        bool succeeded = false;
+        send(
+            [&](RequestResult<std::shared_ptr<Response>> result)
+            {
+                done = true;
+                succeeded = true;
+                if (answer != nullptr)
+                {
+                    *answer = result.message;
+                }
+            },
+            [&, step](FailureResult result)
+            {
+                done = true;
+                PrintFailure(step, result);
+            });
+        return PumpUntil([&] { return done; }) && succeeded;
+    }
+
+    bool CreateRoom()
+    {
+        std::printf("room      %s creates \"Harbour race\" for 4, with the free property track = harbour\n",
+                    m_host.name);
+        net::object::ObjectMap custom{{net::object::ToObject("track"), net::object::ToObject("harbour")}};
+        const client::core::util::PropertyMap properties{
+            {"name", net::object::ToObject("Harbour race")},
+            {"capacity", net::object::ToObject(4)},
+            {"properties", std::make_shared<net::object::ObjectMapObject>(std::move(custom))}};
+        if (!Ask<message::CreateResponse>(
+                "create", [&](auto onSuccess, auto onFailure)
+                { m_host.rooms->CreateRoom(properties, m_host.name, onSuccess, onFailure, {}); }))
+        {
+            return false;
+        }
+        const auto room = RoomOf(m_host);
+        std::printf("          room #%lld, owner %s, %d of %d members\n",
+                    static_cast<long long>(room->m_primaryKey), PlayerName(room->m_ownerUid).c_str(),
+                    room->m_memberCount, room->m_capacity);
+        return true;
+    }
+
+    bool JoinRoom()
+    {
+        std::shared_ptr<message::SearchResponse> found;
+        if (!Ask<message::SearchResponse>(
+                "search",
+                [&](auto onSuccess, auto onFailure)
+                { m_guest.rooms->SearchJoinableRooms(10, 0, onSuccess, onFailure, {}); },
+                &found))
+        {
+            return false;
+        }
+        const auto& rooms = found->m_modelCollection.m_value;
+        std::printf("room      %s searches the joinable rooms: %zu found\n", m_guest.name, rooms.size());
+        const auto* first = rooms.empty() ? nullptr : dynamic_cast<const Room*>(rooms.front().get());
+        if (first == nullptr)
+        {
+            return false;
+        }
+        const std::int64_t roomId = first->m_primaryKey;
+        std::printf("          %s joins #%lld\n", m_guest.name, static_cast<long long>(roomId));
+        if (!Ask<client::room::message::RoomJoinResponse>(
+                "join", [&](auto onSuccess, auto onFailure)
+                { m_guest.rooms->JoinRoom(roomId, m_guest.name, onSuccess, onFailure, {}); }) ||
+            !Heard(m_host, 1))
+        {
+            return false;
+        }
+        std::printf("          %s hears: %s\n", m_host.name, m_host.heard.back().c_str());
+        for (const RoomPlayer* player : {&m_host, &m_guest})
+        {
+            std::printf("          %s sees %d of %d members: %s\n", player->name,
+                        RoomOf(*player)->m_memberCount, RoomOf(*player)->m_capacity,
+                        MemberNames(*player).c_str());
+        }
+        return true;
+    }
+
+    bool RelayEachWay()
+    {
+        const std::pair<RoomPlayer*, RoomPlayer*> ways[] = {{&m_host, &m_guest}, {&m_guest, &m_host}};
+        for (const auto& [from, to] : ways)
+        {
+            const std::string text = std::string("hello from ") + from->name;
+            std::printf("relay     %s sends \"%s\" to the others in the room\n", from->name, text.c_str());
+            const std::size_t before = to->heard.size();
+            RoomPlayer* sender = from;
+            if (!Ask<client::room::message::RoomRelayResponse>("relay",
+                                                               [&](auto onSuccess, auto onFailure) {
+                                                                   sender->rooms->SendRoomRelay(
+                                                                       true, net::object::ToObject(text),
+                                                                       onSuccess, onFailure, {});
+                                                               }) ||
+                !Heard(*to, before + 1))
+            {
+                return false;
+            }
+            std::printf("          %s hears %s\n", to->name, to->heard.back().c_str());
+        }
+        return true;
+    }
+
+    bool LeaveRoom()
+    {
+        std::printf("leave     %s leaves the room\n", m_guest.name);
+        const std::size_t before = m_host.heard.size();
+        if (!Ask<client::room::message::RoomLeaveResponse>(
+                "leave", [&](auto onSuccess, auto onFailure)
+                { m_guest.rooms->LeaveRoom(onSuccess, onFailure, {}); }) ||
+            !Heard(m_host, before + 1))
+        {
+            return false;
+        }
+        std::printf("          %s is in no room; %s hears: %s, and sees %d of %d members: %s\n", m_guest.name,
+                    m_host.name, m_host.heard.back().c_str(), RoomOf(m_host)->m_memberCount,
+                    RoomOf(m_host)->m_capacity, MemberNames(m_host).c_str());
+        return m_guest.rooms->GetRoomData()->GetRoom() == nullptr;
+    }
+
+    using Room = client::match::room::model::CustomizableMatchRoom;
+    using Member = client::match::room::model::CustomizableMatchRoomMember;
+
+    // The player's current room; the steps call it only while the player is in one.
+    static std::shared_ptr<Room> RoomOf(const RoomPlayer& player)
+    {
+        auto room = std::dynamic_pointer_cast<Room>(player.rooms->GetRoomData()->GetRoom());
+        return room != nullptr ? room : std::make_shared<Room>();
+    }
+    // Until the player heard that many things, or ten seconds passed.
+    bool Heard(const RoomPlayer& player, std::size_t count)
+    {
+        return PumpUntil([&] { return player.heard.size() >= count; });
+    }
+    static std::string Text(const std::shared_ptr<net::object::Object>& value)
+    {
+        const auto* text = dynamic_cast<const net::object::StringObject*>(value.get());
+        return text != nullptr ? text->m_value : "(not a text)";
+    }
+    std::string PlayerName(const std::shared_ptr<client::core::UID>& uid) const
+    {
+        for (const RoomPlayer* player : {&m_host, &m_guest})
+        {
+            const auto& own = player->connection->GetAuthClient()->GetUid();
+            if (uid != nullptr && own != nullptr && own->Compare(*uid) == 0)
+            {
+                return player->name;
+            }
+        }
+        return "someone else";
+    }
+    std::string MemberName(const std::shared_ptr<client::room::model::RoomMember>& member) const
+    {
+        const auto* typed = dynamic_cast<const Member*>(member.get());
+        return typed != nullptr ? typed->m_name : "someone";
+    }
+    static std::string MemberNames(const RoomPlayer& player)
+    {
+        std::string names;
+        for (const auto& [uid, member] : player.rooms->GetRoomData()->GetMembers())
+        {
+            const auto* typed = dynamic_cast<const Member*>(member.get());
+            names += (names.empty() ? "" : ", ") + (typed != nullptr ? typed->m_name : std::string("?"));
+        }
+        return names;
+    }
+
     static const net::object::MetaClass* HighScoreClass()
     {
         return net::object::MetaClassT<HighScore>::GetInstance();
@@ -336,13 +587,20 @@ private:
     std::shared_ptr<client::core::CRUDClient> m_scores =
         std::make_shared<client::core::CRUDClient>(HighScoreClass());
     std::shared_ptr<client::core::time::SyncTimeClient> m_sync;
+    std::shared_ptr<client::ingame::network::ServerConnection> m_guestConnection;
+    std::shared_ptr<client::ingame::network::ServerConnection> m_connecting;
+    // Released before the connections they use.
+    RoomPlayer m_host{"ada"};
+    RoomPlayer m_guest{"bo"};
 };
 
 void PrintUsage()
 {
-    std::printf("usage: nolva-demo [--protocol tcp|rudp|multiport]\n"
-                "Starts a development server in this process and a client that logs in, synchronises its "
-                "clock,\nstores a few records and searches them. The default protocol is multiport.\n");
+    std::printf(
+        "usage: nolva-demo [--protocol tcp|rudp|multiport]\n"
+        "Starts a development server in this process and a client that logs in, synchronises its "
+        "clock,\nstores a few records and searches them; then a second player connects and the two meet "
+        "in a room\n(create, join, a relay each way, leave). The default protocol is multiport.\n");
 }
 
 } // namespace
@@ -375,6 +633,7 @@ int main(int argc, char** argv)
     }
 
     client::core::RegisterCoreClasses();
+    client::match::RegisterMatchClasses();
     net::object::MetaClassT<HighScore>::GetInstance();
 
     const std::string applicationId = MakeApplicationId();

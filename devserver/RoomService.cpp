@@ -22,6 +22,8 @@
 #include "client/match/room/message/MatchRoomKickMessage.h"
 #include "client/match/room/message/MatchRoomKickNotification.h"
 #include "client/match/room/message/MatchRoomKickResponse.h"
+#include "client/match/room/model/MatchRoom.h"
+#include "client/match/room/model/MatchRoomMember.h"
 #include "client/room/error/RoomErrorCode.h"
 #include "client/room/message/RoomCreateMessage.h"
 #include "client/room/message/RoomCreateResponse.h"
@@ -158,11 +160,12 @@ StoreError Merge(client::core::util::PropertyMap& target, const std::shared_ptr<
 }
 
 // Applies the map to the target, a working copy: server-owned names 7, names outside the settable ones 6,
-// values that do not fit 7. The password value, when the target has one, is handed out instead of set.
+// values that do not fit 7. The password value, when the target has one, is handed out instead of set
+// (nil when named with nil).
 StoreError Apply(const std::shared_ptr<Object>& target, client::core::util::PropertyMap& freeMap,
                  const client::core::util::PropertyMap& properties, std::span<const char* const> settable,
                  std::span<const char* const> serverOwned, std::size_t maxEntries,
-                 std::shared_ptr<Object>* password)
+                 std::optional<std::shared_ptr<Object>>* password)
 {
     for (const auto& [name, value] : properties)
     {
@@ -216,7 +219,7 @@ StoreError ChangedRoom(const RoomModel& current, const client::core::util::Prope
     {
         return Fail(codes::InternalError, "a room could not be copied");
     }
-    std::shared_ptr<Object> password;
+    std::optional<std::shared_ptr<Object>> password;
     StoreError failure = Apply(working, working->m_properties, properties, kRoomFields, kRoomServerFields,
                                config.m_maxPropertyEntries, &password);
     if (failure.Failed())
@@ -242,10 +245,12 @@ StoreError ChangedRoom(const RoomModel& current, const client::core::util::Prope
     {
         return Fail(codes::InvalidPropertySetting, "the room cannot be written to the object stream");
     }
+    // A nil password is none, as "" is: the room opens to everyone.
     newPassword.reset();
-    if (const auto* text = dynamic_cast<const net::object::StringObject*>(password.get()))
+    if (password.has_value())
     {
-        newPassword = text->m_value;
+        const auto* text = dynamic_cast<const net::object::StringObject*>(password->get());
+        newPassword = text != nullptr ? text->m_value : std::string();
     }
     return {};
 }
@@ -412,9 +417,14 @@ bool RoomService::RegisterHandlers(HandlerTable& table)
         const std::optional<std::int32_t> requestId = RequestIdOf(*message);
         return requestId ? MakeFailure(*message, *requestId, codes::IncorrectMessageType) : nullptr;
     };
+    // The match-room classes the served ones derive from are no rooms of this server either: without
+    // these keys their requests would reach the record store, which would keep rooms of its own.
+    const MetaClass* parameters[] = {room, member,
+                                     MetaClassT<client::match::room::model::MatchRoom>::GetInstance(),
+                                     MetaClassT<client::match::room::model::MatchRoomMember>::GetInstance()};
     for (const MetaClass* request : requests)
     {
-        for (const MetaClass* parameter : {room, member})
+        for (const MetaClass* parameter : parameters)
         {
             const bool served =
                 parameter == (request == MetaClassT<RoomSetMemberMessage>::GetInstance() ? member : room) &&

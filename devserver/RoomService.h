@@ -63,8 +63,9 @@ public:
     RoomService(RoomServiceConfig config, ConnectionLookup lookup);
 
     // Every room request keyed by its class and the room (or member) class, needing a login; the same
-    // requests with the other of the two classes, and the store's requests that rooms do not serve (plain
-    // create, set-by, delete-by), answered with 8 so that they never reach the record store.
+    // requests with the other of the two classes or with the match-room classes these derive from, and the
+    // store's requests that rooms do not serve (plain create, set-by, delete-by), answered with 8 so that
+    // they never reach the record store.
     [[nodiscard]] bool RegisterHandlers(HandlerTable& table);
 
     // Sends the notifications the last requests made, in the order they were made, each to its member's
