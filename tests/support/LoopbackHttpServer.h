@@ -19,6 +19,21 @@
 namespace nolva::test
 {
 
+// A listening TCP socket on 127.0.0.1 at a port the kernel picks (stored in `port`).
+inline int ListenOnLoopback(std::uint16_t& port)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener, 4);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
 // Serves one connection per request on a thread: reads the request (headers and a Content-Length body),
 // records it, then sends `reply` (or nothing when `silent`) and closes. Every wait is bounded.
 class LoopbackHttpServer
@@ -28,16 +43,7 @@ public:
     explicit LoopbackHttpServer(std::string reply, bool silent = false, bool atFirstBytes = false)
         : m_reply(std::move(reply)), m_silent(silent), m_atFirstBytes(atFirstBytes)
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_listener, 4);
-        socklen_t length = sizeof address;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_listener = ListenOnLoopback(m_port);
         m_thread = std::thread([this] { Serve(); });
     }
     ~LoopbackHttpServer()
