@@ -15,14 +15,14 @@ namespace nolva::client::ingame::auth
 
 // Outcomes of Authenticate, each exactly once (the HTTP client's contract), none before it returns except
 // where noted:
-// | situation                                          | callback | code, category                |
-// | empty connection (before returning)                | failure  | 1001, client                  |
-// | no HTTP client, or Send refuses (before returning) | failure  | 0, external                   |
-// | reply status outside 200..299 (0: no reply at all) | failure  | the status, external          |
-// | reply without the three session pairs              | failure  | 8, client                     |
-// | connection released before the reply               | none     | DEBUG line on the auth logger |
-// | the room server or the request layer fails restore | failure  | that code, client             |
-// | restore accepted                                   | success  |                               |
+// | situation                                            | callback | code, category          |
+// | empty connection (before returning)                  | failure  | 1001, client            |
+// | no HTTP client or restore handler, or Send refuses   | failure  | 0, external (at once)   |
+// | reply status outside 200..299 (0: no reply at all)   | failure  | the status, external    |
+// | reply without the three session pairs                | failure  | 8, client               |
+// | connection released before the reply                 | none     | DEBUG on the auth log   |
+// | the room server or the request layer fails restore   | failure  | that code, client       |
+// | restore accepted                                     | success  |                         |
 // The request holds the connection weakly and not this context. The URL, the token and the reply are
 // secrets: never logged. Game thread only (the HTTP client calls back there).
 class HttpSessionAuthContext final : public AuthContext
