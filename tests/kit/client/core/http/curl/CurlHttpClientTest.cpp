@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace nolva::client::core::http::curl
 {
@@ -183,6 +184,29 @@ TEST(CurlHttpClientTest, ACallbackMayReleaseTheClientAndPendingRequestsDieWithIt
     }
     EXPECT_EQ(client, nullptr);
     EXPECT_EQ(calls, 1) << "the released client's other request never calls back";
+}
+
+TEST(CurlHttpClientTest, ACallbackMaySendAgainAndTheNewRequestCompletesInALaterPoll)
+{
+    LoopbackHttpServer first(Reply(200, "one"));
+    LoopbackHttpServer second(Reply(200, "two"));
+    CurlHttpClient client;
+    std::vector<std::string> bodies;
+    ASSERT_TRUE(client.Send(Post(first.Url(), "{}"),
+                            [&](StringHttpResponse r)
+                            {
+                                bodies.push_back(r.m_body);
+                                EXPECT_TRUE(client.Send(Post(second.Url(), "{}"),
+                                                        [&](StringHttpResponse again) { bodies.push_back(again.m_body); }));
+                                EXPECT_EQ(bodies.size(), 1u) << "not inside the Send of the callback";
+                            }));
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (bodies.size() < 2 && Clock::now() < deadline)
+    {
+        client.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(bodies, (std::vector<std::string>{"one", "two"}));
 }
 
 } // namespace
