@@ -8,6 +8,7 @@
 #include "client/core/auth/message/LoginResponse.h"
 
 #include <memory>
+#include <utility>
 
 namespace nolva::client::core::auth
 {
@@ -34,6 +35,8 @@ public:
 
     // Empty until a login succeeds.
     const std::shared_ptr<UID>& GetUid() const { return m_uid; }
+    // A session restore logs the connection in as a login does.
+    void SetUid(std::shared_ptr<UID> uid) { m_uid = std::move(uid); }
 
 private:
     std::shared_ptr<UID> m_uid;

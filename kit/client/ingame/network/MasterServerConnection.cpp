@@ -1,0 +1,213 @@
+#include "client/ingame/network/MasterServerConnection.h"
+
+#include "client/core/error/ErrorFormatterList.h"
+#include "client/core/message/GetCountMessage.h"
+#include "client/ingame/network/NetworkLog.h"
+#include "client/ingame/network/NodeSearchResults.h"
+#include "client/ingame/network/node/RandomNodeSelectionStrategy.h"
+#include "net/object/MetaClassT.h"
+
+#include <utility>
+
+namespace nolva::client::ingame::network
+{
+
+namespace
+{
+
+using core::error::ErrorCategory;
+
+// The channel-layer codes on which every pending request fails at once.
+bool FailsPendingRequests(std::int32_t errorCode)
+{
+    return errorCode == 1001 || errorCode == 1006 || errorCode == 1010;
+}
+
+} // namespace
+
+MasterServerConnection::MasterServerConnection(std::weak_ptr<NolvaClient> client)
+    : MasterServerConnection(std::move(client), net::util::Clock())
+{
+}
+
+MasterServerConnection::MasterServerConnection(std::weak_ptr<NolvaClient> client, net::util::Clock clock)
+    : ServerConnection(std::move(clock)), m_client(std::move(client)),
+      m_nodeSelectionStrategy(std::make_shared<node::RandomNodeSelectionStrategy>()),
+      m_nodeClient(std::make_shared<match::CustomizableMatchNodeClient>())
+{
+}
+
+MasterServerConnection::~MasterServerConnection() = default;
+
+void MasterServerConnection::SetChannel(std::shared_ptr<net::message::MessageChannel> channel, int protocol)
+{
+    ServerConnection::SetChannel(std::move(channel), protocol);
+    m_nodeClient->Initialize(m_channel, m_requestDispatcher);
+}
+
+void MasterServerConnection::Close()
+{
+    if (IsConnected())
+    {
+        const std::shared_ptr<MasterServerConnection> self = shared_from_this();
+        m_channel->Close();
+    }
+}
+
+void MasterServerConnection::OnClosed()
+{
+    const std::shared_ptr<MasterServerConnection> self = shared_from_this();
+    m_closedEvent.Invoke(MasterServerConnectionClosedEventArgs{self});
+}
+
+void MasterServerConnection::OnError(std::int32_t errorCode)
+{
+    if (FailsPendingRequests(errorCode))
+    {
+        // A failure callback may release the connection; the dispatcher is held for the walk.
+        const std::shared_ptr<core::request::RequestDispatcher> dispatcher = m_requestDispatcher;
+        dispatcher->FailAll(errorCode);
+    }
+}
+
+MasterServerConnection::FailureCallback MasterServerConnection::MakeFailureHandler(const char* failedText,
+                                                                                   FailureCallback onFailure)
+{
+    std::weak_ptr<MasterServerConnection> weakSelf = shared_from_this();
+    return [weakSelf, failedText, onFailure = std::move(onFailure)](ContextualFailureEventArgs<MasterServerConnection> args)
+    {
+        NOLVA_LOG_WARN(NetworkLogger(), failedText << core::error::GetErrorCodeName(args.m_errorCode));
+        if (onFailure)
+        {
+            args.m_context = weakSelf;
+            onFailure(std::move(args));
+        }
+    };
+}
+
+namespace
+{
+
+// The request layer's failure as the connection reports it: the code with category client, the context
+// filled in by the handler.
+core::request::FailureCallback
+ToRequestFailure(std::function<void(ContextualFailureEventArgs<MasterServerConnection>)> handler)
+{
+    return [handler = std::move(handler)](core::request::FailureResult result)
+    {
+        const std::int32_t code = result.message != nullptr ? result.message->GetErrorCode() : 0;
+        handler(ContextualFailureEventArgs<MasterServerConnection>(nullptr, code, ErrorCategory::Client));
+    };
+}
+
+} // namespace
+
+void MasterServerConnection::SearchNode(std::shared_ptr<Condition> condition, std::shared_ptr<Order> order,
+                                        std::int32_t limit, std::int32_t offset, NodeSearchCallback onSuccess,
+                                        FailureCallback onFailure, Timeout timeout)
+{
+    FailureCallback failure = MakeFailureHandler("SearchNode failed. error = ", std::move(onFailure));
+    NOLVA_LOG_DEBUG(NetworkLogger(), "SearchNode");
+    auto success = [onSuccess = std::move(onSuccess)](
+                       core::request::RequestResult<std::shared_ptr<core::message::SearchResponse>> result)
+    {
+        NOLVA_LOG_DEBUG(NetworkLogger(), "SearchNode success");
+        if (onSuccess)
+        {
+            onSuccess(NodeSearchEventArgs(result.message != nullptr ? CollectNodes(*result.message)
+                                                                    : decltype(NodeSearchEventArgs::m_nodes){}));
+        }
+    };
+    m_nodeClient->Search(std::move(condition), std::move(order), limit, offset, std::move(success),
+                         ToRequestFailure(std::move(failure)), std::move(timeout));
+}
+
+void MasterServerConnection::SearchNode(std::shared_ptr<Condition> condition, std::int32_t limit,
+                                        std::int32_t offset, NodeSearchCallback onSuccess, FailureCallback onFailure,
+                                        Timeout timeout)
+{
+    SearchNode(std::move(condition), nullptr, limit, offset, std::move(onSuccess), std::move(onFailure),
+               std::move(timeout));
+}
+
+void MasterServerConnection::SearchNode(std::int32_t limit, std::int32_t offset, NodeSearchCallback onSuccess,
+                                        FailureCallback onFailure, Timeout timeout)
+{
+    SearchNode(nullptr, nullptr, limit, offset, std::move(onSuccess), std::move(onFailure), std::move(timeout));
+}
+
+void MasterServerConnection::SearchNodeRoom(std::shared_ptr<Condition> condition, std::shared_ptr<Order> order,
+                                            std::int32_t limit, std::int32_t offset,
+                                            NodeRoomSearchCallback onSuccess, FailureCallback onFailure,
+                                            Timeout timeout)
+{
+    FailureCallback failure = MakeFailureHandler("SearchNodeRoom failed. error = ", std::move(onFailure));
+    NOLVA_LOG_DEBUG(NetworkLogger(), "SearchNodeRoom");
+    auto success = [onSuccess = std::move(onSuccess)](
+                       core::request::RequestResult<std::shared_ptr<client::node::message::NodeRoomSearchResponse>>
+                           result)
+    {
+        NOLVA_LOG_DEBUG(NetworkLogger(), "SearchNodeRoom success");
+        if (onSuccess)
+        {
+            onSuccess(NodeRoomSearchEventArgs(result.message != nullptr
+                                                  ? CollectNodeRoomInfos(*result.message)
+                                                  : decltype(NodeRoomSearchEventArgs::m_nodeRooms){}));
+        }
+    };
+    m_nodeClient->SearchNodeRooms(std::move(condition), std::move(order), limit, offset, std::move(success),
+                                  ToRequestFailure(std::move(failure)), std::move(timeout));
+}
+
+void MasterServerConnection::SearchNodeRoom(std::shared_ptr<Condition> condition, std::int32_t limit,
+                                            std::int32_t offset, NodeRoomSearchCallback onSuccess,
+                                            FailureCallback onFailure, Timeout timeout)
+{
+    SearchNodeRoom(std::move(condition), nullptr, limit, offset, std::move(onSuccess), std::move(onFailure),
+                   std::move(timeout));
+}
+
+void MasterServerConnection::SearchNodeRoom(std::int32_t limit, std::int32_t offset,
+                                            NodeRoomSearchCallback onSuccess, FailureCallback onFailure,
+                                            Timeout timeout)
+{
+    SearchNodeRoom(nullptr, nullptr, limit, offset, std::move(onSuccess), std::move(onFailure),
+                   std::move(timeout));
+}
+
+void MasterServerConnection::SearchJoinableNodeRoom(std::shared_ptr<Condition> condition,
+                                                    std::shared_ptr<Order> order, std::int32_t limit,
+                                                    std::int32_t offset, NodeRoomSearchCallback onSuccess,
+                                                    FailureCallback onFailure, Timeout timeout)
+{
+    std::shared_ptr<Condition> joinable = condition != nullptr
+                                              ? std::shared_ptr<Condition>(m_nodeClient->MakeJoinableCondition(condition))
+                                              : std::shared_ptr<Condition>(m_nodeClient->GetJoinableCondition());
+    SearchNodeRoom(std::move(joinable), std::move(order), limit, offset, std::move(onSuccess),
+                   std::move(onFailure), std::move(timeout));
+}
+
+void MasterServerConnection::SearchJoinableNodeRoom(std::int32_t limit, std::int32_t offset,
+                                                    NodeRoomSearchCallback onSuccess, FailureCallback onFailure,
+                                                    Timeout timeout)
+{
+    SearchJoinableNodeRoom(nullptr, nullptr, limit, offset, std::move(onSuccess), std::move(onFailure),
+                           std::move(timeout));
+}
+
+void MasterServerConnection::GetNodeCount(core::RequestClient::TypedCallback<core::message::GetCountResponse> onSuccess,
+                                          core::request::FailureCallback onFailure, Timeout timeout)
+{
+    auto message = std::make_shared<core::message::GetCountMessage>(
+        net::object::MetaClassT<match::node::model::CustomizableMatchServerNode>::GetInstance());
+    m_nodeClient->GetCount(std::move(message), std::move(onSuccess), std::move(onFailure), std::move(timeout));
+}
+
+MasterServerConnection::HandlerId MasterServerConnection::AddClosedListener(ClosedCallback callback)
+{
+    return m_closedEvent.Add(std::move(callback));
+}
+
+void MasterServerConnection::RemoveClosedListener(HandlerId id) { m_closedEvent.Remove(id); }
+
+} // namespace nolva::client::ingame::network
