@@ -263,6 +263,12 @@ TEST(NetworkObjectManagerTest, SetNotificationsReachTheAcceptingGroups)
     f.NotifySet(61, {{Key("hp"), Int(8)}});
     EXPECT_EQ(IntOf(test::PropertyOf(*owned).value), 8);
 
+    // The server's culled state reaches the copy.
+    f.log.clear();
+    f.NotifySet(60, {{23, Int(1)}});
+    f.NotifySet(60, {{23, Int(0)}});
+    EXPECT_EQ(f.log, (std::vector<std::string>{"copy0 OnCulled", "copy0 OnCullingEnd"}));
+
     f.NotifySet(99, {{Key("hp"), Int(1)}});
     EXPECT_TRUE(f.logs.Contains("Network object with id 99 not found (set properties)"));
 }

@@ -403,6 +403,11 @@ TEST(RpcManagerTest, Registry)
     EXPECT_EQ(r.f.log.size(), 1u);
     EXPECT_TRUE(r.f.logs.Contains("RPC functions not registered for instance 12"));
 
+    // Kept as specified: -1 is stored like any id, so a call naming it runs.
+    r.rpc->RegisterProcedure(-1, std::make_shared<Procedure>(0, second));
+    r.Relay(User(1), RpcFixture::Call(-1));
+    EXPECT_EQ(second.size(), 1u);
+
     // Unsubscribed when destroyed.
     r.rpc->RegisterProcedure(kObject, std::make_shared<Procedure>(0, r.f.log));
     r.rpc.reset();

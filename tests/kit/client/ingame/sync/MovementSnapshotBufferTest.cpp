@@ -147,11 +147,13 @@ TEST(MovementSnapshotBufferTest, StepMovesRestsAndTeleports)
         float target;
         std::int64_t now;
         MovementVector position;
+        double velocity;
         std::int32_t state;
     };
+    // Kept as specified: a teleport hands on the sample's velocity, which is the velocity times the span.
     const Case cases[] = {
-        {"from rest toward (1,0,0)@1s", 1.0f, kSecond / 2, {0.1f, 0, 0}, kMovementMoving},
-        {"too far from (3,0,0)@1s", 3.0f, 9 * kSecond / 10, {2.916f, 0, 0}, kMovementTeleport},
+        {"from rest toward (1,0,0)@1s", 1.0f, kSecond / 2, {0.1f, 0, 0}, 1.0, kMovementMoving},
+        {"too far from (3,0,0)@1s", 3.0f, 9 * kSecond / 10, {2.916f, 0, 0}, 1.62, kMovementTeleport},
     };
     for (const Case& c : cases)
     {
@@ -164,6 +166,7 @@ TEST(MovementSnapshotBufferTest, StepMovesRestsAndTeleports)
         EXPECT_EQ(step.state, c.state);
         EXPECT_NEAR(step.position.x, c.position.x, kTolerance);
         EXPECT_NEAR(step.position.y, 0.0, kTolerance);
+        EXPECT_NEAR(step.velocity.x, c.velocity, kTolerance);
     }
 
     // Just made: a step from the start position rests there.
