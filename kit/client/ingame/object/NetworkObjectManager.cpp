@@ -194,6 +194,13 @@ void NetworkObjectManager::OnReplicaCreate(
         NOLVA_LOG_INFO(GetLogger(), "Network object with id " << replica->m_primaryKey << " already exists (create)");
         return;
     }
+    if (m_networkObjects.size() >= m_settings.m_maxNetworkObjects)
+    {
+        NOLVA_LOG_WARN(GetLogger(), "Network object limit of " << m_settings.m_maxNetworkObjects
+                                                               << " reached, id " << replica->m_primaryKey
+                                                               << " dropped (create)");
+        return;
+    }
     const std::int32_t type = replica->m_objectType;
     const std::shared_ptr<NetworkObjectSpawner> spawner = FindSpawner(type);
     if (spawner == nullptr)

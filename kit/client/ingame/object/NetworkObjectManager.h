@@ -5,6 +5,7 @@
 #pragma once
 
 #include "client/ingame/object/NetworkObject.h"
+#include "client/ingame/object/NetworkObjectManagerSettings.h"
 #include "client/ingame/object/NetworkObjectSpawner.h"
 #include "client/match/MatchRoomClient.h"
 #include "client/replica/ReplicaClient.h"
@@ -23,7 +24,8 @@ namespace nolva::client::ingame::object
 //
 // Against a server that repeats itself: a create notification for an id already registered is dropped
 // before any spawner runs (INFO), and an object already pending or registered is not created twice
-// (WARN). A create answer without a Replica counts as failed (code 8) and the object stays pending.
+// (WARN). A create answer without a Replica counts as failed (code 8) and the object stays pending. The
+// copies a server can make us hold are bounded by the settings' m_maxNetworkObjects.
 //
 // Engine code reached from SyncOwnedObjects, ResumeInstantiation and Clear may create, delete or complete
 // objects: those walks take the ids first, ascending, and look each one up again.
@@ -54,6 +56,8 @@ public:
     void ResumeInstantiation();
     bool IsDeferringInstantiation() const { return m_deferInstantiation; }
 
+    const NetworkObjectManagerSettings& GetSettings() const { return m_settings; }
+    void SetSettings(const NetworkObjectManagerSettings& settings) { m_settings = settings; }
     std::size_t GetPendingCount() const { return m_pendingCreations.size(); }
     const std::map<std::int64_t, std::shared_ptr<NetworkObject>>& GetNetworkObjects() const
     {
@@ -80,6 +84,7 @@ private:
     bool IsHeld(const std::shared_ptr<NetworkObject>& object) const;
     std::vector<std::int64_t> RegisteredIds() const;
 
+    NetworkObjectManagerSettings m_settings;
     bool m_isClearing = false;
     bool m_deferInstantiation;
     std::weak_ptr<match::MatchRoomClient> m_roomClient;

@@ -228,6 +228,25 @@ TEST(NetworkObjectManagerTest, CreateNotificationSpawnsOneCopyWithItsProperties)
     EXPECT_EQ(IntOf(test::PropertyOf(*copy).value), 9);
 }
 
+TEST(NetworkObjectManagerTest, CopiesStopAtTheLimit)
+{
+    ManagerFixture f;
+    EXPECT_EQ(f.manager->GetSettings().m_maxNetworkObjects, 10000u);
+    NetworkObjectManagerSettings settings;
+    settings.m_maxNetworkObjects = 2;
+    f.manager->SetSettings(settings);
+    const auto owned = f.MakeOwned(1);
+    f.NotifyCreate(2);
+    f.NotifyCreate(3);
+    EXPECT_EQ(f.spawner->made.size(), 1u);
+    EXPECT_EQ(f.manager->GetNetworkObjects().size(), 2u);
+    EXPECT_TRUE(f.logs.Contains("Network object limit of 2 reached, id 3 dropped (create)"));
+    // Room again once one leaves.
+    f.NotifyDelete(2);
+    f.NotifyCreate(3);
+    EXPECT_EQ(f.manager->FindByInstanceId(3), f.spawner->made.back());
+}
+
 TEST(NetworkObjectManagerTest, CreateNotificationsThatCannotSpawn)
 {
     ManagerFixture f;
