@@ -45,11 +45,10 @@ public:
                            net::object::ObjectVector arguments);
     void SendToRoomOwner(std::int64_t instanceId, std::int32_t procedureHash, std::int32_t cullingMode,
                          net::object::ObjectVector arguments);
+private:
     // Runs a call from `sender` after the room, registry and permission checks.
     void Invoke(std::int64_t instanceId, std::int32_t procedureHash, const net::object::ObjectVector& arguments,
                 const std::shared_ptr<core::UID>& sender);
-
-private:
     bool CheckInstanceId(std::int64_t instanceId) const;
     std::shared_ptr<match::MatchRoomClient> CheckRoom() const;
     std::shared_ptr<RpcProcedure> Dispatch(std::int64_t instanceId, std::int32_t procedureHash) const;

@@ -228,6 +228,41 @@ TEST(NetworkObjectManagerTest, CreateNotificationSpawnsOneCopyWithItsProperties)
     EXPECT_EQ(IntOf(test::PropertyOf(*copy).value), 9);
 }
 
+TEST(NetworkObjectManagerTest, BadInputLeavesAControlObjectInStep)
+{
+    ManagerFixture f;
+    f.NotifyCreate(1);
+    const auto control = f.spawner->made[0];
+    struct Case
+    {
+        const char* name;
+        std::function<void()> inject;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a repeated create", [&] { f.NotifyCreate(1); }, "Network object with id 1 already exists (create)"},
+        {"a create of an unknown kind", [&] { f.NotifyCreate(2, 77); }, "Type not found for object type 77"},
+        {"a map with a null value", [&] { f.NotifySet(1, {{Key("hp"), nullptr}}); }, nullptr},
+        {"a set for an unknown id", [&] { f.NotifySet(3, {{Key("hp"), Int(1)}}); }, "with id 3 not found"},
+        {"a delete for an unknown id", [&] { f.NotifyDelete(4); }, "with id 4 not found (delete)"},
+        {"an owner change for an unknown id", [&] { f.NotifyChangeOwner(5, 2); }, nullptr},
+    };
+    int value = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        f.logs.Clear();
+        c.inject();
+        if (c.line != nullptr)
+        {
+            EXPECT_TRUE(f.logs.Contains(c.line));
+        }
+        f.NotifySet(1, {{Key("hp"), Int(++value)}});
+        EXPECT_EQ(IntOf(test::PropertyOf(*control).value), value);
+        EXPECT_EQ(f.spawner->made.size(), 1u);
+    }
+}
+
 TEST(NetworkObjectManagerTest, CopiesStopAtTheLimit)
 {
     ManagerFixture f;

@@ -71,5 +71,27 @@ TEST(RpcMessageTest, GoldenBytesBothWaysAndEveryTruncation)
     }
 }
 
+TEST(RpcMessageTest, HostileBytesFailToRead)
+{
+    network::RegisterIngameClasses();
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    };
+    const std::string head = "d6 0f 50 d2 de d3 93 ";
+    const Case cases[] = {
+        {"an argument count far past the bytes", head + "d6 10 ff ff ff ef dd 7f ff ff ff 0c 07"},
+        {"arguments that are no vector", head + "d6 0d ff ff ff f1 a1 61 0c 07"},
+        {"an instance id as text", head + "d6 10 ff ff ff ef 90 a1 61 07"},
+        {"too few values", "d6 0f 50 d2 de d3 92 d6 10 ff ff ff ef 90 0c"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(Decode(FromHex(c.bytes)).ok);
+    }
+}
+
 } // namespace
 } // namespace nolva::client::ingame::rpc::message
