@@ -33,7 +33,7 @@ std::int32_t CulledState(const std::shared_ptr<net::object::Object>& value)
 
 void NetworkObject::OnDelete() { RaiseDeleted(true); }
 
-void NetworkObject::ApplyProperties(sync::PropertyMap properties, bool all)
+void NetworkObject::ApplyProperties(const sync::PropertyMap& properties, bool all)
 {
     const auto culled = properties.find(kCulledKey);
     if (culled != properties.end())
@@ -90,7 +90,8 @@ void NetworkObject::InitializeFromReplica()
     if (m_replica != nullptr)
     {
         OnSyncBegin();
-        ApplyProperties(m_replica->m_properties, true);
+        const sync::PropertyMap properties = m_replica->m_properties;
+        ApplyProperties(properties, true);
     }
 }
 

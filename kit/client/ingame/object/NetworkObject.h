@@ -48,8 +48,9 @@ public:
     virtual bool IsCullable() const = 0;
     virtual bool IsMainReplica() const = 0;
     // Key 23 first (0 culling ended, 1 culled, else neither); then the whole map to each group that
-    // accepts it (every group when `all`).
-    virtual void ApplyProperties(sync::PropertyMap properties, bool all);
+    // accepts it (every group when `all`). The caller keeps the map alive and unchanged for the call: a
+    // replica's own map is copied first, since engine code reached from a group may detach the replica.
+    virtual void ApplyProperties(const sync::PropertyMap& properties, bool all);
     // The due groups' properties (every group's when `all`); the first writer of a key wins.
     virtual sync::PropertyMap CollectProperties(bool all);
     virtual void OnInit() = 0;

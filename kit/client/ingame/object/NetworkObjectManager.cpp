@@ -220,7 +220,8 @@ void NetworkObjectManager::OnReplicaCreate(
     {
         copy->Initialize();
     }
-    copy->ApplyProperties(replica->m_properties, true);
+    const sync::PropertyMap properties = replica->m_properties;
+    copy->ApplyProperties(properties, true);
     copy->SetReplica(replica);
     AddDeleteListenerTo(*copy);
     m_networkObjects.try_emplace(copy->GetInstanceId(), copy);
@@ -235,6 +236,7 @@ void NetworkObjectManager::OnReplicaSet(const std::shared_ptr<replica::message::
                        "Network object with id " << notification->m_replicaId << " not found (set properties)");
         return;
     }
+    // The notification is held by the event for the call and nothing writes to it.
     object->ApplyProperties(notification->m_properties, false);
 }
 
