@@ -79,8 +79,8 @@ public:
     {
         m_stream.Clear();
         m_encoder.SetStream(&m_stream);
-        net::serialization::SerializationManager::GetInstance()->WriteObject(m_encoder, message.GetMetaClass(),
-                                                                             &message);
+        net::serialization::SerializationManager::GetInstance()->WriteObject(
+            m_encoder, message.GetMetaClass(), &message);
         ++sent;
         bytes += static_cast<std::int64_t>(m_stream.Size());
     }
@@ -96,7 +96,10 @@ private:
 class Property final : public ingame::sync::SyncProperty
 {
 public:
-    explicit Property(int index) : m_name("p" + std::to_string(index)), m_id(net::object::SuperFastHash(m_name)) {}
+    explicit Property(int index)
+        : m_name("p" + std::to_string(index)), m_id(net::object::SuperFastHash(m_name))
+    {
+    }
     std::int32_t GetId() const override { return m_id; }
     std::string GetName() const override { return m_name; }
     ObjectPtr GetValue() const override { return value; }
@@ -135,7 +138,10 @@ struct Spawner final : ingame::object::NetworkObjectSpawner
         object->AddSyncGroup(group);
         return object;
     }
-    std::shared_ptr<ingame::object::NetworkObject> CreateDeferredInstance() override { return CreateInstance(); }
+    std::shared_ptr<ingame::object::NetworkObject> CreateDeferredInstance() override
+    {
+        return CreateInstance();
+    }
     void CompleteInstance(std::shared_ptr<ingame::object::NetworkObject> object) override
     {
         object->InitializeFromReplica();
@@ -143,7 +149,10 @@ struct Spawner final : ingame::object::NetworkObjectSpawner
     net::util::Clock clock;
 };
 
-std::shared_ptr<core::UID> Uid(std::uint8_t id) { return std::make_shared<core::UserUID>(std::vector<std::uint8_t>{id}); }
+std::shared_ptr<core::UID> Uid(std::uint8_t id)
+{
+    return std::make_shared<core::UserUID>(std::vector<std::uint8_t>{id});
+}
 
 // A room with 1000 objects, made as copies and handed to the local member, so they are owned and share
 // the replicas the replica client stores.
@@ -201,15 +210,18 @@ struct Room
             for (const auto& property : object->GetSyncGroups()[0]->GetProperties())
             {
                 auto& p = static_cast<Property&>(*property);
-                const int stored = static_cast<int>(&property - &object->GetSyncGroups()[0]->GetProperties()[0]);
-                p.value = net::object::ToObject(changedEvery > 0 && n++ % changedEvery == 0 ? stored + 1000 : stored);
+                const int stored =
+                    static_cast<int>(&property - &object->GetSyncGroups()[0]->GetProperties()[0]);
+                p.value = net::object::ToObject(changedEvery > 0 && n++ % changedEvery == 0 ? stored + 1000
+                                                                                            : stored);
             }
         }
     }
 
     std::int64_t now = 1'000'000'000'000;
     std::shared_ptr<EncodingChannel> channel = std::make_shared<EncodingChannel>();
-    std::shared_ptr<core::request::RequestDispatcher> dispatcher = std::make_shared<core::request::RequestDispatcher>();
+    std::shared_ptr<core::request::RequestDispatcher> dispatcher =
+        std::make_shared<core::request::RequestDispatcher>();
     std::shared_ptr<match::CustomizableMatchRoomClient> roomClient =
         std::make_shared<match::CustomizableMatchRoomClient>();
     std::shared_ptr<replica::DefaultReplicaClient> replicaClient = replica::DefaultReplicaClient::Make();
@@ -244,7 +256,8 @@ void SyncOwnedObjectsBench(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["objects"] = kObjects;
-    state.counters["sets"] = static_cast<double>(room.channel->sent - sentBefore) / static_cast<double>(state.iterations());
+    state.counters["sets"] =
+        static_cast<double>(room.channel->sent - sentBefore) / static_cast<double>(state.iterations());
     state.counters["allocs_per_object"] =
         static_cast<double>(allocations) / static_cast<double>(state.iterations()) / kObjects;
 }
@@ -298,7 +311,8 @@ void IncomingSetBench(benchmark::State& state)
     notification->m_replicaId = kObjects / 2;
     for (int p = 0; p < kProperties; ++p)
     {
-        notification->m_properties[net::object::SuperFastHash("p" + std::to_string(p))] = net::object::ToObject(p);
+        notification->m_properties[net::object::SuperFastHash("p" + std::to_string(p))] =
+            net::object::ToObject(p);
     }
     for (auto _ : state)
     {
@@ -462,7 +476,8 @@ void LinearBaseline(benchmark::State& state)
         }
         const MovementSnapshot& a = snapshots[k - 1];
         const MovementSnapshot& b = snapshots[k];
-        const float u = static_cast<float>(static_cast<double>(t - a.time) / static_cast<double>(b.time - a.time));
+        const float u =
+            static_cast<float>(static_cast<double>(t - a.time) / static_cast<double>(b.time - a.time));
         benchmark::DoNotOptimize(a.position + (b.position - a.position) * u);
     }
 }
@@ -515,7 +530,8 @@ public:
         ConsoleReporter::Finalize();
         std::printf("\n%-44s %12s %12s %8s %7s\n", "case", "ours", "baseline", "ratio", "target");
         Row("SyncOwnedObjects, nothing due (us)", "SyncOwnedObjectsBench/0", "SetMessagesBaseline/0", 0);
-        Row("SyncOwnedObjects, all due, 10% changed (us)", "SyncOwnedObjectsBench/1", "SetMessagesBaseline/1", 0);
+        Row("SyncOwnedObjects, all due, 10% changed (us)", "SyncOwnedObjectsBench/1", "SetMessagesBaseline/1",
+            0);
         Row("SyncOwnedObjects, all changed (us)", "SyncOwnedObjectsBench/2", "SetMessagesBaseline/2", 2.0);
         Row("incoming set (ns)", "IncomingSetBench", "IncomingSetBaseline", 1.5);
         Row("incoming call (ns)", "IncomingCallBench", "IncomingCallBaseline", 2.0);
@@ -525,7 +541,8 @@ public:
         Row("Step, 5 snapshots (ns)", "StepBench/5", "LinearBaseline/5", 4.0);
         Row("Sample at 5 against at 2", "SampleBench/5", "SampleBench/2", 1.25);
         Row("Step at 5 against at 2", "StepBench/5", "StepBench/2", 1.25);
-        Row("accelerated extrapolation, 100 steps (ns)", "AcceleratedExtrapolationWorstCase", "SampleBench/2", 0);
+        Row("accelerated extrapolation, 100 steps (ns)", "AcceleratedExtrapolationWorstCase", "SampleBench/2",
+            0);
     }
 
 private:

@@ -33,7 +33,8 @@ class TestSyncProperty final : public sync::SyncProperty
 {
 public:
     explicit TestSyncProperty(std::string name, ObjectPtr value = nullptr, std::int32_t id = -1)
-        : m_name(std::move(name)), m_id(id == -1 ? net::object::SuperFastHash(m_name) : id), value(std::move(value))
+        : m_name(std::move(name)), m_id(id == -1 ? net::object::SuperFastHash(m_name) : id),
+          value(std::move(value))
     {
     }
     std::int32_t GetId() const override { return m_id; }
@@ -138,7 +139,10 @@ public:
     TestSpawner(std::int32_t type, std::vector<std::string>& log) : type(type), m_log(log) {}
 
     std::shared_ptr<NetworkObject> CreateInstance() override { return Make("CreateInstance", true); }
-    std::shared_ptr<NetworkObject> CreateDeferredInstance() override { return Make("CreateDeferredInstance", false); }
+    std::shared_ptr<NetworkObject> CreateDeferredInstance() override
+    {
+        return Make("CreateDeferredInstance", false);
+    }
     void CompleteInstance(std::shared_ptr<NetworkObject> object) override
     {
         m_log.push_back("CompleteInstance");
@@ -176,13 +180,14 @@ private:
 
 inline std::int32_t Key(const std::string& name) { return net::object::SuperFastHash(name); }
 
-inline const TestSyncProperty& PropertyOf(const NetworkObject& object, std::size_t group = 0, std::size_t index = 0)
+inline const TestSyncProperty& PropertyOf(const NetworkObject& object, std::size_t group = 0,
+                                          std::size_t index = 0)
 {
     return static_cast<const TestSyncProperty&>(*object.GetSyncGroups().at(group)->GetProperties().at(index));
 }
 
-inline std::shared_ptr<replica::model::Replica> MakeReplica(std::int64_t id, std::int32_t type, std::uint8_t owner,
-                                                            PropertyMap properties = {})
+inline std::shared_ptr<replica::model::Replica> MakeReplica(std::int64_t id, std::int32_t type,
+                                                            std::uint8_t owner, PropertyMap properties = {})
 {
     auto replica = std::make_shared<replica::model::Replica>();
     replica->m_primaryKey = id;
@@ -213,7 +218,8 @@ struct ManagerFixture
     {
         return std::make_shared<T>(net::object::MetaClassT<replica::model::Replica>::GetInstance());
     }
-    void NotifyCreate(std::int64_t id, std::int32_t type = 5, std::uint8_t owner = 1, PropertyMap properties = {})
+    void NotifyCreate(std::int64_t id, std::int32_t type = 5, std::uint8_t owner = 1,
+                      PropertyMap properties = {})
     {
         auto n = Note<replica::message::ReplicaCreateNotification>();
         n->m_replica = MakeReplica(id, type, owner, std::move(properties));
@@ -260,7 +266,8 @@ struct ManagerFixture
     }
 
     // An owned object of type 5 with one scheduled group over the properties, created and answered.
-    std::shared_ptr<TestNetworkObject> MakeOwned(std::int64_t id, const std::vector<std::string>& names = {"hp"})
+    std::shared_ptr<TestNetworkObject> MakeOwned(std::int64_t id,
+                                                 const std::vector<std::string>& names = {"hp"})
     {
         auto owned = std::make_shared<TestNetworkObject>(5, log);
         owned->name = "owned" + std::to_string(id);

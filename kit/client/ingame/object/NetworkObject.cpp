@@ -114,7 +114,10 @@ void NetworkObject::SetReplica(std::shared_ptr<replica::model::Replica> replica)
     }
 }
 
-std::int64_t NetworkObject::GetInstanceId() const { return m_replica != nullptr ? m_replica->m_primaryKey : -1; }
+std::int64_t NetworkObject::GetInstanceId() const
+{
+    return m_replica != nullptr ? m_replica->m_primaryKey : -1;
+}
 
 std::shared_ptr<core::UID> NetworkObject::GetOwnerUid() const
 {
@@ -127,7 +130,10 @@ std::int32_t NetworkObject::GetReplicaFlags() const
     return closed | GetInstantiableBy();
 }
 
-void NetworkObject::AddSyncGroup(std::shared_ptr<sync::SyncGroup> group) { m_syncGroups.push_back(std::move(group)); }
+void NetworkObject::AddSyncGroup(std::shared_ptr<sync::SyncGroup> group)
+{
+    m_syncGroups.push_back(std::move(group));
+}
 
 void NetworkObject::RemoveSyncGroup(const std::shared_ptr<sync::SyncGroup>& group)
 {

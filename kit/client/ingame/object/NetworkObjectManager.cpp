@@ -28,7 +28,8 @@ const net::object::MetaClass* ReplicaClass() { return net::object::MetaClassT<Re
 
 void LogCreateFailure(std::int32_t code)
 {
-    NOLVA_LOG_WARN(GetLogger(), "Failed to create network object. Error = " << core::error::GetErrorCodeName(code));
+    NOLVA_LOG_WARN(GetLogger(),
+                   "Failed to create network object. Error = " << core::error::GetErrorCodeName(code));
 }
 
 // The stored flags equal the current ones: then key 0 would be dropped as unchanged, and an object with
@@ -46,6 +47,19 @@ bool FlagsUnchanged(const Replica& replica, std::int32_t flags)
 
 } // namespace
 
+template <class T>
+replica::ReplicaClient::NotificationHandler<T>
+NetworkObjectManager::Holding(void (NetworkObjectManager::*handler)(const std::shared_ptr<T>&))
+{
+    // The destructor removes the handlers, so they may refer to the manager directly; each holds the manager
+    // while it runs, since engine code it reaches may release the room's last reference.
+    return [this, handler](core::NotificationEventArgs<std::shared_ptr<T>> args)
+    {
+        const std::shared_ptr<NetworkObjectManager> keepAlive = weak_from_this().lock();
+        (this->*handler)(args.message);
+    };
+}
+
 NetworkObjectManager::NetworkObjectManager(const std::shared_ptr<match::MatchRoomClient>& roomClient,
                                            const std::shared_ptr<replica::ReplicaClient>& replicaClient,
                                            bool deferInstantiation)
@@ -55,14 +69,14 @@ NetworkObjectManager::NetworkObjectManager(const std::shared_ptr<match::MatchRoo
     {
         return;
     }
-    // The destructor removes these, so they may refer to the manager directly.
     m_createHandlerId =
-        replicaClient->AddReplicaCreateNotificationHandler([this](auto args) { OnReplicaCreate(args.message); });
-    m_setHandlerId = replicaClient->AddReplicaSetNotificationHandler([this](auto args) { OnReplicaSet(args.message); });
+        replicaClient->AddReplicaCreateNotificationHandler(Holding(&NetworkObjectManager::OnReplicaCreate));
+    m_setHandlerId =
+        replicaClient->AddReplicaSetNotificationHandler(Holding(&NetworkObjectManager::OnReplicaSet));
     m_deleteHandlerId =
-        replicaClient->AddReplicaDeleteNotificationHandler([this](auto args) { OnReplicaDelete(args.message); });
+        replicaClient->AddReplicaDeleteNotificationHandler(Holding(&NetworkObjectManager::OnReplicaDelete));
     m_changeOwnerHandlerId = replicaClient->AddReplicaChangeOwnerNotificationHandler(
-        [this](auto args) { OnReplicaChangeOwner(args.message); });
+        Holding(&NetworkObjectManager::OnReplicaChangeOwner));
 }
 
 NetworkObjectManager::~NetworkObjectManager()
@@ -106,8 +120,9 @@ void NetworkObjectManager::CreateNetworkObject(const std::shared_ptr<NetworkObje
     // A second request would make a second replica, and a second copy on every member.
     if (IsHeld(object))
     {
-        NOLVA_LOG_WARN(GetLogger(), "Network object with id " << object->GetInstanceId()
-                                                              << " is already pending or registered (create)");
+        NOLVA_LOG_WARN(GetLogger(), "Network object with id "
+                                        << object->GetInstanceId()
+                                        << " is already pending or registered (create)");
         return;
     }
     object->SetIsOwner(true);
@@ -126,7 +141,8 @@ void NetworkObjectManager::CreateNetworkObject(const std::shared_ptr<NetworkObje
     const std::weak_ptr<NetworkObjectManager> weakSelf = weak_from_this();
     replicaClient->CreateReplica(
         std::move(message),
-        [weakSelf, object](core::request::RequestResult<std::shared_ptr<replica::message::ReplicaCreateResponse>> r)
+        [weakSelf,
+         object](core::request::RequestResult<std::shared_ptr<replica::message::ReplicaCreateResponse>> r)
         {
             const std::shared_ptr<NetworkObjectManager> self = weakSelf.lock();
             if (self == nullptr)
@@ -191,7 +207,8 @@ void NetworkObjectManager::OnReplicaCreate(
     // A repeated create would otherwise spawn a copy that nothing ever updates or deletes.
     if (m_networkObjects.count(replica->m_primaryKey) != 0)
     {
-        NOLVA_LOG_INFO(GetLogger(), "Network object with id " << replica->m_primaryKey << " already exists (create)");
+        NOLVA_LOG_INFO(GetLogger(),
+                       "Network object with id " << replica->m_primaryKey << " already exists (create)");
         return;
     }
     if (m_networkObjects.size() >= m_settings.m_maxNetworkObjects)
@@ -209,7 +226,8 @@ void NetworkObjectManager::OnReplicaCreate(
         return;
     }
     const bool deferred = m_deferInstantiation;
-    const std::shared_ptr<NetworkObject> copy = deferred ? spawner->CreateDeferredInstance() : spawner->CreateInstance();
+    const std::shared_ptr<NetworkObject> copy =
+        deferred ? spawner->CreateDeferredInstance() : spawner->CreateInstance();
     if (copy == nullptr)
     {
         NOLVA_LOG_ERROR(GetLogger(), "CreateInstance failed for type " << type);
@@ -227,13 +245,14 @@ void NetworkObjectManager::OnReplicaCreate(
     m_networkObjects.try_emplace(copy->GetInstanceId(), copy);
 }
 
-void NetworkObjectManager::OnReplicaSet(const std::shared_ptr<replica::message::ReplicaSetNotification>& notification)
+void NetworkObjectManager::OnReplicaSet(
+    const std::shared_ptr<replica::message::ReplicaSetNotification>& notification)
 {
     const std::shared_ptr<NetworkObject> object = FindByInstanceId(notification->m_replicaId);
     if (object == nullptr)
     {
-        NOLVA_LOG_INFO(GetLogger(),
-                       "Network object with id " << notification->m_replicaId << " not found (set properties)");
+        NOLVA_LOG_INFO(GetLogger(), "Network object with id " << notification->m_replicaId
+                                                              << " not found (set properties)");
         return;
     }
     // The notification is held by the event for the call and nothing writes to it.
@@ -246,7 +265,8 @@ void NetworkObjectManager::OnReplicaDelete(
     const std::shared_ptr<NetworkObject> object = FindByInstanceId(notification->m_replicaId);
     if (object == nullptr)
     {
-        NOLVA_LOG_INFO(GetLogger(), "Network object with id " << notification->m_replicaId << " not found (delete)");
+        NOLVA_LOG_INFO(GetLogger(),
+                       "Network object with id " << notification->m_replicaId << " not found (delete)");
         return;
     }
     if (object->ShouldReceiveDestroyEvents())
@@ -276,7 +296,8 @@ void NetworkObjectManager::OnReplicaChangeOwner(
     }
 }
 
-void NetworkObjectManager::OnNetworkObjectDeleted(const std::shared_ptr<NetworkObject>& object, bool destroyed)
+void NetworkObjectManager::OnNetworkObjectDeleted(const std::shared_ptr<NetworkObject>& object,
+                                                  bool destroyed)
 {
     if (!m_isClearing)
     {
@@ -326,7 +347,8 @@ void NetworkObjectManager::SendReplicaDelete(std::int64_t replicaId)
     replicaClient->Delete(std::move(message), nullptr, nullptr, nullptr);
 }
 
-void NetworkObjectManager::RegisterSpawner(std::int32_t objectType, std::shared_ptr<NetworkObjectSpawner> spawner)
+void NetworkObjectManager::RegisterSpawner(std::int32_t objectType,
+                                           std::shared_ptr<NetworkObjectSpawner> spawner)
 {
     m_spawners.try_emplace(objectType, std::move(spawner));
 }

@@ -34,7 +34,8 @@ class NetworkObjectManager : public std::enable_shared_from_this<NetworkObjectMa
 {
 public:
     NetworkObjectManager(const std::shared_ptr<match::MatchRoomClient>& roomClient,
-                         const std::shared_ptr<replica::ReplicaClient>& replicaClient, bool deferInstantiation);
+                         const std::shared_ptr<replica::ReplicaClient>& replicaClient,
+                         bool deferInstantiation);
     // Removes the replica handlers while the replica client lives; the objects are only released.
     virtual ~NetworkObjectManager();
     NetworkObjectManager(const NetworkObjectManager&) = delete;
@@ -71,13 +72,16 @@ public:
 private:
     using HandlerId = replica::ReplicaClient::HandlerId;
 
+    template <class T>
+    replica::ReplicaClient::NotificationHandler<T>
+    Holding(void (NetworkObjectManager::*handler)(const std::shared_ptr<T>&));
     void OnCreateSucceeded(const std::shared_ptr<NetworkObject>& object,
                            const std::shared_ptr<replica::model::Replica>& replica);
     void OnReplicaCreate(const std::shared_ptr<replica::message::ReplicaCreateNotification>& notification);
     void OnReplicaSet(const std::shared_ptr<replica::message::ReplicaSetNotification>& notification);
     void OnReplicaDelete(const std::shared_ptr<replica::message::ReplicaDeleteNotification>& notification);
-    void
-    OnReplicaChangeOwner(const std::shared_ptr<replica::message::ReplicaChangeOwnerNotification>& notification);
+    void OnReplicaChangeOwner(
+        const std::shared_ptr<replica::message::ReplicaChangeOwnerNotification>& notification);
     void OnNetworkObjectDeleted(const std::shared_ptr<NetworkObject>& object, bool destroyed);
     void AddDeleteListenerTo(NetworkObject& object);
     void SendReplicaSet(std::int64_t replicaId, sync::PropertyMap properties);

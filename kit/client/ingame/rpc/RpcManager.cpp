@@ -116,7 +116,8 @@ std::shared_ptr<RpcProcedure> RpcManager::Dispatch(std::int64_t instanceId, std:
     return procedure->second;
 }
 
-bool RpcManager::PrepareOutgoing(std::int64_t instanceId, std::int32_t procedureHash, OutgoingCall& call) const
+bool RpcManager::PrepareOutgoing(std::int64_t instanceId, std::int32_t procedureHash,
+                                 OutgoingCall& call) const
 {
     if (!CheckInstanceId(instanceId))
     {
@@ -200,7 +201,8 @@ void RpcManager::Send(std::shared_ptr<core::UID> target, std::int64_t instanceId
     if (call.procedure == nullptr ||
         !m_permissionValidator->CanSend(instanceId, call.roomData, call.procedure, target))
     {
-        NOLVA_LOG_WARN(GetLogger(), "Not allowed to send RPC " << procedureHash << " to " << AddressOf(target));
+        NOLVA_LOG_WARN(GetLogger(),
+                       "Not allowed to send RPC " << procedureHash << " to " << AddressOf(target));
         return;
     }
     if (permission::UidEquals(target, localUid))
@@ -216,8 +218,8 @@ void RpcManager::Send(std::shared_ptr<core::UID> target, std::int64_t instanceId
     }
     else
     {
-        call.roomClient->SendRoomDirectRelayCulled(true, std::move(target), cullingMode, std::move(message), nullptr,
-                                              nullptr, nullptr);
+        call.roomClient->SendRoomDirectRelayCulled(true, std::move(target), cullingMode, std::move(message),
+                                                   nullptr, nullptr, nullptr);
     }
 }
 
@@ -229,7 +231,8 @@ void RpcManager::BroadcastFrom(bool runHere, std::int64_t instanceId, std::int32
     {
         return;
     }
-    if (call.procedure == nullptr || !m_permissionValidator->CanBroadcast(instanceId, call.roomData, call.procedure))
+    if (call.procedure == nullptr ||
+        !m_permissionValidator->CanBroadcast(instanceId, call.roomData, call.procedure))
     {
         NOLVA_LOG_WARN(GetLogger(), "Not allowed to broadcast RPC " << procedureHash);
         return;
@@ -245,7 +248,8 @@ void RpcManager::BroadcastFrom(bool runHere, std::int64_t instanceId, std::int32
     }
     else
     {
-        call.roomClient->SendRoomRelayCulled(true, std::move(message), cullingMode, nullptr, nullptr, nullptr);
+        call.roomClient->SendRoomRelayCulled(true, std::move(message), cullingMode, nullptr, nullptr,
+                                             nullptr);
     }
 }
 
@@ -255,14 +259,14 @@ void RpcManager::Broadcast(std::int64_t instanceId, std::int32_t procedureHash, 
     BroadcastFrom(true, instanceId, procedureHash, cullingMode, std::move(arguments));
 }
 
-void RpcManager::BroadcastToOthers(std::int64_t instanceId, std::int32_t procedureHash, std::int32_t cullingMode,
-                                   net::object::ObjectVector arguments)
+void RpcManager::BroadcastToOthers(std::int64_t instanceId, std::int32_t procedureHash,
+                                   std::int32_t cullingMode, net::object::ObjectVector arguments)
 {
     BroadcastFrom(false, instanceId, procedureHash, cullingMode, std::move(arguments));
 }
 
-void RpcManager::SendToRoomOwner(std::int64_t instanceId, std::int32_t procedureHash, std::int32_t cullingMode,
-                                 net::object::ObjectVector arguments)
+void RpcManager::SendToRoomOwner(std::int64_t instanceId, std::int32_t procedureHash,
+                                 std::int32_t cullingMode, net::object::ObjectVector arguments)
 {
     const std::shared_ptr<match::MatchRoomClient> roomClient = CheckRoom();
     if (roomClient == nullptr)

@@ -45,10 +45,11 @@ public:
                            net::object::ObjectVector arguments);
     void SendToRoomOwner(std::int64_t instanceId, std::int32_t procedureHash, std::int32_t cullingMode,
                          net::object::ObjectVector arguments);
+
 private:
     // Runs a call from `sender` after the room, registry and permission checks.
-    void Invoke(std::int64_t instanceId, std::int32_t procedureHash, const net::object::ObjectVector& arguments,
-                const std::shared_ptr<core::UID>& sender);
+    void Invoke(std::int64_t instanceId, std::int32_t procedureHash,
+                const net::object::ObjectVector& arguments, const std::shared_ptr<core::UID>& sender);
     bool CheckInstanceId(std::int64_t instanceId) const;
     std::shared_ptr<match::MatchRoomClient> CheckRoom() const;
     std::shared_ptr<RpcProcedure> Dispatch(std::int64_t instanceId, std::int32_t procedureHash) const;
@@ -63,8 +64,8 @@ private:
     void OnRelayMessage(const std::shared_ptr<core::UID>& fromUid,
                         const std::shared_ptr<net::object::Object>& messageToRelay);
     // Shared by the two broadcast forms.
-    void BroadcastFrom(bool runHere, std::int64_t instanceId, std::int32_t procedureHash, std::int32_t cullingMode,
-                       net::object::ObjectVector arguments);
+    void BroadcastFrom(bool runHere, std::int64_t instanceId, std::int32_t procedureHash,
+                       std::int32_t cullingMode, net::object::ObjectVector arguments);
 
     std::map<std::int64_t, std::map<std::int32_t, std::shared_ptr<RpcProcedure>>> m_procedures;
     std::weak_ptr<match::MatchRoomClient> m_roomClient;

@@ -14,12 +14,21 @@ struct MovementVector
     float y = 0.0f;
     float z = 0.0f;
 
-    friend MovementVector operator+(MovementVector a, MovementVector b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-    friend MovementVector operator-(MovementVector a, MovementVector b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+    friend MovementVector operator+(MovementVector a, MovementVector b)
+    {
+        return {a.x + b.x, a.y + b.y, a.z + b.z};
+    }
+    friend MovementVector operator-(MovementVector a, MovementVector b)
+    {
+        return {a.x - b.x, a.y - b.y, a.z - b.z};
+    }
     friend MovementVector operator*(MovementVector a, float s) { return {a.x * s, a.y * s, a.z * s}; }
     friend MovementVector operator*(float s, MovementVector a) { return a * s; }
     friend MovementVector operator/(MovementVector a, float s) { return {a.x / s, a.y / s, a.z / s}; }
-    friend bool operator==(MovementVector a, MovementVector b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+    friend bool operator==(MovementVector a, MovementVector b)
+    {
+        return a.x == b.x && a.y == b.y && a.z == b.z;
+    }
 
     float Dot(MovementVector other) const { return x * other.x + y * other.y + z * other.z; }
     float LengthSquared() const { return Dot(*this); }

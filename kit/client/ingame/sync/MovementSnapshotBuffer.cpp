@@ -94,8 +94,8 @@ bool MovementSnapshotBuffer::IsReached(MovementVector position, MovementVector d
     return m_nearDistance * m_nearDistance >= diff.LengthSquared();
 }
 
-void MovementSnapshotBuffer::HermiteSample(const MovementSnapshot& a, const MovementSnapshot& b, float k, float t,
-                                           MovementVector& position, MovementVector& velocity)
+void MovementSnapshotBuffer::HermiteSample(const MovementSnapshot& a, const MovementSnapshot& b, float k,
+                                           float t, MovementVector& position, MovementVector& velocity)
 {
     const MovementVector p0 = a.position;
     const MovementVector p1 = a.position + a.velocity * k;
@@ -124,7 +124,8 @@ float MovementSnapshotBuffer::IntegrateAccelerated(float startSpeed, float accel
     return distance + remaining * v;
 }
 
-MovementSnapshot MovementSnapshotBuffer::Extrapolate(const MovementSnapshot& from, const MovementSnapshot* reference,
+MovementSnapshot MovementSnapshotBuffer::Extrapolate(const MovementSnapshot& from,
+                                                     const MovementSnapshot* reference,
                                                      std::int64_t time) const
 {
     const float speed = from.velocity.Length();
@@ -185,13 +186,15 @@ MovementSnapshot MovementSnapshotBuffer::Sample(std::int64_t time) const
     return sample;
 }
 
-MovementStep MovementSnapshotBuffer::Step(MovementVector position, MovementVector velocity, float deltaSeconds)
+MovementStep MovementSnapshotBuffer::Step(MovementVector position, MovementVector velocity,
+                                          float deltaSeconds)
 {
     const std::int64_t now = m_clock.MonotonicNanoseconds();
     if (const MovementSnapshot* target = At(0))
     {
         const std::int64_t staleAt = net::util::SaturatingAdd(
-            target->time, net::util::SaturatingMultiply(m_staleTimeMs, net::util::kNanosecondsPerMillisecond));
+            target->time,
+            net::util::SaturatingMultiply(m_staleTimeMs, net::util::kNanosecondsPerMillisecond));
         if (IsReached(position, velocity, *target) || now >= staleAt)
         {
             Advance();

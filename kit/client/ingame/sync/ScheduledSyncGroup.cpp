@@ -21,7 +21,8 @@ void ScheduledSyncGroup::SetTicksPerSecond(std::int32_t ticksPerSecond)
 bool ScheduledSyncGroup::IsDue() const
 {
     const std::int64_t dueAfter = net::util::SaturatingAdd(
-        m_lastSyncNanoseconds, net::util::SaturatingMultiply(m_intervalMs, net::util::kNanosecondsPerMillisecond));
+        m_lastSyncNanoseconds,
+        net::util::SaturatingMultiply(m_intervalMs, net::util::kNanosecondsPerMillisecond));
     // A saturated sum is the largest reading, which no clock passes.
     return m_clock.MonotonicNanoseconds() > dueAfter;
 }

@@ -32,6 +32,9 @@ bool SyncGroup::Apply(const PropertyMap& map)
     return found;
 }
 
-void SyncGroup::AddProperty(std::shared_ptr<SyncProperty> property) { m_properties.push_back(std::move(property)); }
+void SyncGroup::AddProperty(std::shared_ptr<SyncProperty> property)
+{
+    m_properties.push_back(std::move(property));
+}
 
 } // namespace nolva::client::ingame::sync

@@ -47,7 +47,8 @@ bool DefaultRpcPermissionValidator::IsObjectOwner(std::int64_t instanceId,
     return object != nullptr && UidEquals(object->GetOwnerUid(), uid);
 }
 
-bool DefaultRpcPermissionValidator::CanSend(std::int64_t instanceId, std::shared_ptr<match::MatchRoomData> roomData,
+bool DefaultRpcPermissionValidator::CanSend(std::int64_t instanceId,
+                                            std::shared_ptr<match::MatchRoomData> roomData,
                                             std::shared_ptr<RpcProcedure> procedure,
                                             std::shared_ptr<core::UID> target)
 {

@@ -13,7 +13,8 @@ namespace nolva::client::ingame::rpc::permission
 class DefaultRpcPermissionValidator final : public RpcPermissionValidator
 {
 public:
-    explicit DefaultRpcPermissionValidator(std::shared_ptr<object::NetworkObjectManager> networkObjectManager);
+    explicit DefaultRpcPermissionValidator(
+        std::shared_ptr<object::NetworkObjectManager> networkObjectManager);
 
     bool CanSend(std::int64_t instanceId, std::shared_ptr<match::MatchRoomData> roomData,
                  std::shared_ptr<RpcProcedure> procedure, std::shared_ptr<core::UID> target) override;

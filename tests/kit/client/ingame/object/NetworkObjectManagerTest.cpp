@@ -26,7 +26,10 @@ using test::Key;
 using test::ManagerFixture;
 using test::TestNetworkObject;
 
-const net::object::MetaClass* ReplicaClass() { return net::object::MetaClassT<replica::model::Replica>::GetInstance(); }
+const net::object::MetaClass* ReplicaClass()
+{
+    return net::object::MetaClassT<replica::model::Replica>::GetInstance();
+}
 
 std::vector<std::int32_t> Keys(const PropertyMap& map)
 {
@@ -242,8 +245,16 @@ TEST(NetworkObjectManagerTest, BadInputLeavesAControlObjectInStep)
     const Case cases[] = {
         {"a repeated create", [&] { f.NotifyCreate(1); }, "Network object with id 1 already exists (create)"},
         {"a create of an unknown kind", [&] { f.NotifyCreate(2, 77); }, "Type not found for object type 77"},
-        {"a map with a null value", [&] { f.NotifySet(1, {{Key("hp"), nullptr}}); }, nullptr},
-        {"a set for an unknown id", [&] { f.NotifySet(3, {{Key("hp"), Int(1)}}); }, "with id 3 not found"},
+        {"a map with a null value",
+         [&] {
+             f.NotifySet(1, {{Key("hp"), nullptr}});
+         },
+         nullptr},
+        {"a set for an unknown id",
+         [&] {
+             f.NotifySet(3, {{Key("hp"), Int(1)}});
+         },
+         "with id 3 not found"},
         {"a delete for an unknown id", [&] { f.NotifyDelete(4); }, "with id 4 not found (delete)"},
         {"an owner change for an unknown id", [&] { f.NotifyChangeOwner(5, 2); }, nullptr},
     };
@@ -480,7 +491,8 @@ TEST(NetworkObjectManagerTest, CanInstantiate)
         std::uint8_t roomOwner;
         bool expected;
     };
-    const Case cases[] = {{4, 1, true}, {8, 1, false}, {8, 2, true}, {0, 2, false}, {12, 2, false}, {-1, 2, false}};
+    const Case cases[] = {{4, 1, true},  {8, 1, false},  {8, 2, true},
+                          {0, 2, false}, {12, 2, false}, {-1, 2, false}};
     const auto room = f.room.client->GetMatchRoomData()->GetMatchRoom();
     for (const Case& c : cases)
     {
@@ -598,6 +610,39 @@ TEST(NetworkObjectManagerTest, EngineCodeMayChangeObjectsDuringTheWalks)
         f.manager->ResumeInstantiation();
         EXPECT_EQ(f.manager->FindByInstanceId(140), nullptr);
         EXPECT_TRUE(f.spawner->made[1]->IsInitialized());
+    }
+    {
+        SCOPED_TRACE("a new copy's engine code releases the manager");
+        ManagerFixture f;
+        // Its spawner's copies release the room's manager as soon as they are initialised.
+        struct Releaser final : object::NetworkObjectSpawner
+        {
+            ManagerFixture* f = nullptr;
+            std::shared_ptr<object::NetworkObject> CreateInstance() override
+            {
+                auto copy = std::make_shared<TestNetworkObject>(7, f->log);
+                copy->hook = [this](const std::string& event)
+                {
+                    if (event == "OnInit")
+                    {
+                        f->manager.reset();
+                    }
+                };
+                return copy;
+            }
+            std::shared_ptr<object::NetworkObject> CreateDeferredInstance() override
+            {
+                return CreateInstance();
+            }
+            void CompleteInstance(std::shared_ptr<object::NetworkObject>) override {}
+        };
+        auto releaser = std::make_shared<Releaser>();
+        releaser->f = &f;
+        f.manager->RegisterSpawner(7, releaser);
+        std::weak_ptr<NetworkObjectManager> weak = f.manager;
+        f.NotifyCreate(146, 7);
+        EXPECT_EQ(f.manager, nullptr);
+        EXPECT_TRUE(weak.expired()) << "released once the notification was handled";
     }
     {
         SCOPED_TRACE("a deleted copy's engine code clears the room again");

@@ -26,9 +26,12 @@ struct Subject
         object->hasActor = false;
         group->AddProperty(property);
         object->AddSyncGroup(group);
-        object->AddDeleteListener([this](std::shared_ptr<NetworkObject> deleted, bool destroyed)
-                                  { log.push_back(std::string("deleted ") + (destroyed ? "true" : "false") +
-                                                  (deleted == object ? "" : " other")); });
+        object->AddDeleteListener(
+            [this](std::shared_ptr<NetworkObject> deleted, bool destroyed)
+            {
+                log.push_back(std::string("deleted ") + (destroyed ? "true" : "false") +
+                              (deleted == object ? "" : " other"));
+            });
         replica->m_primaryKey = 12;
         replica->m_ownerUid = room::test::User(2);
     }
@@ -78,7 +81,8 @@ TEST(NetworkObjectTest, EdgeCases)
          },
          {"o OnInit", "o OnDestroy", "deleted true", "o OnDestroy", "o OnInit"}},
         {"deleting an uninitialised object tells nobody",
-         [](Subject& s) { s.object->RaiseDeleted(false); }, {}},
+         [](Subject& s) { s.object->RaiseDeleted(false); },
+         {}},
         {"RaiseDeleted passes its flag",
          [](Subject& s)
          {
@@ -129,9 +133,14 @@ TEST(NetworkObjectTest, EdgeCases)
          },
          {"o OnCullingEnd", "o OnCulled", "hp 9"}},
         {"key 23 of another class reads as 0",
-         [](Subject& s) { s.object->ApplyProperties({{23, net::object::ToObject(true)}}, false); },
+         [](Subject& s) {
+             s.object->ApplyProperties({{23, net::object::ToObject(true)}}, false);
+         },
          {"o OnCullingEnd"}},
-        {"key 23 null reads as 0", [](Subject& s) { s.object->ApplyProperties({{23, nullptr}}, false); },
+        {"key 23 null reads as 0",
+         [](Subject& s) {
+             s.object->ApplyProperties({{23, nullptr}}, false);
+         },
          {"o OnCullingEnd"}},
         {"InitializeFromReplica: OnInit, OnSyncBegin, then every group gets the replica's map",
          [hp](Subject& s)
@@ -216,13 +225,16 @@ TEST(NetworkObjectTest, ListenersMayAddListenersWhileTold)
 {
     Subject s;
     s.object->AddDeleteListener(
-        [&s](std::shared_ptr<NetworkObject> deleted, bool)
-        { deleted->AddDeleteListener([&s](std::shared_ptr<NetworkObject>, bool) { s.log.push_back("late"); }); });
+        [&s](std::shared_ptr<NetworkObject> deleted, bool) {
+            deleted->AddDeleteListener([&s](std::shared_ptr<NetworkObject>, bool)
+                                       { s.log.push_back("late"); });
+        });
     s.object->Initialize();
     s.object->RaiseDeleted(true);
     s.object->Initialize();
     s.object->RaiseDeleted(true);
-    EXPECT_EQ(s.log, (std::vector<std::string>{"o OnInit", "deleted true", "o OnInit", "deleted true", "late"}));
+    EXPECT_EQ(s.log,
+              (std::vector<std::string>{"o OnInit", "deleted true", "o OnInit", "deleted true", "late"}));
 }
 
 } // namespace

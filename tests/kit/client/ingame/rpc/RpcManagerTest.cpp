@@ -39,8 +39,9 @@ public:
         {
             if (const auto* context = dynamic_cast<const RpcContext*>(arguments.back().get()))
             {
-                line += std::string(" context ") + (context->m_senderUid != nullptr ? "uid" : "no uid") +
-                        (context->m_sender != nullptr ? " member " + context->m_sender->m_name : " no member");
+                line +=
+                    std::string(" context ") + (context->m_senderUid != nullptr ? "uid" : "no uid") +
+                    (context->m_sender != nullptr ? " member " + context->m_sender->m_name : " no member");
             }
         }
         m_log.push_back(line);
@@ -103,7 +104,8 @@ struct RpcFixture
         return outcome.empty() ? "refused" : outcome;
     }
 
-    void Relay(const std::shared_ptr<core::UID>& from, std::shared_ptr<net::object::Object> call, bool direct = true)
+    void Relay(const std::shared_ptr<core::UID>& from, std::shared_ptr<net::object::Object> call,
+               bool direct = true)
     {
         if (direct)
         {
@@ -121,7 +123,8 @@ struct RpcFixture
         f.room.connection.channel->Deliver(n);
     }
 
-    static std::shared_ptr<message::RpcMessage> Call(std::int64_t instanceId = kObject, std::int32_t hash = kHash)
+    static std::shared_ptr<message::RpcMessage> Call(std::int64_t instanceId = kObject,
+                                                     std::int32_t hash = kHash)
     {
         auto call = std::make_shared<message::RpcMessage>();
         call->m_instanceId = instanceId;
@@ -235,8 +238,8 @@ TEST(RpcManagerTest, ReceiverDecidesOnRelayedCalls)
             const std::uint8_t senders[] = {locals[l].roomOwner, locals[l].objectOwner, 4};
             for (std::size_t s = 0; s < 3; ++s)
             {
-                SCOPED_TRACE("kind " + std::to_string(row.kind) + ", local " + std::to_string(l) + ", sender " +
-                             std::to_string(s));
+                SCOPED_TRACE("kind " + std::to_string(row.kind) + ", local " + std::to_string(l) +
+                             ", sender " + std::to_string(s));
                 RpcFixture r(locals[l].roomOwner, locals[l].objectOwner);
                 r.rpc->RegisterProcedure(kObject, std::make_shared<Procedure>(row.kind, r.f.log));
                 r.f.log.clear();
@@ -257,8 +260,9 @@ TEST(RpcManagerTest, ContextIsAppendedForProceduresThatAskForIt)
     r.Relay(User(1), RpcFixture::Call());
     r.Relay(User(4), RpcFixture::Call());
     r.rpc->Send(User(2), kObject, kHash, 0, {});
-    EXPECT_EQ(r.f.log, (std::vector<std::string>{"ran with 3 context uid member o", "ran with 3 context uid no member",
-                                                 "ran with 1 context uid member m"}));
+    EXPECT_EQ(r.f.log,
+              (std::vector<std::string>{"ran with 3 context uid member o", "ran with 3 context uid no member",
+                                        "ran with 1 context uid member m"}));
 }
 
 TEST(RpcManagerTest, CullingModePicksTheRelayClassAndThePayloadTravels)

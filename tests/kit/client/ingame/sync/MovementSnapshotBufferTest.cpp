@@ -46,7 +46,10 @@ struct Reference
 
 MovementSnapshot At(float x, std::int64_t time, float vx = 0.0f) { return {{x, 0, 0}, {vx, 0, 0}, time}; }
 
-bool Finite(const MovementVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const MovementVector& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 TEST(MovementSnapshotBufferTest, HermiteMatchesTheReference)
 {
@@ -61,8 +64,8 @@ TEST(MovementSnapshotBufferTest, HermiteMatchesTheReference)
         SCOPED_TRACE(t);
         double refPosition = 0, refVelocity = 0;
         Reference::Hermite(-1.0, 2.0, 3.0, -0.5, 0.8, t, refPosition, refVelocity);
-        MovementSnapshotBuffer::HermiteSample(At(-1, 0, 2.0f), At(3, 0, -0.5f), 0.8f / 3.0f, static_cast<float>(t),
-                                              position, velocity);
+        MovementSnapshotBuffer::HermiteSample(At(-1, 0, 2.0f), At(3, 0, -0.5f), 0.8f / 3.0f,
+                                              static_cast<float>(t), position, velocity);
         EXPECT_NEAR(position.x, refPosition, kTolerance);
         EXPECT_NEAR(velocity.x, refVelocity, kTolerance);
     }
@@ -125,17 +128,18 @@ TEST(MovementSnapshotBufferTest, IntegrateAcceleratedMatchesTheReference)
         double expected;
     };
     const Case cases[] = {
-        {4, 20, 0, 6, 0.005f, 0.0205},     // one sub-step shorter than the step
-        {1, 20, 0, 6, 2.0f, 11.41667},     // 100 sub-steps, the last third of a second at the last speed
+        {4, 20, 0, 6, 0.005f, 0.0205}, // one sub-step shorter than the step
+        {1, 20, 0, 6, 2.0f, 11.41667}, // 100 sub-steps, the last third of a second at the last speed
         {5, -20, 0, 6, 1.0f, Reference::Integrate(5, -20, 0, 6, 1.0, 1.0 / 60.0)}, // braking stops at 0
         {3, 20, 2, 6, 0.5f, Reference::Integrate(3, 20, 2, 6, 0.5, 1.0 / 60.0)},
-        {3, 20, 0, 6, -1.0f, -3.0},        // h <= 0: h · startSpeed
+        {3, 20, 0, 6, -1.0f, -3.0}, // h <= 0: h · startSpeed
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.h);
-        EXPECT_NEAR(MovementSnapshotBuffer::IntegrateAccelerated(c.speed, c.a, c.d, c.vmax, c.h, 1.0f / 60.0f),
-                    c.expected, 1e-4);
+        EXPECT_NEAR(
+            MovementSnapshotBuffer::IntegrateAccelerated(c.speed, c.a, c.d, c.vmax, c.h, 1.0f / 60.0f),
+            c.expected, 1e-4);
     }
 }
 

@@ -28,8 +28,14 @@ TEST(SyncGroupTest, TicksPerSecondGiveTheInterval)
         std::int32_t rate;
         std::int64_t interval;
     };
-    const Case cases[] = {{1, 1000}, {3, 333}, {5, 200}, {7, 142}, {1000, 1}, {2000, 0},
-                          {0, ScheduledSyncGroup::kNeverMs}, {-5, ScheduledSyncGroup::kNeverMs}};
+    const Case cases[] = {{1, 1000},
+                          {3, 333},
+                          {5, 200},
+                          {7, 142},
+                          {1000, 1},
+                          {2000, 0},
+                          {0, ScheduledSyncGroup::kNeverMs},
+                          {-5, ScheduledSyncGroup::kNeverMs}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.rate);

@@ -38,7 +38,8 @@ TEST(RpcMessageTest, ClassIsRegisteredUnderTheHashOfItsWireName)
     EXPECT_EQ(metaClass->GetClassId(), net::object::SuperFastHash(kWireName));
     EXPECT_EQ(metaClass->GetName(), kWireName);
     EXPECT_EQ(metaClass->GetDisplayName(), "RpcMessage");
-    EXPECT_EQ(net::object::MetaClassRegistry::GetInstance().FindByClassId(metaClass->GetClassId()), metaClass);
+    EXPECT_EQ(net::object::MetaClassRegistry::GetInstance().FindByClassId(metaClass->GetClassId()),
+              metaClass);
     const auto* context = MetaClassT<RpcContext>::GetInstance();
     EXPECT_EQ(context->GetName(), "kestrune.nolva.client.ingame.rpc.RpcContext");
     EXPECT_EQ(context->GetDisplayName(), "RpcContext");
