@@ -3,6 +3,7 @@
 // ProcessTimeouts over 100 and 10 000 expired deadlines. There is no external baseline: the figure is the
 // cost per request at each size against the smallest size, which should stay within 2x (constant time per
 // request, up to the logarithm of the id table and of the deadline heap).
+#include "BenchChannel.h"
 #include "client/core/message/DefaultRequestMessage.h"
 #include "client/core/message/DefaultResponseMessage.h"
 #include "client/core/request/RequestDispatcher.h"
@@ -41,36 +42,17 @@ void BenchRequest::Describe(net::object::ClassDescription<BenchRequest>& descrip
 }
 
 // Keeps the last message sent; nothing else.
-class InMemoryChannel final : public MessageChannel
+class InMemoryChannel final : public BenchChannel
 {
 public:
-    bool IsConnected() const override { return true; }
-    const net::socket::Address& GetLocalAddress() const override { return m_address; }
-    const net::socket::Address& GetRemoteAddress() const override { return m_address; }
-    void Close() override {}
-    void* GetAttachment() const override { return nullptr; }
-    void SetAttachment(void*) override {}
-    net::message::MessageChannelConfig* GetConfig() override { return &m_config; }
-    const std::shared_ptr<net::channel::SocketChannel>& GetSocketChannel() const override { return m_socket; }
-    const std::shared_ptr<net::message::ServerMessageChannel>& GetServerChannel() const override
-    {
-        return m_server;
-    }
-    net::message::MessageChannelListenerList GetListeners() const override { return {}; }
-    void AddListener(const std::shared_ptr<net::message::MessageChannelListener>&) override {}
-    void RemoveListener(const std::shared_ptr<net::message::MessageChannelListener>&) override {}
+    using BenchChannel::Send;
     bool Send(const std::shared_ptr<net::object::Object>& message, bool) override
     {
         m_last = message;
         return true;
     }
-    bool Send(const std::shared_ptr<net::object::Object>& message) override { return Send(message, true); }
 
 private:
-    net::socket::Address m_address;
-    net::message::MessageChannelConfig m_config;
-    std::shared_ptr<net::channel::SocketChannel> m_socket;
-    std::shared_ptr<net::message::ServerMessageChannel> m_server;
     std::shared_ptr<net::object::Object> m_last;
 };
 

@@ -1,0 +1,25 @@
+// Makes the local copies of one kind of network object when replicas owned by other members arrive; the
+// engine side implements one per replicated actor class.
+#pragma once
+
+#include "client/ingame/object/NetworkObject.h"
+
+#include <memory>
+
+namespace nolva::client::ingame::object
+{
+
+// Game thread only.
+class NetworkObjectSpawner : public std::enable_shared_from_this<NetworkObjectSpawner>
+{
+public:
+    virtual ~NetworkObjectSpawner() = default;
+    // A copy ready to show at once; null on failure.
+    virtual std::shared_ptr<NetworkObject> CreateInstance() = 0;
+    // A copy whose completion waits for CompleteInstance; null on failure.
+    virtual std::shared_ptr<NetworkObject> CreateDeferredInstance() = 0;
+    // Completes a deferred copy and ends with its InitializeFromReplica.
+    virtual void CompleteInstance(std::shared_ptr<NetworkObject> object) = 0;
+};
+
+} // namespace nolva::client::ingame::object

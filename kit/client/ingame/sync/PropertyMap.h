@@ -1,0 +1,31 @@
+// The property map of network objects (property id to value, ascending) and the functions that the sync
+// groups and the network object manager use on it.
+#pragma once
+
+#include "client/replica/model/NumberedPropertyMap.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace nolva::client::ingame::sync
+{
+
+// The replicas' own map type, so that collected maps go into requests without a copy of another kind.
+using PropertyMap = replica::model::NumberedPropertyMap;
+
+// The class-id hash of the name; the empty name gives 0.
+std::int32_t GetPropertyId(const std::string& name);
+// Inserts only when the id is absent: the first writer of a key wins.
+void SetProperty(PropertyMap& map, std::int32_t id, std::shared_ptr<net::object::Object> value);
+void SetPropertyByName(PropertyMap& map, const std::string& name, std::shared_ptr<net::object::Object> value);
+// The out pointer is left as it was when the id is absent.
+bool FindProperty(const PropertyMap& map, std::int32_t id, std::shared_ptr<net::object::Object>& value);
+bool FindPropertyByName(const PropertyMap& map, const std::string& name,
+                        std::shared_ptr<net::object::Object>& value);
+// Drops from `changes` every entry that `reference` holds at an equal value. A map read from the wire may
+// hold nulls: null against null is unchanged, null against a value is a change, and Compare never sees a
+// null.
+void RemoveUnchangedProperties(PropertyMap& changes, const PropertyMap& reference);
+
+} // namespace nolva::client::ingame::sync

@@ -1,0 +1,38 @@
+// A bundle of sync properties of one network object that is written into and read from property maps
+// together; the derived groups decide when it is due to be sent.
+#pragma once
+
+#include "client/ingame/sync/PropertyMap.h"
+#include "client/ingame/sync/SyncProperty.h"
+
+#include <memory>
+#include <vector>
+
+namespace nolva::client::ingame::sync
+{
+
+// Game thread only. Held by shared pointers (the network object's and its maker's).
+class SyncGroup
+{
+public:
+    virtual ~SyncGroup() = default;
+    virtual bool ShouldSync() const = 0;
+    virtual bool ShouldApply() const = 0;
+    // Writes each property's value under its key; a key already in the map keeps its value.
+    virtual void Sync(PropertyMap& map);
+    // Hands each property the value under its key. A null value (a nil from the wire) is skipped and does not
+    // count as found. True when at least one property found a value.
+    virtual bool Apply(const PropertyMap& map);
+
+    // No check for duplicates or nulls: the caller's list is kept as given.
+    void AddProperty(std::shared_ptr<SyncProperty> property);
+    const std::vector<std::shared_ptr<SyncProperty>>& GetProperties() const { return m_properties; }
+
+    // The property's own id, else the id of its name.
+    static std::int32_t KeyOf(const SyncProperty& property);
+
+protected:
+    std::vector<std::shared_ptr<SyncProperty>> m_properties;
+};
+
+} // namespace nolva::client::ingame::sync
