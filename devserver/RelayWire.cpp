@@ -13,6 +13,8 @@
 #include "net/stream/MemoryStream.h"
 #include "net/util/StreamPool.h"
 
+#include <cstring>
+
 namespace nolva::devserver
 {
 
@@ -175,30 +177,24 @@ std::shared_ptr<net::object::Object> MakeHeadRequest(const RelayHead& head)
                : Fill<room_message::RoomRelayMessage>(head);
 }
 
-bool WriteRelayNotification(bool direct, const client::core::UID& from, std::span<const char> payload,
+void WriteRelayNotification(bool direct, std::span<const char> fromUid, std::span<const char> payload,
                             std::int64_t roomId, std::vector<char>& body)
 {
     const MetaClass* notificationClass =
         direct ? MetaClassT<room_message::RoomDirectRelayNotification>::GetInstance()
                : MetaClassT<room_message::RoomRelayNotification>::GetInstance();
-    net::util::PooledStream stream;
-    net::io::msgpack::MessagePackEncoder encoder;
-    encoder.SetStream(&*stream);
-    // The encoder writes straight into the stream, so the payload can be put between two of its values.
-    if (!encoder.WriteObjectBegin(kTagObject, notificationClass->GetClassId()) ||
-        !encoder.WriteArrayBegin(kNotificationValues) ||
-        !net::serialization::SerializationManager::GetInstance()->WriteObject(encoder, from.GetMetaClass(),
-                                                                              &from))
-    {
-        return false;
-    }
-    stream->Append(payload.data(), payload.size());
-    if (!encoder.WriteInt64(roomId))
-    {
-        return false;
-    }
-    body.assign(stream->Data(), stream->Data() + stream->Size());
-    return true;
+    namespace mp = net::io::msgpack::detail;
+    // Header (6) and count (1), the uid, the payload, the room id (9 at most).
+    body.resize(7 + fromUid.size() + payload.size() + 9);
+    char* p = body.data();
+    std::size_t n = mp::PutObjectHeader(p, kTagObject, notificationClass->GetClassId());
+    n += mp::PutArrayHeader(p + n, kNotificationValues);
+    std::memcpy(p + n, fromUid.data(), fromUid.size());
+    n += fromUid.size();
+    std::memcpy(p + n, payload.data(), payload.size());
+    n += payload.size();
+    n += mp::PutInteger(p + n, roomId);
+    body.resize(n);
 }
 
 bool EncodePayload(const net::object::Object* payload, std::vector<char>& bytes)

@@ -56,12 +56,12 @@ bool IsPayloadStart(std::span<const char> payload);
 std::shared_ptr<net::object::Object> MakeHeadRequest(const RelayHead& head);
 
 // One encoded relay notification body (RoomDirectRelayNotification when direct, else
-// RoomRelayNotification): header, m_fromUid, the payload bytes unchanged, m_roomId. False when the uid
-// does not encode.
-bool WriteRelayNotification(bool direct, const client::core::UID& from, std::span<const char> payload,
+// RoomRelayNotification): header, m_fromUid (its encoded bytes), the payload bytes unchanged, m_roomId.
+void WriteRelayNotification(bool direct, std::span<const char> fromUid, std::span<const char> payload,
                             std::int64_t roomId, std::vector<char>& body);
 
-// The bytes of an object (nil when null) as a relay payload; false when it does not encode.
+// The bytes of an object (nil when null), as a relay payload or m_fromUid travels; false when it does
+// not encode.
 bool EncodePayload(const net::object::Object* payload, std::vector<char>& bytes);
 
 } // namespace nolva::devserver

@@ -438,12 +438,12 @@ bool RoomService::RegisterHandlers(HandlerTable& table)
 
 void RoomService::Queue(std::uint64_t connectionId, std::shared_ptr<Object> message)
 {
-    m_outbox.push_back(Outgoing{connectionId, std::move(message), nullptr});
+    m_outbox.push_back(Outgoing{connectionId, std::move(message), {}, {}});
 }
 
-void RoomService::QueueEncoded(std::uint64_t connectionId, std::shared_ptr<const std::vector<char>> body)
+void RoomService::QueueEncoded(std::vector<std::uint64_t> connectionIds, std::vector<char> body)
 {
-    m_outbox.push_back(Outgoing{connectionId, nullptr, std::move(body)});
+    m_outbox.push_back(Outgoing{0, nullptr, std::move(connectionIds), std::move(body)});
 }
 
 void RoomService::Notify(const Room& room, const std::shared_ptr<Object>& message, std::int64_t exceptMember)
@@ -462,30 +462,35 @@ void RoomService::SendNotifications()
     // A send cannot add to the outbox, but the swap keeps that true whatever a transport does.
     std::vector<Outgoing> outbox;
     outbox.swap(m_outbox);
+    const auto send = [this](std::uint64_t connectionId, const auto& sendOne, const std::string& what)
+    {
+        Connection* connection = m_lookup ? m_lookup(connectionId) : nullptr;
+        if (connection != nullptr && !connection->IsClosing() && !sendOne(*connection))
+        {
+            NOLVA_LOG_WARN(DevServerLogger(), "connection " << connectionId << ": " << what << " not sent");
+        }
+    };
     for (const Outgoing& outgoing : outbox)
     {
-        Connection* connection = m_lookup ? m_lookup(outgoing.connectionId) : nullptr;
-        if (connection == nullptr || connection->IsClosing())
+        if (outgoing.message != nullptr)
         {
+            send(
+                outgoing.connectionId, [&](Connection& c) { return c.Send(outgoing.message); },
+                outgoing.message->GetMetaClass()->GetDisplayName());
             continue;
         }
-        const bool sent = outgoing.encoded != nullptr ? connection->SendEncoded(*outgoing.encoded)
-                                                      : connection->Send(outgoing.message);
-        if (!sent)
+        for (const std::uint64_t receiver : outgoing.receivers)
         {
-            NOLVA_LOG_WARN(DevServerLogger(),
-                           "connection " << outgoing.connectionId << ": "
-                                         << (outgoing.message != nullptr
-                                                 ? outgoing.message->GetMetaClass()->GetDisplayName()
-                                                 : std::string("relay notification"))
-                                         << " not sent");
+            send(
+                receiver, [&](Connection& c) { return c.SendEncoded(outgoing.encoded); },
+                "relay notification");
         }
     }
 }
 
 void RoomService::OnConnectionClosed(const Connection& connection)
 {
-    m_relayWindows.erase(connection.GetId());
+    m_relaySenders.erase(connection.GetId());
     std::vector<std::int64_t> joined;
     for (const auto& [id, room] : m_rooms)
     {
@@ -901,23 +906,23 @@ RoomService::Answer RoomService::Get(Connection& connection, const core_message:
     return response;
 }
 
-bool RoomService::AdmitRelay(const Connection& connection)
+bool RoomService::AdmitRelay(RelaySender& sender)
 {
     if (m_config.m_maxRelaysPerSecond <= 0)
     {
         return true;
     }
     const std::int64_t second = m_clock.MonotonicNanoseconds() / 1'000'000'000;
-    RelayWindow& window = m_relayWindows[connection.GetId()];
-    if (window.second != second)
+    if (sender.second != second)
     {
-        window = RelayWindow{second, 0};
+        sender.second = second;
+        sender.count = 0;
     }
-    if (window.count >= m_config.m_maxRelaysPerSecond)
+    if (sender.count >= m_config.m_maxRelaysPerSecond)
     {
         return false;
     }
-    ++window.count;
+    ++sender.count;
     return true;
 }
 
@@ -941,7 +946,8 @@ RoomService::Answer RoomService::Relay(Connection& connection, const Request& re
     {
         return Refuse(request, code);
     }
-    if (!AdmitRelay(connection))
+    RelaySender& relaySender = m_relaySenders[connection.GetId()];
+    if (!AdmitRelay(relaySender))
     {
         return Refuse(request, RoomErrorCode::MessageLimitReached,
                       "more than " + std::to_string(m_config.m_maxRelaysPerSecond) + " relays in a second");
@@ -997,15 +1003,17 @@ RoomService::Answer RoomService::Relay(Connection& connection, const Request& re
     }
     if (!receivers.empty())
     {
-        auto body = std::make_shared<std::vector<char>>();
-        if (!WriteRelayNotification(kDirect, from, payload, request.m_roomId, *body))
+        if (relaySender.uid != connection.GetUid())
         {
-            return Refuse(request, codes::InternalError, "the notification does not encode");
+            if (!EncodePayload(&from, relaySender.uidBytes))
+            {
+                return Refuse(request, codes::InternalError, "the sender's uid does not encode");
+            }
+            relaySender.uid = connection.GetUid();
         }
-        for (const std::uint64_t receiver : receivers)
-        {
-            QueueEncoded(receiver, body);
-        }
+        std::vector<char> body;
+        WriteRelayNotification(kDirect, relaySender.uidBytes, payload, request.m_roomId, body);
+        QueueEncoded(std::move(receivers), std::move(body));
     }
     return std::make_shared<Response>(request.m_requestId);
 }

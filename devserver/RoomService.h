@@ -107,8 +107,9 @@ private:
     // the visibility set. Refusals: 8 for a bad body, 5004, 5001, 5000 past the rate, 7, 5005.
     template <class Request, class Response, bool kDirect, bool kCulled>
     Answer Relay(Connection& connection, const Request& request);
+    struct RelaySender;
     // Counts one relay of the connection; false when it is past the rate of the current second.
-    bool AdmitRelay(const Connection& connection);
+    bool AdmitRelay(RelaySender& sender);
     bool Sees(const client::core::UID& viewer, const client::core::UID& sender) const;
 
     struct Member
@@ -151,8 +152,8 @@ private:
     void Notify(const Room& room, const std::shared_ptr<net::object::Object>& message,
                 std::int64_t exceptMember = 0);
     void Queue(std::uint64_t connectionId, std::shared_ptr<net::object::Object> message);
-    // An encoded body shared by every receiver, written once.
-    void QueueEncoded(std::uint64_t connectionId, std::shared_ptr<const std::vector<char>> body);
+    // One encoded body for every receiver, written once.
+    void QueueEncoded(std::vector<std::uint64_t> connectionIds, std::vector<char> body);
     // The stored rooms of the connection's listener that meet the condition, in id order.
     store::StoreError
     Select(const Connection& connection,
@@ -169,9 +170,10 @@ private:
     struct Outgoing
     {
         std::uint64_t connectionId = 0;
-        // One of the two.
         std::shared_ptr<net::object::Object> message;
-        std::shared_ptr<const std::vector<char>> encoded;
+        // Instead of a message: this body to each of the receivers.
+        std::vector<std::uint64_t> receivers;
+        std::vector<char> encoded;
     };
     std::vector<Outgoing> m_outbox;
 
@@ -183,13 +185,17 @@ private:
     };
     RawRelay m_rawRelay;
     net::util::Clock m_clock;
-    struct RelayWindow
+    struct RelaySender
     {
         std::int64_t second = 0;
         std::int32_t count = 0;
+        // The login's uid as it travels in m_fromUid, encoded once per uid (held, so that a new login's
+        // uid is never taken for it).
+        std::shared_ptr<client::core::UID> uid;
+        std::vector<char> uidBytes;
     };
     // By connection id; one entry per open connection that relayed, dropped when it closes.
-    std::map<std::uint64_t, RelayWindow> m_relayWindows;
+    std::map<std::uint64_t, RelaySender> m_relaySenders;
 };
 
 } // namespace nolva::devserver

@@ -313,7 +313,9 @@ TEST_F(RelayWireTest, ANotificationIsWrittenAsTheKitWritesItAroundThePayloadByte
         ASSERT_TRUE(EncodePayload(c.payload.get(), payload));
         EXPECT_EQ(Bytes(payload.begin(), payload.end()), Encode(c.payload));
         std::vector<char> body;
-        ASSERT_TRUE(WriteRelayNotification(c.direct, *from, payload, c.roomId, body));
+        std::vector<char> uid;
+        ASSERT_TRUE(EncodePayload(from.get(), uid));
+        WriteRelayNotification(c.direct, uid, payload, c.roomId, body);
         EXPECT_EQ(ToHex(Bytes(body.begin(), body.end())), ToHex(Encode(kit)));
     }
 
@@ -321,7 +323,8 @@ TEST_F(RelayWireTest, ANotificationIsWrittenAsTheKitWritesItAroundThePayloadByte
     const Bytes quat = FromHex(kQuatHex);
     ASSERT_FALSE(nolva::test::Decode(quat).ok);
     std::vector<char> body;
-    ASSERT_TRUE(WriteRelayNotification(false, *from, AsSpan(quat), 5, body));
+    const Bytes uid = Encode(from);
+    WriteRelayNotification(false, AsSpan(uid), AsSpan(quat), 5, body);
     EXPECT_EQ(ToHex(Bytes(body.begin(), body.end())),
               nolva::test::NormalHex("d6 0f " + nolva::test::IdHexOf<room_message::RoomRelayNotification>() +
                                      " 93 " + ToHex(Encode(from)) + " " + kQuatHex + " 05"));
