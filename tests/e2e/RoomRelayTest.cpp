@@ -565,6 +565,34 @@ TEST_P(RoomRelayTest, APayloadOfAClassNobodyKnowsArrivesByteIdenticalAtARawRecei
     EXPECT_TRUE(B().inbox->toAll.empty());
 }
 
+TEST_P(RoomRelayTest, AFreshLoginOnTheSameConnectionRelaysUnderItsNewUid)
+{
+    Start();
+    const long long roomId = Meet(false);
+    Settle();
+    const auto relay = [&]
+    {
+        auto m = std::make_shared<room_message::RoomRelayMessage>();
+        m->m_roomId = roomId;
+        m->m_messageToRelay = Text("hello");
+        return Request<room_message::RoomRelayResponse>(*A().client, m);
+    };
+    ASSERT_NE(relay().response, nullptr);
+    // The new user joins the same room from the same connection, and relays.
+    const auto login = Login(*A().client, MakeLogin(kApplicationId));
+    ASSERT_NE(login.response, nullptr);
+    ASSERT_FALSE(SameUid(login.response->m_uid, A().uid));
+    auto join = std::make_shared<client::match::room::message::MatchRoomJoinMessage>(
+        MetaClassT<client::match::room::model::CustomizableMatchRoom>::GetInstance());
+    join->m_primaryKey = roomId;
+    ASSERT_NE(Request<room_message::RoomJoinResponse>(*A().client, join).response, nullptr);
+    ASSERT_NE(relay().response, nullptr);
+    Settle();
+    ASSERT_EQ(B().inbox->toAll.size(), 2u);
+    EXPECT_TRUE(SameUid(B().inbox->toAll[0]->m_fromUid, A().uid));
+    EXPECT_TRUE(SameUid(B().inbox->toAll[1]->m_fromUid, login.response->m_uid));
+}
+
 INSTANTIATE_TEST_SUITE_P(Protocols, RoomRelayTest, ::testing::ValuesIn(kProtocols), ProtocolName);
 
 } // namespace
