@@ -6,6 +6,7 @@
 // /proc/net/udp), over the time from the first datagram to the empty queue. The devserver case also times
 // a good client's handshake started during the flood. Prints the ratio (ours / plain loop).
 #include "RunCounters.h"
+#include "SilentListener.h"
 #include "devserver/DevServer.h"
 #include "net/logging/LogManager.h"
 #include "net/message/MessageChannel.h"
@@ -223,17 +224,6 @@ void PlainLoop(benchmark::State& state)
     }
 }
 
-class NoListener final : public net::message::MessageChannelListener
-{
-public:
-    void OnConnect(const net::message::MessageChannelEvent&) override {}
-    void OnMessage(const net::message::MessageChannelMessageEvent&) override {}
-    void OnSend(const net::message::MessageChannelMessageEvent&) override {}
-    void OnClose(const net::message::MessageChannelEvent&) override {}
-    void OnError(const net::message::MessageChannelErrorEvent&) override {}
-    void OnDetach() override {}
-};
-
 void DevServerListener(benchmark::State& state)
 {
     for (auto _ : state)
@@ -252,33 +242,35 @@ void DevServerListener(benchmark::State& state)
         std::atomic<bool> stop{false};
         std::thread loop([&] { server->Run(stop); });
         double handshakeMs = -1;
-        FloodResult result = Flood(
-            port,
-            [&]
-            {
-                std::this_thread::sleep_for(kHandshakeAfter);
-                const auto processor =
-                    net::message::MessageChannelProcessorFactory(net::message::kProtocolReliableUdp);
-                net::message::MessageChannelConfig channelConfig;
-                channelConfig.m_host = "127.0.0.1";
-                channelConfig.m_port = port;
-                const Clock::time_point begin = Clock::now();
-                const auto channel = processor->CreateChannel(channelConfig, std::make_shared<NoListener>());
-                while (!channel->IsConnected() && Clock::now() < begin + kFlood)
-                {
-                    processor->Process();
-                    std::this_thread::sleep_for(std::chrono::microseconds(100));
-                }
-                if (channel->IsConnected())
-                {
-                    handshakeMs = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
-                }
-                channel->Close();
-                for (int pass = 0; pass < 10; ++pass)
-                {
-                    processor->Process();
-                }
-            });
+        FloodResult result =
+            Flood(port,
+                  [&]
+                  {
+                      std::this_thread::sleep_for(kHandshakeAfter);
+                      const auto processor =
+                          net::message::MessageChannelProcessorFactory(net::message::kProtocolReliableUdp);
+                      net::message::MessageChannelConfig channelConfig;
+                      channelConfig.m_host = "127.0.0.1";
+                      channelConfig.m_port = port;
+                      const Clock::time_point begin = Clock::now();
+                      const auto channel =
+                          processor->CreateChannel(channelConfig, std::make_shared<SilentListener>());
+                      while (!channel->IsConnected() && Clock::now() < begin + kFlood)
+                      {
+                          processor->Process();
+                          std::this_thread::sleep_for(std::chrono::microseconds(100));
+                      }
+                      if (channel->IsConnected())
+                      {
+                          handshakeMs =
+                              std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+                      }
+                      channel->Close();
+                      for (int pass = 0; pass < 10; ++pass)
+                      {
+                          processor->Process();
+                      }
+                  });
         stop = true;
         loop.join();
         server->Stop();
@@ -293,25 +285,12 @@ void DevServerListener(benchmark::State& state)
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public MedianReporter
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            // The median of the repetitions.
-            if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-            {
-                m_counters.Keep(run.run_name.function_name, run);
-            }
-        }
-    }
-
     void Finalize() override
     {
-        ConsoleReporter::Finalize();
+        MedianReporter::Finalize();
         const double ours = m_counters.Get("listener/devserver", "datagrams_per_second");
         const double base = m_counters.Get("listener/plain_recvfrom", "datagrams_per_second");
         const double ratio = base > 0 ? ours / base : 0;
@@ -323,9 +302,6 @@ public:
                     m_counters.Get("listener/devserver", "handshake_ms"));
         std::fflush(stdout);
     }
-
-private:
-    RunCounters m_counters;
 };
 
 } // namespace
@@ -340,15 +316,8 @@ int main(int argc, char** argv)
     for (const auto& [name, function] :
          {Case{"listener/plain_recvfrom", PlainLoop}, Case{"listener/devserver", DevServerListener}})
     {
-        benchmark::RegisterBenchmark(name, function)
-            ->Iterations(1)
-            ->Repetitions(kRepetitions)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+        WholeRuns(benchmark::RegisterBenchmark(name, function), kRepetitions);
     }
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunRegistered(argc, argv, reporter);
 }

@@ -82,6 +82,17 @@ bool Connection::Send(const std::shared_ptr<net::object::Object>& message)
     return channel != nullptr && channel->Send(message, true);
 }
 
+bool Connection::SendEncoded(std::span<const char> body)
+{
+    if (m_closing)
+    {
+        return false;
+    }
+    // A copy, as in Send.
+    const std::shared_ptr<net::message::MessageChannel> channel = GetMessageChannel();
+    return channel != nullptr && (m_session == nullptr || m_session->IsOpen()) && channel->SendEncoded(body, true);
+}
+
 void Connection::Close()
 {
     if (m_closing)

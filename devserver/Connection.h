@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace nolva::devserver
@@ -58,6 +59,13 @@ public:
 
     // Reliably; false when the connection is closed or the transport refused the message.
     bool Send(const std::shared_ptr<net::object::Object>& message);
+    // An encoded body, reliably and unchanged; false as Send.
+    bool SendEncoded(std::span<const char> body);
+    // The message channel this connection's messages travel on (a session's UDP half); may be empty.
+    const std::shared_ptr<net::message::MessageChannel>& GetMessageChannel() const
+    {
+        return m_session != nullptr ? m_session->GetUdpChannel() : m_channel;
+    }
     // Starts closing; the server hears the end from the transport. Later messages are ignored.
     void Close();
     bool IsClosing() const { return m_closing; }

@@ -72,7 +72,8 @@ DevServer::DevServer(DevServerConfig config)
               {
                   const auto found = m_connections.find(id);
                   return found != m_connections.end() ? found->second.get() : nullptr;
-              }),
+              },
+              m_config.m_clock),
       m_tcpProcessor(net::message::TcpMessageChannelProcessorFactory()),
       m_reliableUdpProcessor(MakeReliableUdpProcessor(m_config.m_reliableUdpSettings))
 {
@@ -268,6 +269,7 @@ void DevServer::OnListenFailed(const char* listener, std::int32_t code)
 void DevServer::Open(std::shared_ptr<Connection> connection)
 {
     connection->SetOpenedAt(Now());
+    TakeRelayBodies(connection);
     NOLVA_LOG_INFO(DevServerLogger(), "connection " << connection->GetId() << " opened ("
                                                     << TransportName(connection->GetTransport()) << ", "
                                                     << connection->Describe() << ")");

@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -94,7 +95,9 @@ public:
     HandlerTable& GetHandlers() { return m_handlers; }
     void SetClockSkew(std::int64_t skewMs) { m_time.SetSkew(skewMs); }
 
-    // Called with every message that arrives, before anything handles it (tests watch the order).
+    // Called with every message that arrives, before anything handles it (tests watch the order). A relay
+    // request arrives as its head: the request with every field read but m_messageToRelay, which stays
+    // empty (its payload is forwarded as bytes, never decoded).
     using MessageObserver = std::function<void(const Connection& connection,
                                                const std::shared_ptr<net::object::Object>& message)>;
     void SetMessageObserver(MessageObserver observer) { m_observer = std::move(observer); }
@@ -117,6 +120,9 @@ public:
     std::shared_ptr<Connection> FindSession(const MultiPortSession* session) const;
     void OnConnectionMessage(const std::shared_ptr<Connection>& connection,
                              const std::shared_ptr<net::object::Object>& message);
+    // A received frame body before it is decoded: true when it was a relay, read by its head and handled
+    // (its payload forwarded raw); false leaves it to the channel's decode.
+    bool OnConnectionBody(const std::shared_ptr<Connection>& connection, std::span<const char> body);
     void OnConnectionClosed(const std::shared_ptr<Connection>& connection);
     void OnListenFailed(const char* listener, std::int32_t code);
 
@@ -132,6 +138,8 @@ private:
     explicit DevServer(DevServerConfig config);
 
     void Open(std::shared_ptr<Connection> connection);
+    // Lets the connection's channel hand every body to OnConnectionBody first.
+    void TakeRelayBodies(const std::shared_ptr<Connection>& connection);
     // The answer of the services, or null when nothing answers (a message that is not a request).
     std::shared_ptr<net::object::Object> Handle(Connection& connection,
                                                 const std::shared_ptr<net::object::Object>& message,

@@ -56,6 +56,7 @@
 #include "devserver/Crypto.h"
 #include "devserver/DevServerLog.h"
 #include "devserver/Faults.h"
+#include "devserver/RelayWire.h"
 #include "devserver/store/ConditionPlan.h"
 #include "devserver/store/RecordCopy.h"
 #include "net/object/MetaClassT.h"
@@ -322,9 +323,14 @@ constexpr const char* kNotAdmitted = "not a logged-in room connection";
 
 } // namespace
 
-RoomService::RoomService(RoomServiceConfig config, ConnectionLookup lookup)
-    : m_config(config), m_lookup(std::move(lookup))
+RoomService::RoomService(RoomServiceConfig config, ConnectionLookup lookup, net::util::Clock clock)
+    : m_config(std::move(config)), m_lookup(std::move(lookup)), m_clock(std::move(clock))
 {
+}
+
+void RoomService::BeginRawRelay(const Object& request, std::span<const char> payload, bool badBody)
+{
+    m_rawRelay = RawRelay{&request, payload, badBody};
 }
 
 bool RoomService::RegisterHandlers(HandlerTable& table)
@@ -442,7 +448,12 @@ bool RoomService::RegisterHandlers(HandlerTable& table)
 
 void RoomService::Queue(std::uint64_t connectionId, std::shared_ptr<Object> message)
 {
-    m_outbox.emplace_back(connectionId, std::move(message));
+    m_outbox.push_back(Outgoing{connectionId, std::move(message), {}, {}});
+}
+
+void RoomService::QueueEncoded(std::vector<std::uint64_t> connectionIds, std::vector<char> body)
+{
+    m_outbox.push_back(Outgoing{0, nullptr, std::move(connectionIds), std::move(body)});
 }
 
 void RoomService::Notify(const Room& room, const std::shared_ptr<Object>& message, std::int64_t exceptMember)
@@ -475,22 +486,37 @@ void RoomService::Removed(const Room& room, std::int64_t roomId) const
 void RoomService::SendNotifications()
 {
     // A send cannot add to the outbox, but the swap keeps that true whatever a transport does.
-    std::vector<std::pair<std::uint64_t, std::shared_ptr<Object>>> outbox;
+    std::vector<Outgoing> outbox;
     outbox.swap(m_outbox);
-    for (const auto& [connectionId, message] : outbox)
+    const auto send = [this](std::uint64_t connectionId, const auto& sendOne, const std::string& what)
     {
         Connection* connection = m_lookup ? m_lookup(connectionId) : nullptr;
-        if (connection != nullptr && !connection->IsClosing() && !connection->Send(message))
+        if (connection != nullptr && !connection->IsClosing() && !sendOne(*connection))
         {
-            NOLVA_LOG_WARN(DevServerLogger(), "connection " << connectionId << ": "
-                                                            << message->GetMetaClass()->GetDisplayName()
-                                                            << " not sent");
+            NOLVA_LOG_WARN(DevServerLogger(), "connection " << connectionId << ": " << what << " not sent");
+        }
+    };
+    for (const Outgoing& outgoing : outbox)
+    {
+        if (outgoing.message != nullptr)
+        {
+            send(
+                outgoing.connectionId, [&](Connection& c) { return c.Send(outgoing.message); },
+                outgoing.message->GetMetaClass()->GetDisplayName());
+            continue;
+        }
+        for (const std::uint64_t receiver : outgoing.receivers)
+        {
+            send(
+                receiver, [&](Connection& c) { return c.SendEncoded(outgoing.encoded); },
+                "relay notification");
         }
     }
 }
 
 void RoomService::OnConnectionClosed(const Connection& connection)
 {
+    m_relaySenders.erase(connection.GetId());
     std::vector<std::int64_t> joined;
     for (const auto& [id, room] : m_rooms)
     {
@@ -912,9 +938,39 @@ RoomService::Answer RoomService::Get(Connection& connection, const core_message:
     return response;
 }
 
+bool RoomService::AdmitRelay(RelaySender& sender)
+{
+    if (m_config.m_maxRelaysPerSecond <= 0)
+    {
+        return true;
+    }
+    const std::int64_t second = m_clock.MonotonicNanoseconds() / 1'000'000'000;
+    if (sender.second != second)
+    {
+        sender.second = second;
+        sender.count = 0;
+    }
+    if (sender.count >= m_config.m_maxRelaysPerSecond)
+    {
+        return false;
+    }
+    ++sender.count;
+    return true;
+}
+
+bool RoomService::Sees(const client::core::UID& viewer, const client::core::UID& sender) const
+{
+    return !m_config.m_visibility || m_config.m_visibility(viewer, sender);
+}
+
 template <class Request, class Response, bool kDirect, bool kCulled>
 RoomService::Answer RoomService::Relay(Connection& connection, const Request& request)
 {
+    const bool raw = m_rawRelay.request == &request;
+    if (raw && m_rawRelay.badBody)
+    {
+        return Refuse(request, codes::IncorrectMessageType, "the body is not a relay of its class");
+    }
     RoomMap::iterator found;
     std::size_t sender = 0;
     if (const std::int32_t code = Check(connection, request.m_roomId, Need::kMember, found, sender);
@@ -922,6 +978,13 @@ RoomService::Answer RoomService::Relay(Connection& connection, const Request& re
     {
         return Refuse(request, code);
     }
+    RelaySender& relaySender = m_relaySenders[connection.GetId()];
+    if (!AdmitRelay(relaySender))
+    {
+        return Refuse(request, RoomErrorCode::MessageLimitReached,
+                      "more than " + std::to_string(m_config.m_maxRelaysPerSecond) + " relays in a second");
+    }
+    bool culling = false;
     if constexpr (kCulled)
     {
         if (request.m_cullingMode != 0 && request.m_cullingMode != 1)
@@ -929,31 +992,60 @@ RoomService::Answer RoomService::Relay(Connection& connection, const Request& re
             return Refuse(request, codes::InvalidPropertySetting,
                           "culling mode " + std::to_string(request.m_cullingMode));
         }
+        culling = request.m_cullingMode == 1;
+    }
+    std::vector<char> encoded;
+    if (!raw && !EncodePayload(request.m_messageToRelay.get(), encoded))
+    {
+        return Refuse(request, codes::IncorrectMessageType, "the payload does not encode");
+    }
+    const std::span<const char> payload = raw ? m_rawRelay.payload : std::span<const char>(encoded);
+    if (payload.size() > m_config.m_maxRelayPayloadBytes)
+    {
+        return Refuse(request, codes::InvalidPropertySetting,
+                      "a payload of " + std::to_string(payload.size()) + " bytes");
     }
     const Room& room = found->second;
-    const std::int64_t from = room.members[sender].model->m_primaryKey;
+    const client::core::UID& from = *connection.GetUid();
+    std::vector<std::uint64_t> receivers;
     if constexpr (kDirect)
     {
-        const std::size_t to = request.m_to != nullptr && !SameUid(request.m_to, *connection.GetUid())
+        const std::size_t to = request.m_to != nullptr && !SameUid(request.m_to, from)
                                    ? FindMember(room, *request.m_to)
                                    : std::string::npos;
         if (to == std::string::npos)
         {
             return Refuse(request, RoomErrorCode::RoomMemberNotFound);
         }
-        auto notification = std::make_shared<room_message::RoomDirectRelayNotification>();
-        notification->m_fromUid = connection.GetUid();
-        notification->m_roomId = request.m_roomId;
-        notification->m_messageToRelay = request.m_messageToRelay;
-        Queue(room.members[to].connectionId, std::move(notification));
+        if (!culling || Sees(*room.members[to].model->m_uid, from))
+        {
+            receivers.push_back(room.members[to].connectionId);
+        }
     }
     else
     {
-        auto notification = std::make_shared<room_message::RoomRelayNotification>();
-        notification->m_fromUid = connection.GetUid();
-        notification->m_roomId = request.m_roomId;
-        notification->m_messageToRelay = request.m_messageToRelay;
-        Notify(room, notification, from);
+        for (std::size_t i = 0; i < room.members.size(); ++i)
+        {
+            const Member& member = room.members[i];
+            if (i != sender && (!culling || Sees(*member.model->m_uid, from)))
+            {
+                receivers.push_back(member.connectionId);
+            }
+        }
+    }
+    if (!receivers.empty())
+    {
+        if (relaySender.uid != connection.GetUid())
+        {
+            if (!EncodePayload(&from, relaySender.uidBytes))
+            {
+                return Refuse(request, codes::InternalError, "the sender's uid does not encode");
+            }
+            relaySender.uid = connection.GetUid();
+        }
+        std::vector<char> body;
+        WriteRelayNotification(kDirect, relaySender.uidBytes, payload, request.m_roomId, body);
+        QueueEncoded(std::move(receivers), std::move(body));
     }
     return std::make_shared<Response>(request.m_requestId);
 }

@@ -17,12 +17,14 @@
 #include "devserver/RoomServiceConfig.h"
 #include "devserver/store/ModelStore.h"
 #include "net/object/Object.h"
+#include "net/util/Clock.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,7 +62,8 @@ public:
     using ConnectionLookup = std::function<Connection*(std::uint64_t connectionId)>;
     using Answer = std::shared_ptr<net::object::Object>;
 
-    RoomService(RoomServiceConfig config, ConnectionLookup lookup);
+    // clock: the server's, read by the relay rate limit.
+    RoomService(RoomServiceConfig config, ConnectionLookup lookup, net::util::Clock clock = {});
 
     // Every room request keyed by its class and the room (or member) class, needing a login; the same
     // requests with the other of the two classes or with the match-room classes these derive from, and the
@@ -77,6 +80,12 @@ public:
     std::size_t GetRoomCount() const { return m_rooms.size(); }
     // Told of every room change from now on (null: nobody); it must outlive this service or be reset.
     void SetChangeListener(RoomChangeListener* listener) { m_changeListener = listener; }
+
+    // While a relay request read from its frame head is handled: the relay handler forwards these payload
+    // bytes (valid until EndRawRelay) instead of encoding the request's empty m_messageToRelay, or, when
+    // the body was bad, answers 8. Relays decoded whole (another channel) have their payload encoded.
+    void BeginRawRelay(const net::object::Object& request, std::span<const char> payload, bool badBody);
+    void EndRawRelay() { m_rawRelay = RawRelay{}; }
 
     // The requests (each answer carries the request id; refusals change nothing).
     Answer Create(Connection& connection, const client::room::message::RoomCreateMessage& request);
@@ -96,11 +105,16 @@ private:
     using RoomModel = client::match::room::model::CustomizableMatchRoom;
     using MemberModel = client::match::room::model::CustomizableMatchRoomMember;
 
-    // The four relays, the payload decoded (kit classes only) and sent on unchanged: to every other member,
-    // or to m_to alone for the direct forms; m_fromUid is the sender's login. Culled forms take mode 0 or
-    // 1 (else 7) and reach every other member: the devserver has no visibility of its own.
+    // The four relays, the payload forwarded as bytes (never decoded) in one notification body written
+    // once: to every other member, or to m_to alone for the direct forms; m_fromUid is the sender's login.
+    // Culled forms take mode 0 or 1 (else 7); mode 1 reaches only the receivers that see the sender by
+    // the visibility set. Refusals: 8 for a bad body, 5004, 5001, 5000 past the rate, 7, 5005.
     template <class Request, class Response, bool kDirect, bool kCulled>
     Answer Relay(Connection& connection, const Request& request);
+    struct RelaySender;
+    // Counts one relay of the connection; false when it is past the rate of the current second.
+    bool AdmitRelay(RelaySender& sender);
+    bool Sees(const client::core::UID& viewer, const client::core::UID& sender) const;
 
     struct Member
     {
@@ -145,6 +159,8 @@ private:
     // Tell the change listener, if any, of the room as it is now, or of its end.
     void Changed(const Room& room) const;
     void Removed(const Room& room, std::int64_t roomId) const;
+    // One encoded body for every receiver, written once.
+    void QueueEncoded(std::vector<std::uint64_t> connectionIds, std::vector<char> body);
     // The stored rooms of the connection's listener that meet the condition, in id order.
     store::StoreError
     Select(const Connection& connection,
@@ -158,7 +174,35 @@ private:
     std::map<std::int64_t, std::int64_t> m_memberRooms;
     std::int64_t m_nextRoomId = 1;
     std::int64_t m_nextMemberId = 1;
-    std::vector<std::pair<std::uint64_t, std::shared_ptr<net::object::Object>>> m_outbox;
+    struct Outgoing
+    {
+        std::uint64_t connectionId = 0;
+        std::shared_ptr<net::object::Object> message;
+        // Instead of a message: this body to each of the receivers.
+        std::vector<std::uint64_t> receivers;
+        std::vector<char> encoded;
+    };
+    std::vector<Outgoing> m_outbox;
+
+    struct RawRelay
+    {
+        const net::object::Object* request = nullptr;
+        std::span<const char> payload;
+        bool badBody = false;
+    };
+    RawRelay m_rawRelay;
+    net::util::Clock m_clock;
+    struct RelaySender
+    {
+        std::int64_t second = 0;
+        std::int32_t count = 0;
+        // The login's uid as it travels in m_fromUid, encoded once per uid (held, so that a new login's
+        // uid is never taken for it).
+        std::shared_ptr<client::core::UID> uid;
+        std::vector<char> uidBytes;
+    };
+    // By connection id; one entry per open connection that relayed, dropped when it closes.
+    std::map<std::uint64_t, RelaySender> m_relaySenders;
     RoomChangeListener* m_changeListener = nullptr;
 };
 

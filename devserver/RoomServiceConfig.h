@@ -1,9 +1,12 @@
 // The bounds of the development server's room service: what one peer can make the server hold in rooms,
-// members and their free property maps.
+// members and their free property maps, and what it may relay.
 #pragma once
+
+#include "client/core/UID.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace nolva::devserver
 {
@@ -18,6 +21,16 @@ struct RoomServiceConfig
     // Entries of one room's or one member's free property map ("properties"); a create, join or set that
     // would go beyond fails with 7.
     std::size_t m_maxPropertyEntries = 64;
+
+    // Relays one connection may send in one second of the server's clock (whole seconds since its epoch);
+    // the ones beyond fail with 5000 until the next second. 0: no limit, the default.
+    std::int32_t m_maxRelaysPerSecond = 0;
+    // Bytes of one relayed object at most (1 MiB by default); a longer one fails with 7, so that a
+    // notification (the payload and some 40 bytes) stays well within what a client's channel takes.
+    std::size_t m_maxRelayPayloadBytes = 1024 * 1024;
+    // Who sees whom, for the culled relays in mode 1: true when `viewer` sees `sender`. A test seam (the
+    // development server has no world of its own); empty, the default: every member sees every other.
+    std::function<bool(const client::core::UID& viewer, const client::core::UID& sender)> m_visibility;
 };
 
 } // namespace nolva::devserver

@@ -52,20 +52,6 @@ std::uint32_t BodyLimit(const std::shared_ptr<DefaultMessageChannel>& channel)
     return config != nullptr ? config->m_maxBodyBytes : frame::kDefaultMaxBodyBytes;
 }
 
-// Borrows a pooled stream for the duration of one receive.
-class PooledStream
-{
-public:
-    PooledStream() : m_stream(util::StreamPool::Take()) {}
-    ~PooledStream() { util::StreamPool::Give(m_stream); }
-    PooledStream(const PooledStream&) = delete;
-    PooledStream& operator=(const PooledStream&) = delete;
-    stream::MemoryStream& operator*() const { return *m_stream; }
-
-private:
-    stream::MemoryStream* m_stream;
-};
-
 } // namespace
 
 void DefaultMessageChannel::Adapter::Wire(const std::weak_ptr<channel::SocketProcessor>& processor,
@@ -80,6 +66,18 @@ void DefaultMessageChannel::Adapter::Wire(const std::weak_ptr<channel::SocketPro
 
 void DefaultMessageChannel::Adapter::Deliver(stream::MemoryStream& body, std::uint32_t length)
 {
+    if (const std::shared_ptr<DefaultMessageChannel> owner = m_channel.lock())
+    {
+        // A copy: the hook may replace itself.
+        if (const std::shared_ptr<const BodyHook> hook = owner->m_bodyHook)
+        {
+            const std::shared_ptr<MessageChannel> self = owner;
+            if ((*hook)(self, std::span<const char>(body.Data(), length)))
+            {
+                return;
+            }
+        }
+    }
     std::shared_ptr<object::Object> message;
     const io::DecodeFailure failure = Decode(body, length, message);
     if (failure != io::DecodeFailure::kNone)
@@ -120,7 +118,7 @@ void DefaultMessageChannel::Adapter::RejectFrame(const std::shared_ptr<channel::
 template <class Source>
 frame::CutOutcome DefaultMessageChannel::Adapter::Cut(Source& source)
 {
-    PooledStream body;
+    util::PooledStream body;
     const frame::CutOutcome outcome =
         frame::CutFrames(source, BodyLimit(m_channel.lock()), *body,
                          [this](stream::MemoryStream& frameBody, std::uint32_t length)

@@ -36,4 +36,19 @@ public:
     }
 };
 
+// Borrows a pooled stream for the duration of one scope.
+class PooledStream
+{
+public:
+    PooledStream() : m_stream(StreamPool::Take()) {}
+    ~PooledStream() { StreamPool::Give(m_stream); }
+    PooledStream(const PooledStream&) = delete;
+    PooledStream& operator=(const PooledStream&) = delete;
+    stream::MemoryStream& operator*() const { return *m_stream; }
+    stream::MemoryStream* operator->() const { return m_stream; }
+
+private:
+    stream::MemoryStream* m_stream;
+};
+
 } // namespace nolva::net::util
