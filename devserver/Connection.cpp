@@ -1,5 +1,7 @@
 #include "devserver/Connection.h"
 
+#include "devserver/ReplicaWire.h"
+
 namespace nolva::devserver
 {
 
@@ -73,11 +75,32 @@ bool Connection::Send(const std::shared_ptr<net::object::Object>& message)
     {
         return false;
     }
+    if (const auto* encoded = dynamic_cast<const EncodedObject*>(message.get()))
+    {
+        return SendEncoded(*encoded);
+    }
     if (m_session != nullptr)
     {
         return m_session->Send(message, true);
     }
     // A copy: the send may end the channel, and with it this connection's last owner elsewhere.
+    const std::shared_ptr<net::message::MessageChannel> channel = m_channel;
+    return channel != nullptr && channel->Send(message, true);
+}
+
+bool Connection::SendEncoded(const EncodedObject& encoded)
+{
+    // Without a channel that sends encoded bodies, the bytes go as the object they decode to: kit classes
+    // only.
+    std::shared_ptr<net::object::Object> message;
+    if (!replica_wire::DecodeWhole(encoded.GetBytes(), message))
+    {
+        return false;
+    }
+    if (m_session != nullptr)
+    {
+        return m_session->Send(message, true);
+    }
     const std::shared_ptr<net::message::MessageChannel> channel = m_channel;
     return channel != nullptr && channel->Send(message, true);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "client/core/UID.h"
+#include "devserver/EncodedObject.h"
 #include "devserver/MultiPortSession.h"
 #include "net/message/DefaultMessageChannel.h"
 #include "net/message/MessageChannel.h"
@@ -48,7 +49,8 @@ public:
     void SetUid(std::shared_ptr<client::core::UID> uid) { m_uid = std::move(uid); }
     bool IsLoggedIn() const { return m_uid != nullptr; }
 
-    // Reliably; false when the connection is closed or the transport refused the message.
+    // Reliably; false when the connection is closed or the transport refused the message. An
+    // EncodedObject goes as its bytes.
     bool Send(const std::shared_ptr<net::object::Object>& message);
     // Starts closing; the server hears the end from the transport. Later messages are ignored.
     void Close();
@@ -71,6 +73,8 @@ public:
     const std::shared_ptr<MultiPortSession>& GetSession() const { return m_session; }
 
 private:
+    bool SendEncoded(const EncodedObject& encoded);
+
     std::uint64_t m_id;
     Transport m_transport;
     std::shared_ptr<net::message::MessageChannel> m_channel;

@@ -1,6 +1,7 @@
 #include "devserver/DevServer.h"
 
 #include "client/match/RegisterMatchClasses.h"
+#include "client/replica/RegisterReplicaClasses.h"
 #include "devserver/DevServerListeners.h"
 #include "devserver/DevServerLog.h"
 #include "devserver/ReliableUdpProcessor.h"
@@ -47,6 +48,7 @@ std::shared_ptr<DevServer> DevServer::Create(DevServerConfig config)
 {
     // The core classes, then the room and match-room ones the room service speaks.
     client::match::RegisterMatchClasses();
+    client::replica::RegisterReplicaClasses();
     return std::shared_ptr<DevServer>(new DevServer(std::move(config)));
 }
 
@@ -62,6 +64,12 @@ DevServer::DevServer(DevServerConfig config)
                   const auto found = m_connections.find(id);
                   return found != m_connections.end() ? found->second.get() : nullptr;
               }),
+      m_replicas(m_config.m_replicas, m_rooms,
+                 [this](std::uint64_t id)
+                 {
+                     const auto found = m_connections.find(id);
+                     return found != m_connections.end() ? found->second.get() : nullptr;
+                 }),
       m_tcpProcessor(net::message::TcpMessageChannelProcessorFactory()),
       m_reliableUdpProcessor(MakeReliableUdpProcessor(m_config.m_reliableUdpSettings))
 {
@@ -69,7 +77,8 @@ DevServer::DevServer(DevServerConfig config)
     m_config.m_applicationIds.clear();
     const bool registered[] = {m_auth.RegisterHandlers(m_handlers), m_sessions.RegisterHandlers(m_handlers),
                                m_time.RegisterHandlers(m_handlers), m_rooms.RegisterHandlers(m_handlers),
-                               m_store.RegisterHandlers(m_handlers)};
+                               m_replicas.RegisterHandlers(m_handlers), m_store.RegisterHandlers(m_handlers)};
+    m_rooms.AddHooks(&m_replicas);
     m_handlersRefused =
         std::find(std::begin(registered), std::end(registered), false) != std::end(registered);
 }
@@ -279,6 +288,7 @@ void DevServer::OnConnectionClosed(const std::shared_ptr<Connection>& connection
         m_sessionConnections.erase(connection->GetSession().get());
     }
     m_rooms.OnConnectionClosed(*connection);
+    m_replicas.SendNotifications();
     NOLVA_LOG_INFO(DevServerLogger(), "connection " << connection->GetId() << " closed ("
                                                     << TransportName(connection->GetTransport()) << ", "
                                                     << connection->Describe() << ")");

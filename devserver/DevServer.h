@@ -14,6 +14,7 @@
 #include "devserver/Faults.h"
 #include "devserver/HandlerTable.h"
 #include "devserver/MultiPortAcceptor.h"
+#include "devserver/ReplicaService.h"
 #include "devserver/RoomService.h"
 #include "devserver/SessionService.h"
 #include "devserver/TimeService.h"
@@ -83,6 +84,7 @@ public:
     store::ModelStore& GetStore() { return m_store; }
     FaultPlan& GetFaults() { return m_faults; }
     RoomService& GetRooms() { return m_rooms; }
+    ReplicaService& GetReplicas() { return m_replicas; }
     // What each message class gets. The login, the session challenge and restore and the clock sync are
     // open; the store's CRUD requests need a login. A service added later registers its own classes here,
     // before Start. A request of a class nobody registered is answered with 8 (IncorrectMessageType) once
@@ -159,6 +161,7 @@ private:
     TimeService m_time;
     store::ModelStore m_store;
     RoomService m_rooms;
+    ReplicaService m_replicas;
     HandlerTable m_handlers;
     // A built-in service's registration was refused (a programming error, logged): Start fails.
     bool m_handlersRefused = false;

@@ -4,6 +4,7 @@
 
 #include "devserver/AuthService.h"
 #include "devserver/MultiPortAcceptorConfig.h"
+#include "devserver/ReplicaServiceConfig.h"
 #include "devserver/RoomServiceConfig.h"
 #include "devserver/SessionService.h"
 #include "net/channel/RUDPSettings.h"
@@ -72,6 +73,8 @@ struct DevServerConfig
 
     // The room service's bounds (rooms, capacity, property entries).
     RoomServiceConfig m_rooms;
+    // The replica service's bounds (replicas, property entries and bytes).
+    ReplicaServiceConfig m_replicas;
 
     // Read by the services: nonce expiry, delayed answers (monotonic) and sync-time answers (system).
     // The transports keep their own clocks (m_reliableUdpSettings, m_multiPort.m_udpSettings).

@@ -1,0 +1,145 @@
+#include "devserver/ReplicaWire.h"
+
+#include "client/replica/message/ReplicaCreateNotification.h"
+#include "client/replica/message/ReplicaCreateResponse.h"
+#include "client/replica/message/ReplicaSetNotification.h"
+#include "client/replica/model/Replica.h"
+#include "net/io/msgpack/MessagePackDecoder.h"
+#include "net/io/msgpack/MessagePackEncoder.h"
+#include "net/object/MetaClassT.h"
+#include "net/serialization/Serialization.h"
+#include "net/serialization/TypeTag.h"
+#include "net/stream/MemoryStream.h"
+
+namespace nolva::devserver::replica_wire
+{
+
+namespace
+{
+
+using net::object::MetaClass;
+using net::object::MetaClassT;
+namespace replica_message = client::replica::message;
+using client::replica::model::Replica;
+
+// Writes into one growable stream, so that kept bytes can go in between the encoder's own writes.
+class Writer
+{
+public:
+    Writer() : m_stream(256) { m_encoder.SetStream(&m_stream); }
+
+    net::io::msgpack::MessagePackEncoder& Encoder() { return m_encoder; }
+    void Raw(std::string_view bytes) { m_stream.Append(bytes.data(), bytes.size()); }
+    // The header of a generic message with Replica as its one parameter class, and its value count.
+    void GenericHeader(const MetaClass* messageClass, std::uint32_t count)
+    {
+        m_encoder.WriteObjectBegin(net::serialization::kTagGenericObject, messageClass->GetClassId());
+        m_encoder.WriteArrayBegin(1);
+        m_encoder.WriteInt32(MetaClassT<Replica>::GetInstance()->GetClassId());
+        m_encoder.WriteArrayBegin(count);
+    }
+    void Properties(const EncodedProperties& properties)
+    {
+        m_encoder.WriteMapBegin(static_cast<std::uint32_t>(properties.size()));
+        for (const auto& [key, value] : properties)
+        {
+            m_encoder.WriteInt32(key);
+            Raw(value);
+        }
+    }
+    void WriteReplica(const ReplicaRecord& replica)
+    {
+        // Wire order: objectType, ownerUid, primaryKey, properties, roomId.
+        m_encoder.WriteObjectBegin(net::serialization::kTagObject,
+                                   MetaClassT<Replica>::GetInstance()->GetClassId());
+        m_encoder.WriteArrayBegin(5);
+        m_encoder.WriteInt32(replica.objectType);
+        const net::object::Object* owner = replica.owner.get();
+        net::serialization::Serialize(m_encoder, owner != nullptr ? owner->GetMetaClass() : nullptr, owner);
+        m_encoder.WriteInt64(replica.id);
+        Properties(replica.properties);
+        m_encoder.WriteInt64(replica.roomId);
+    }
+    std::string Take() const { return std::string(m_stream.Data(), m_stream.Size()); }
+
+private:
+    net::stream::MemoryStream m_stream;
+    net::io::msgpack::MessagePackEncoder m_encoder;
+};
+
+template <class T>
+std::shared_ptr<EncodedObject> Encoded(const Writer& writer)
+{
+    return std::make_shared<EncodedObject>(MetaClassT<T>::GetInstance(), writer.Take());
+}
+
+} // namespace
+
+bool EncodeValue(const net::object::Object* value, std::string& bytes)
+{
+    if (const auto* encoded = dynamic_cast<const EncodedObject*>(value))
+    {
+        bytes = encoded->GetBytes();
+        return !bytes.empty();
+    }
+    net::stream::MemoryStream stream(64);
+    net::io::msgpack::MessagePackEncoder encoder;
+    encoder.SetStream(&stream);
+    if (!net::serialization::Serialize(encoder, value != nullptr ? value->GetMetaClass() : nullptr, value))
+    {
+        return false;
+    }
+    bytes.assign(stream.Data(), stream.Size());
+    return true;
+}
+
+bool DecodeWhole(std::string_view bytes, std::shared_ptr<net::object::Object>& object)
+{
+    net::stream::MemoryStream stream(bytes.size());
+    stream.Append(bytes.data(), bytes.size());
+    net::io::msgpack::MessagePackDecoder decoder;
+    decoder.SetStream(&stream);
+    std::shared_ptr<net::object::Object> read;
+    if (!net::serialization::DeserializeShared(decoder, nullptr, read) || stream.Remaining() != 0)
+    {
+        return false;
+    }
+    object = std::move(read);
+    return true;
+}
+
+std::string ReplicaBytes(const ReplicaRecord& replica)
+{
+    Writer writer;
+    writer.WriteReplica(replica);
+    return writer.Take();
+}
+
+std::shared_ptr<EncodedObject> CreateResponse(std::int32_t requestId, const ReplicaRecord& replica)
+{
+    Writer writer;
+    writer.GenericHeader(MetaClassT<replica_message::ReplicaCreateResponse>::GetInstance(), 2);
+    writer.Encoder().WriteInt32(requestId);
+    writer.WriteReplica(replica);
+    return Encoded<replica_message::ReplicaCreateResponse>(writer);
+}
+
+std::shared_ptr<EncodedObject> CreateNotification(const ReplicaRecord& replica)
+{
+    Writer writer;
+    writer.GenericHeader(MetaClassT<replica_message::ReplicaCreateNotification>::GetInstance(), 1);
+    writer.WriteReplica(replica);
+    return Encoded<replica_message::ReplicaCreateNotification>(writer);
+}
+
+std::shared_ptr<EncodedObject> SetNotification(std::int64_t replicaId, const EncodedProperties& changed)
+{
+    // Wire order: properties, replicaId.
+    Writer writer;
+    writer.GenericHeader(MetaClassT<replica_message::ReplicaSetNotification>::GetInstance(), 2);
+    writer.Properties(changed);
+    writer.Encoder().WriteInt64(replicaId);
+    return Encoded<replica_message::ReplicaSetNotification>(writer);
+}
+
+} // namespace nolva::devserver::replica_wire
