@@ -31,4 +31,17 @@ bool AppendEncodedFrame(const object::Object* message, stream::MemoryStream& out
     return true;
 }
 
+bool AppendBodyFrame(std::span<const char> body, stream::MemoryStream& out)
+{
+    if (body.empty() || !FitsFrame(body.size()))
+    {
+        return false;
+    }
+    char header[kFrameHeaderBytes];
+    WriteFrameHeader(static_cast<std::uint32_t>(body.size()), header);
+    out.Append(header, sizeof header);
+    out.Append(body.data(), body.size());
+    return true;
+}
+
 } // namespace nolva::net::frame

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 
 namespace nolva::net::object
 {
@@ -70,5 +71,9 @@ Bytes FrameBody(const Bytes& body)
 // whole frame, ready to be written. False, with `out` as it was, when the encoder fails or the body is too
 // large to announce.
 bool AppendEncodedFrame(const object::Object* message, stream::MemoryStream& out);
+
+// Appends one frame whose body is these bytes, unchanged. False, with `out` as it was, when the body is
+// empty (no object is zero bytes long) or too large to announce.
+bool AppendBodyFrame(std::span<const char> body, stream::MemoryStream& out);
 
 } // namespace nolva::net::frame

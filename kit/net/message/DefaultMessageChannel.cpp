@@ -28,46 +28,82 @@ DefaultMessageChannel::~DefaultMessageChannel()
     }
 }
 
-bool DefaultMessageChannel::Send(const std::shared_ptr<object::Object>& message, bool reliable)
+template <class Fill>
+DefaultMessageChannel::FrameWrite DefaultMessageChannel::WriteFrame(bool reliable, const char* writeFailed,
+                                                                    Fill&& fill)
 {
-    const object::MetaClass* metaClass =
-        message != nullptr ? message->GetMetaClass() : object::MetaClassT<object::Object>::GetInstance();
     stream::MemoryStream* bytes = util::StreamPool::Take();
-    bool encoded = false;
-    bool written = false;
-    std::uint32_t total = 0;
+    FrameWrite result;
     {
         std::lock_guard<std::mutex> lock(m_sendMutex);
         const std::shared_ptr<channel::SocketChannel> socketChannel = m_socketChannel;
         if (socketChannel == nullptr || !socketChannel->BeginWrite())
         {
-            NOLVA_LOG_WARN(channel::ChannelLogger(), "DefaultMessageChannel::Send Write failed");
+            NOLVA_LOG_WARN(channel::ChannelLogger(), writeFailed);
         }
-        else if (!frame::AppendEncodedFrame(message.get(), *bytes))
+        else if (!fill(*bytes))
         {
-            NOLVA_LOG_WARN(channel::ChannelLogger(),
-                           "MessageChannel::Send: message serialization failed. message="
-                               << (metaClass != nullptr ? metaClass->GetName() : ""));
             socketChannel->CancelWrite();
         }
         else
         {
-            total = static_cast<std::uint32_t>(bytes->Size());
-            encoded = true;
-            written = socketChannel->Write(bytes->Data(), total, reliable);
+            result.total = static_cast<std::uint32_t>(bytes->Size());
+            result.filled = true;
+            result.written = socketChannel->Write(bytes->Data(), result.total, reliable);
         }
     }
     util::StreamPool::Give(bytes);
-    if (encoded)
+    return result;
+}
+
+bool DefaultMessageChannel::Send(const std::shared_ptr<object::Object>& message, bool reliable)
+{
+    const FrameWrite result =
+        WriteFrame(reliable, "DefaultMessageChannel::Send Write failed",
+                   [&message](stream::MemoryStream& bytes)
+                   {
+                       if (frame::AppendEncodedFrame(message.get(), bytes))
+                       {
+                           return true;
+                       }
+                       const object::MetaClass* metaClass =
+                           message != nullptr ? message->GetMetaClass()
+                                              : object::MetaClassT<object::Object>::GetInstance();
+                       NOLVA_LOG_WARN(channel::ChannelLogger(),
+                                      "MessageChannel::Send: message serialization "
+                                      "failed. message="
+                                          << (metaClass != nullptr ? metaClass->GetName() : ""));
+                       return false;
+                   });
+    if (result.filled)
     {
         const std::shared_ptr<MessageChannel> self = shared_from_this();
         const ListenerSnapshot<MessageChannelListener> snapshot(m_listeners);
         for (const auto& listener : snapshot)
         {
-            listener->OnSend(MessageChannelMessageEvent{self, message, total});
+            listener->OnSend(MessageChannelMessageEvent{self, message, result.total});
         }
     }
-    return written;
+    return result.written;
+}
+
+bool DefaultMessageChannel::SendEncoded(std::span<const char> body, bool reliable)
+{
+    if (body.empty() || !frame::FitsFrame(body.size()))
+    {
+        NOLVA_LOG_WARN(channel::ChannelLogger(),
+                       "DefaultMessageChannel::SendEncoded refused a body of " << body.size() << " bytes");
+        return false;
+    }
+    return WriteFrame(reliable, "DefaultMessageChannel::SendEncoded Write failed",
+                      [body](stream::MemoryStream& bytes) { return frame::AppendBodyFrame(body, bytes); })
+        .written;
+}
+
+bool DefaultMessageChannel::SetBodyHook(BodyHook hook)
+{
+    m_bodyHook = hook ? std::make_shared<const BodyHook>(std::move(hook)) : nullptr;
+    return true;
 }
 
 } // namespace nolva::net::message

@@ -4,6 +4,9 @@
 // relays connect, close, error and detach; until a connection has been made it answers a failed connect
 // with a new attempt, three attempts in all.
 //
+// The raw seam: SendEncoded frames bytes encoded elsewhere the same way, and a body hook may take a cut
+// frame before the Adapter decodes it; both behave alike on every socket channel (stream or packet).
+//
 // Always lives in a shared pointer (made by a message-channel processor). Listener calls are never made
 // under the send mutex, so a listener may Send or Close from any event, OnSend included.
 #pragma once
@@ -45,12 +48,27 @@ public:
 
     bool Send(const std::shared_ptr<object::Object>& message, bool reliable) override;
     bool Send(const std::shared_ptr<object::Object>& message) override { return Send(message, true); }
+    bool SetBodyHook(BodyHook hook) override;
+    bool SendEncoded(std::span<const char> body, bool reliable) override;
 
     const std::shared_ptr<Adapter>& GetAdapter() const { return m_adapter; }
 
 private:
+    struct FrameWrite
+    {
+        bool filled = false;
+        bool written = false;
+        std::uint32_t total = 0;
+    };
+    // Under the send mutex: fill(stream) puts one whole frame into a pooled stream (false: none), which
+    // goes to the socket channel in one Write. `writeFailed` is the WARN when no write can begin.
+    template <class Fill>
+    FrameWrite WriteFrame(bool reliable, const char* writeFailed, Fill&& fill);
+
     std::shared_ptr<Adapter> m_adapter;
     std::mutex m_sendMutex;
+    // Shared, so that a hook that replaces itself is not destroyed while it runs.
+    std::shared_ptr<const BodyHook> m_bodyHook;
 };
 
 class DefaultMessageChannel::Adapter : public channel::SocketChannelListener,

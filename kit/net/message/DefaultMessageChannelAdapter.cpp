@@ -80,6 +80,18 @@ void DefaultMessageChannel::Adapter::Wire(const std::weak_ptr<channel::SocketPro
 
 void DefaultMessageChannel::Adapter::Deliver(stream::MemoryStream& body, std::uint32_t length)
 {
+    if (const std::shared_ptr<DefaultMessageChannel> owner = m_channel.lock())
+    {
+        // A copy: the hook may replace itself.
+        if (const std::shared_ptr<const BodyHook> hook = owner->m_bodyHook)
+        {
+            const std::shared_ptr<MessageChannel> self = owner;
+            if ((*hook)(self, std::span<const char>(body.Data(), length)))
+            {
+                return;
+            }
+        }
+    }
     std::shared_ptr<object::Object> message;
     const io::DecodeFailure failure = Decode(body, length, message);
     if (failure != io::DecodeFailure::kNone)

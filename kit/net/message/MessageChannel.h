@@ -8,7 +8,9 @@
 #include "net/message/MessageChannelListener.h"
 #include "net/object/Object.h"
 
+#include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace nolva::net::message
@@ -37,6 +39,30 @@ public:
     // when the socket channel took the whole frame. `reliable` matters only to packet transports.
     virtual bool Send(const std::shared_ptr<object::Object>& message, bool reliable) = 0;
     virtual bool Send(const std::shared_ptr<object::Object>& message) = 0;
+
+    // The raw seam, for a server that forwards bodies it does not decode; clients do not use it.
+    //
+    // The hook sees each received frame body before it is decoded, on the thread that runs the processor,
+    // and returns true when it took the body: the body is then neither decoded nor heard by any listener.
+    // The bytes are valid for the call only. The hook may Send, SendEncoded, Close or replace itself.
+    using BodyHook =
+        std::function<bool(const std::shared_ptr<MessageChannel>& channel, std::span<const char> body)>;
+    // Set it on the thread that runs the processor (OnConnect is the place: no frame comes before it); an
+    // empty hook takes nothing. False, the hook not kept, on a channel without the raw seam.
+    virtual bool SetBodyHook(BodyHook hook)
+    {
+        (void)hook;
+        return false;
+    }
+    // Sends the bytes unchanged as the body of one frame: the caller vouches that they are one encoded
+    // object. True only when the socket channel took the whole frame; false, nothing sent, for an empty or
+    // too long body, and on a channel without the raw seam. No OnSend: listeners hear of objects only.
+    virtual bool SendEncoded(std::span<const char> body, bool reliable)
+    {
+        (void)body;
+        (void)reliable;
+        return false;
+    }
 };
 
 } // namespace nolva::net::message
