@@ -1,7 +1,5 @@
 #include "devserver/Connection.h"
 
-#include "devserver/ReplicaWire.h"
-
 namespace nolva::devserver
 {
 
@@ -77,7 +75,7 @@ bool Connection::Send(const std::shared_ptr<net::object::Object>& message)
     }
     if (const auto* encoded = dynamic_cast<const EncodedObject*>(message.get()))
     {
-        return SendEncoded(*encoded);
+        return SendEncoded(encoded->GetBytes());
     }
     if (m_session != nullptr)
     {
@@ -88,21 +86,16 @@ bool Connection::Send(const std::shared_ptr<net::object::Object>& message)
     return channel != nullptr && channel->Send(message, true);
 }
 
-bool Connection::SendEncoded(const EncodedObject& encoded)
+bool Connection::SendEncoded(std::span<const char> body)
 {
-    // Without a channel that sends encoded bodies, the bytes go as the object they decode to: kit classes
-    // only.
-    std::shared_ptr<net::object::Object> message;
-    if (!replica_wire::DecodeWhole(encoded.GetBytes(), message))
+    if (m_closing)
     {
         return false;
     }
-    if (m_session != nullptr)
-    {
-        return m_session->Send(message, true);
-    }
-    const std::shared_ptr<net::message::MessageChannel> channel = m_channel;
-    return channel != nullptr && channel->Send(message, true);
+    // A copy, as in Send.
+    const std::shared_ptr<net::message::MessageChannel> channel = GetMessageChannel();
+    return channel != nullptr && (m_session == nullptr || m_session->IsOpen()) &&
+           channel->SendEncoded(body, true);
 }
 
 void Connection::Close()

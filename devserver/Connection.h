@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace nolva::devserver
@@ -52,6 +53,13 @@ public:
     // Reliably; false when the connection is closed or the transport refused the message. An
     // EncodedObject goes as its bytes.
     bool Send(const std::shared_ptr<net::object::Object>& message);
+    // An encoded body, reliably and unchanged; false as Send.
+    bool SendEncoded(std::span<const char> body);
+    // The message channel this connection's messages travel on (a session's UDP half); may be empty.
+    const std::shared_ptr<net::message::MessageChannel>& GetMessageChannel() const
+    {
+        return m_session != nullptr ? m_session->GetUdpChannel() : m_channel;
+    }
     // Starts closing; the server hears the end from the transport. Later messages are ignored.
     void Close();
     bool IsClosing() const { return m_closing; }
@@ -73,8 +81,6 @@ public:
     const std::shared_ptr<MultiPortSession>& GetSession() const { return m_session; }
 
 private:
-    bool SendEncoded(const EncodedObject& encoded);
-
     std::uint64_t m_id;
     Transport m_transport;
     std::shared_ptr<net::message::MessageChannel> m_channel;

@@ -75,9 +75,10 @@ DevServer::DevServer(DevServerConfig config)
 {
     // The secrets live in the services from now on.
     m_config.m_applicationIds.clear();
-    const bool registered[] = {m_auth.RegisterHandlers(m_handlers), m_sessions.RegisterHandlers(m_handlers),
-                               m_time.RegisterHandlers(m_handlers), m_rooms.RegisterHandlers(m_handlers),
-                               m_replicas.RegisterHandlers(m_handlers), m_store.RegisterHandlers(m_handlers)};
+    const bool registered[] = {
+        m_auth.RegisterHandlers(m_handlers),     m_sessions.RegisterHandlers(m_handlers),
+        m_time.RegisterHandlers(m_handlers),     m_rooms.RegisterHandlers(m_handlers),
+        m_replicas.RegisterHandlers(m_handlers), m_store.RegisterHandlers(m_handlers)};
     m_rooms.AddHooks(&m_replicas);
     m_handlersRefused =
         std::find(std::begin(registered), std::end(registered), false) != std::end(registered);
@@ -249,6 +250,7 @@ void DevServer::OnListenFailed(const char* listener, std::int32_t code)
 void DevServer::Open(std::shared_ptr<Connection> connection)
 {
     connection->SetOpenedAt(Now());
+    TakeRawBodies(connection);
     NOLVA_LOG_INFO(DevServerLogger(), "connection " << connection->GetId() << " opened ("
                                                     << TransportName(connection->GetTransport()) << ", "
                                                     << connection->Describe() << ")");

@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,9 @@ public:
     std::shared_ptr<Connection> FindSession(const MultiPortSession* session) const;
     void OnConnectionMessage(const std::shared_ptr<Connection>& connection,
                              const std::shared_ptr<net::object::Object>& message);
+    // A received frame body before it is decoded: true when it was a replica create or set request, read
+    // with its property values kept as bytes and handled; false leaves it to the channel's decode.
+    bool OnConnectionBody(const std::shared_ptr<Connection>& connection, std::span<const char> body);
     void OnConnectionClosed(const std::shared_ptr<Connection>& connection);
     void OnListenFailed(const char* listener, std::int32_t code);
 
@@ -131,6 +135,8 @@ private:
     explicit DevServer(DevServerConfig config);
 
     void Open(std::shared_ptr<Connection> connection);
+    // Lets the connection's channel hand every body to OnConnectionBody first.
+    void TakeRawBodies(const std::shared_ptr<Connection>& connection);
     // The answer of the services, or null when nothing answers (a message that is not a request).
     std::shared_ptr<net::object::Object> Handle(Connection& connection,
                                                 const std::shared_ptr<net::object::Object>& message,

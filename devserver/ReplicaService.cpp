@@ -206,6 +206,11 @@ ReplicaService::Answer ReplicaService::Create(Connection& connection,
     {
         return Refuse(request, admission, "not a logged-in room connection");
     }
+    // The room id comes after the map on the wire: a map whose end was not found leaves it unknown.
+    if (replica_wire::HasUnreadableValue(request.m_properties))
+    {
+        return Refuse(request, ReplicaErrorCode::WrongPropertyMapFormat, "a value of no known class");
+    }
     std::shared_ptr<client::core::UID> roomOwner;
     std::vector<RoomService::MemberRef> members;
     if (!m_rooms.GetMembers(&connection, request.m_roomId, roomOwner, members))

@@ -4,12 +4,14 @@
 #pragma once
 
 #include "client/core/UID.h"
+#include "client/replica/model/NumberedPropertyMap.h"
 #include "devserver/EncodedObject.h"
 #include "net/object/Object.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,5 +43,15 @@ std::shared_ptr<EncodedObject> CreateResponse(std::int32_t requestId, const Repl
 std::shared_ptr<EncodedObject> CreateNotification(const ReplicaRecord& replica);
 // The entries that changed, with their new values.
 std::shared_ptr<EncodedObject> SetNotification(std::int64_t replicaId, const EncodedProperties& changed);
+
+// A replica create or set request with Replica as its one parameter class, read from its frame body: the
+// head as the kit reads it, each property value kept as an EncodedObject of the bytes it came in. When a
+// value's end cannot be found (a class neither the kit nor the engine table knows, or malformed bytes) the
+// map holds one empty EncodedObject, which the service refuses with 6003. Null when the body is no such
+// request or its head, count or end is not as the kit would read them: the channel's decode then has it.
+std::shared_ptr<net::object::Object> ReadRawRequest(std::span<const char> body);
+
+// Whether the map holds the mark of a value that could not be read.
+bool HasUnreadableValue(const client::replica::model::NumberedPropertyMap& properties);
 
 } // namespace nolva::devserver::replica_wire

@@ -5,8 +5,10 @@
 
 #include "client/core/ServerUID.h"
 #include "client/replica/RegisterReplicaClasses.h"
+#include "client/replica/message/ReplicaCreateMessage.h"
 #include "client/replica/message/ReplicaCreateNotification.h"
 #include "client/replica/message/ReplicaCreateResponse.h"
+#include "client/replica/message/ReplicaSetMessage.h"
 #include "client/replica/message/ReplicaSetNotification.h"
 #include "client/replica/model/Replica.h"
 #include "devserver/EncodedObject.h"
@@ -205,6 +207,149 @@ TEST_F(ReplicaWireTest, TheStreamCannotMakeAnEncodedObject)
     std::shared_ptr<net::object::Object> read;
     EXPECT_FALSE(DecodeWhole(AsText(bytes), read));
     EXPECT_EQ(read, nullptr);
+}
+
+// A body of the kit's with the bytes of `placeholder`'s encoding replaced by `value`.
+std::string Spliced(const std::string& body, const std::string& placeholder, const std::string& value)
+{
+    const std::size_t at = body.find(placeholder);
+    EXPECT_NE(at, std::string::npos);
+    EXPECT_EQ(body.find(placeholder, at + 1), std::string::npos);
+    return at == std::string::npos ? body : body.substr(0, at) + value + body.substr(at + placeholder.size());
+}
+
+std::shared_ptr<client::replica::message::ReplicaCreateMessage> CreateRequest(NumberedPropertyMap properties)
+{
+    auto request =
+        std::make_shared<client::replica::message::ReplicaCreateMessage>(MetaClassT<Replica>::GetInstance());
+    request->m_requestId = 300;
+    request->m_objectType = -9;
+    request->m_roomId = 1LL << 35;
+    request->m_properties = std::move(properties);
+    return request;
+}
+
+std::shared_ptr<client::replica::message::ReplicaSetMessage> SetRequest(NumberedPropertyMap properties)
+{
+    auto request =
+        std::make_shared<client::replica::message::ReplicaSetMessage>(MetaClassT<Replica>::GetInstance());
+    request->m_requestId = -2;
+    request->m_primaryKey = 77;
+    request->m_properties = std::move(properties);
+    return request;
+}
+
+std::string KeptBytes(const std::shared_ptr<net::object::Object>& value)
+{
+    const auto* encoded = dynamic_cast<const EncodedObject*>(value.get());
+    return encoded != nullptr ? encoded->GetBytes() : "not kept";
+}
+
+TEST_F(ReplicaWireTest, ARawRequestKeepsEachValueAsItCame)
+{
+    const std::string quat = AsText(FromHex(kQuatHex));
+    const std::string marker = AsText(Encode(std::make_shared<net::object::StringObject>("marker")));
+    NumberedPropertyMap values = SampleValues();
+    values[-40] = std::make_shared<net::object::StringObject>("marker");
+
+    const std::string create = Spliced(AsText(Encode(CreateRequest(values))), marker, quat);
+    const auto read = std::dynamic_pointer_cast<client::replica::message::ReplicaCreateMessage>(
+        ReadRawRequest(std::span<const char>(create.data(), create.size())));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->m_requestId, 300);
+    EXPECT_EQ(read->m_objectType, -9);
+    EXPECT_EQ(read->m_roomId, 1LL << 35);
+    EXPECT_EQ(read->m_parameterClasses,
+              std::vector<const net::object::MetaClass*>{MetaClassT<Replica>::GetInstance()});
+    ASSERT_EQ(read->m_properties.size(), values.size());
+    EXPECT_EQ(KeptBytes(read->m_properties.at(-40)), quat);
+    for (const auto& [key, value] : SampleValues())
+    {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(KeptBytes(read->m_properties.at(key)), AsText(Encode(value)));
+    }
+    EXPECT_FALSE(HasUnreadableValue(read->m_properties));
+
+    const std::string set = Spliced(AsText(Encode(SetRequest(values))), marker, quat);
+    const auto readSet = std::dynamic_pointer_cast<client::replica::message::ReplicaSetMessage>(
+        ReadRawRequest(std::span<const char>(set.data(), set.size())));
+    ASSERT_NE(readSet, nullptr);
+    EXPECT_EQ(readSet->m_requestId, -2);
+    EXPECT_EQ(readSet->m_primaryKey, 77);
+    EXPECT_EQ(KeptBytes(readSet->m_properties.at(-40)), quat);
+    EXPECT_EQ(readSet->m_properties.size(), values.size());
+}
+
+TEST_F(ReplicaWireTest, ARawRequestIsTakenOnlyWhenItsHeadIsWhatTheKitReads)
+{
+    const std::string marker = AsText(Encode(std::make_shared<net::object::StringObject>("marker")));
+    const NumberedPropertyMap values = {{3, std::make_shared<net::object::StringObject>("marker")}};
+    const std::string create = AsText(Encode(CreateRequest(values)));
+    const auto read = [](const std::string& body)
+    { return ReadRawRequest(std::span<const char>(body.data(), body.size())); };
+    // A value of a class nobody knows: the request is taken and marked, for a refusal with the request id.
+    const std::string unknown = Spliced(create, marker, AsText(FromHex("d6 0f 12 34 56 78 90")));
+    const auto marked =
+        std::dynamic_pointer_cast<client::replica::message::ReplicaCreateMessage>(read(unknown));
+    ASSERT_NE(marked, nullptr);
+    EXPECT_EQ(marked->m_requestId, 300);
+    EXPECT_TRUE(HasUnreadableValue(marked->m_properties));
+    // An engine value cut short at the body's end (a set's map comes last) is as unreadable.
+    const std::string quat = AsText(FromHex(kQuatHex));
+    const auto cutQuat = std::dynamic_pointer_cast<client::replica::message::ReplicaSetMessage>(
+        read(Spliced(AsText(Encode(SetRequest(values))), marker, quat.substr(0, quat.size() - 1))));
+    ASSERT_NE(cutQuat, nullptr);
+    EXPECT_TRUE(HasUnreadableValue(cutQuat->m_properties));
+
+    auto other = CreateRequest(values);
+    other->m_parameterClasses = {MetaClassT<client::core::ServerUID>::GetInstance()};
+    const std::string setBody = AsText(Encode(SetRequest(values)));
+    struct Case
+    {
+        const char* name;
+        std::string body;
+    };
+    const Case refused[] = {
+        {"another parameter class", AsText(Encode(other))},
+        {"no replica request", AsText(Encode(std::make_shared<Replica>()))},
+        {"trailing bytes", create + "\xc0"},
+        {"a count the class does not have", Spliced(create, "\x94\xcd\x01\x2c", "\x93\xcd\x01\x2c")},
+        {"a set with trailing bytes", setBody + "\x01"},
+        {"empty", ""},
+    };
+    for (const Case& c : refused)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(read(c.body), nullptr);
+    }
+    // Cut anywhere, a body is refused or marked, never read as whole.
+    for (const std::string& body : {create, setBody})
+    {
+        for (std::size_t cut = 0; cut < body.size(); ++cut)
+        {
+            SCOPED_TRACE(cut);
+            const auto taken = read(body.substr(0, cut));
+            if (const auto* request =
+                    dynamic_cast<const client::replica::message::ReplicaCreateMessage*>(taken.get()))
+            {
+                EXPECT_TRUE(HasUnreadableValue(request->m_properties));
+            }
+            else if (const auto* set =
+                         dynamic_cast<const client::replica::message::ReplicaSetMessage*>(taken.get()))
+            {
+                EXPECT_TRUE(HasUnreadableValue(set->m_properties));
+            }
+            else
+            {
+                EXPECT_EQ(taken, nullptr);
+            }
+        }
+    }
+    // A nil in place of the map reads as an empty one, as the kit reads it.
+    const std::string nilMap = Spliced(AsText(Encode(SetRequest({}))), "\x80", "\xc0");
+    const auto empty = std::dynamic_pointer_cast<client::replica::message::ReplicaSetMessage>(read(nilMap));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->m_properties.empty());
 }
 
 } // namespace

@@ -15,8 +15,10 @@
 #include "client/replica/error/ReplicaErrorCode.h"
 #include "client/replica/message/ReplicaChangeOwnerNotification.h"
 #include "client/replica/message/ReplicaCreateMessage.h"
+#include "client/replica/message/ReplicaCreateNotification.h"
 #include "client/replica/message/ReplicaCreateResponse.h"
 #include "client/replica/message/ReplicaSetMessage.h"
+#include "client/replica/message/ReplicaSetNotification.h"
 #include "client/replica/model/Replica.h"
 #include "client/room/error/RoomErrorCode.h"
 #include "devserver/ReplicaService.h"
@@ -28,7 +30,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,7 +50,6 @@ using client::room::error::RoomErrorCode;
 using net::object::MetaClassT;
 using net::object::Object;
 using namespace nolva::replica::test;
-
 
 // The display names of what a channel receives, in order.
 class Arrivals : public net::message::MessageChannelListener
@@ -472,6 +475,170 @@ TEST_P(ReplicaServiceE2eTest, ADeletedRoomsReplicasGoWithoutAWord)
     {
         EXPECT_TRUE(m_members[i].arrivals->ReplicaNotes(seen[i]).empty());
     }
+}
+
+// Engine quaternions (class -35, which nothing in this process registers), W = 1 and W = 0.5.
+const char* const kQuatHex =
+    "d6 0f ff ff ff dd 94 ca 3f 80 00 00 ca 00 00 00 00 ca 00 00 00 00 ca 00 00 00 00";
+const char* const kHalfQuatHex =
+    "d6 0f ff ff ff dd 94 ca 3f 00 00 00 ca 00 00 00 00 ca 00 00 00 00 ca 00 00 00 00";
+
+std::string AsText(const nolva::test::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string Encoded(const ObjectPtr& object) { return AsText(nolva::test::Encode(object)); }
+
+// The body with the one place that holds `from` holding `to`.
+std::string Swapped(const std::string& body, const std::string& from, const std::string& to)
+{
+    const std::size_t at = body.find(from);
+    EXPECT_NE(at, std::string::npos);
+    return at == std::string::npos ? body : body.substr(0, at) + to + body.substr(at + from.size());
+}
+
+// Takes the bodies of the classes it watches from a channel, before anything decodes them.
+struct RawReceiver
+{
+    explicit RawReceiver(const std::shared_ptr<net::message::MessageChannel>& channel)
+    {
+        EXPECT_TRUE(channel->SetBodyHook(
+            [this](const std::shared_ptr<net::message::MessageChannel>&, std::span<const char> body)
+            {
+                if (body.size() < 6)
+                {
+                    return false;
+                }
+                const auto* b = reinterpret_cast<const std::uint8_t*>(body.data());
+                const auto id =
+                    static_cast<std::int32_t>((std::uint32_t{b[2]} << 24) | (std::uint32_t{b[3]} << 16) |
+                                              (std::uint32_t{b[4]} << 8) | b[5]);
+                for (const net::object::MetaClass* watched :
+                     {MetaClassT<replica_message::ReplicaCreateResponse>::GetInstance(),
+                      MetaClassT<replica_message::ReplicaCreateNotification>::GetInstance(),
+                      MetaClassT<replica_message::ReplicaSetNotification>::GetInstance()})
+                {
+                    if (watched->GetClassId() == id)
+                    {
+                        bodies[watched->GetDisplayName()].emplace_back(body.begin(), body.end());
+                        return true;
+                    }
+                }
+                return false;
+            }));
+    }
+    std::map<std::string, std::vector<std::string>> bodies;
+};
+
+TEST_P(ReplicaServiceE2eTest, EngineValueBytesArriveUnchangedAtARawReceiver)
+{
+    const std::int64_t roomId = NewRoom(A());
+    Join(B(), roomId);
+    Settle();
+    RawReceiver atA(A().client->channel);
+    RawReceiver atB(B().client->channel);
+    const std::string quat = AsText(nolva::test::FromHex(kQuatHex));
+    const std::string half = AsText(nolva::test::FromHex(kHalfQuatHex));
+    // The requests as the kit writes them with a text in the value's place, then the value put there.
+    const ObjectPtr marker = Text("the quaternion goes here");
+    const std::string markerBytes = Encoded(marker);
+    auto create = std::make_shared<replica_message::ReplicaCreateMessage>(ReplicaClass());
+    create->m_requestId = 1000001;
+    create->m_roomId = roomId;
+    create->m_objectType = 3;
+    create->m_properties = {{0, Int32(devserver::ReplicaService::kPassOnLeave)}, {7, marker}};
+    ASSERT_TRUE(B().client->channel->SendEncoded(Swapped(Encoded(create), markerBytes, quat), true));
+    ASSERT_TRUE(PumpUntil([&] { return atB.bodies["ReplicaCreateResponse"].size() == 1; }));
+    Settle();
+
+    // The replica as every member should see it, the value in the marker's place.
+    auto replica = std::make_shared<Replica>();
+    replica->m_objectType = 3;
+    replica->m_roomId = roomId;
+    replica->m_ownerUid = B().uid;
+    replica->m_properties = create->m_properties;
+    const std::string answer = atB.bodies["ReplicaCreateResponse"][0];
+    const nolva::test::Decoded read = nolva::test::Decode(nolva::test::Bytes(answer.begin(), answer.end()));
+    EXPECT_FALSE(read.ok) << "no kit reader knows the quaternion";
+    const std::string readable = Swapped(answer, quat, markerBytes);
+    const auto response = std::dynamic_pointer_cast<replica_message::ReplicaCreateResponse>(
+        nolva::test::Decode(nolva::test::Bytes(readable.begin(), readable.end())).object);
+    ASSERT_NE(response, nullptr);
+    const auto made = std::dynamic_pointer_cast<Replica>(response->m_model);
+    ASSERT_NE(made, nullptr);
+    replica->m_primaryKey = made->m_primaryKey;
+    auto expectedResponse = std::make_shared<replica_message::ReplicaCreateResponse>(ReplicaClass());
+    expectedResponse->m_requestId = 1000001;
+    expectedResponse->m_model = replica;
+    EXPECT_EQ(answer, Swapped(Encoded(expectedResponse), markerBytes, quat));
+    auto note = std::make_shared<replica_message::ReplicaCreateNotification>(ReplicaClass());
+    note->m_replica = replica;
+    ASSERT_EQ(atA.bodies["ReplicaCreateNotification"].size(), 1U);
+    EXPECT_EQ(atA.bodies["ReplicaCreateNotification"][0], Swapped(Encoded(note), markerBytes, quat));
+
+    auto set = std::make_shared<replica_message::ReplicaSetMessage>(ReplicaClass());
+    set->m_requestId = 1000002;
+    set->m_primaryKey = replica->m_primaryKey;
+    set->m_properties = {{7, marker}};
+    ASSERT_TRUE(B().client->channel->SendEncoded(Swapped(Encoded(set), markerBytes, half), true));
+    ASSERT_TRUE(PumpUntil([&] { return atA.bodies["ReplicaSetNotification"].size() == 1; }));
+    auto setNote = std::make_shared<replica_message::ReplicaSetNotification>(ReplicaClass());
+    setNote->m_replicaId = replica->m_primaryKey;
+    setNote->m_properties = {{7, marker}};
+    EXPECT_EQ(atA.bodies["ReplicaSetNotification"][0], Swapped(Encoded(setNote), markerBytes, half));
+
+    // A late joiner hears of the replica as it is now.
+    RawReceiver atC(C().client->channel);
+    Join(C(), roomId);
+    Settle();
+    ASSERT_EQ(atC.bodies["ReplicaCreateNotification"].size(), 1U);
+    EXPECT_EQ(atC.bodies["ReplicaCreateNotification"][0], Swapped(Encoded(note), markerBytes, half));
+    EXPECT_TRUE(atB.bodies["ReplicaSetNotification"].empty()) << "never the sender";
+}
+
+TEST_P(ReplicaServiceE2eTest, AValueOfAClassNobodyKnowsIsRefusedWithTheRequestsId)
+{
+    const std::int64_t roomId = NewRoom(A());
+    const std::int64_t kept = NewReplica(A(), roomId, {{4, Text("kept")}});
+    // Class 0x12345678: neither a kit class nor an engine value.
+    const std::string unknown = AsText(nolva::test::FromHex("d6 0f 12 34 56 78 91 01"));
+    const ObjectPtr marker = Text("the value goes here");
+    auto create = std::make_shared<replica_message::ReplicaCreateMessage>(ReplicaClass());
+    create->m_requestId = 2000001;
+    create->m_roomId = roomId;
+    create->m_properties = {{4, marker}};
+    auto set = std::make_shared<replica_message::ReplicaSetMessage>(ReplicaClass());
+    set->m_requestId = 2000002;
+    set->m_primaryKey = kept;
+    set->m_properties = {{4, marker}};
+    struct Received : Arrivals
+    {
+        void OnMessage(const net::message::MessageChannelMessageEvent& event) override
+        {
+            if (const auto* failure = dynamic_cast<const core_message::FailureMessage*>(event.message.get()))
+            {
+                failures.emplace_back(failure->GetRequestId(), failure->GetErrorCode());
+                classes.push_back(event.message->GetMetaClass());
+            }
+        }
+        std::vector<std::pair<std::int32_t, std::int32_t>> failures;
+        std::vector<const net::object::MetaClass*> classes;
+    };
+    const auto received = std::make_shared<Received>();
+    A().client->channel->AddListener(received);
+    for (const ObjectPtr& request : {ObjectPtr(create), ObjectPtr(set)})
+    {
+        ASSERT_TRUE(
+            A().client->channel->SendEncoded(Swapped(Encoded(request), Encoded(marker), unknown), true));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return received->failures.size() == 2; }));
+    EXPECT_EQ(received->failures, (std::vector<std::pair<std::int32_t, std::int32_t>>{
+                                      {2000001, ReplicaErrorCode::WrongPropertyMapFormat},
+                                      {2000002, ReplicaErrorCode::WrongPropertyMapFormat}}));
+    EXPECT_EQ(received->classes, (std::vector<const net::object::MetaClass*>{
+                                     MetaClassT<core_message::CreateFailedResponse>::GetInstance(),
+                                     MetaClassT<core_message::SetFailedResponse>::GetInstance()}));
+    EXPECT_EQ(m_server->GetReplicas().GetReplicaCount(), 1U);
+    ASSERT_NE(m_server->GetReplicas().Find(kept), nullptr);
+    EXPECT_EQ(m_server->GetReplicas().Find(kept)->properties.at(4), Encoded(Text("kept")));
+    A().client->channel->RemoveListener(received);
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, ReplicaServiceE2eTest, ::testing::ValuesIn(kProtocols), ProtocolName);
