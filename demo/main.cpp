@@ -12,6 +12,7 @@
 #include "client/ingame/auth/ApplicationIdAuthContext.h"
 #include "client/ingame/network/ConnectionMessageChannelListener.h"
 #include "client/ingame/network/ServerConnection.h"
+#include "demo/ReplicaDemo.h"
 #include "devserver/DevServer.h"
 #include "net/message/ProcessorFactory.h"
 #include "net/object/WrapperObjectImpl.h"
@@ -399,6 +400,7 @@ int main(int argc, char** argv)
         Demo demo(server, *protocol);
         result = demo.Run(applicationId);
     }
+    result = result != 0 ? result : nolva::demo::RunReplicaDemo(server, protocol->protocol, applicationId);
     server->Stop();
     return result;
 }
