@@ -643,6 +643,29 @@ TEST_F(ReplicaServiceTest, ALeaversReplicasPassGoOrStayAsTheirFlagsSay)
     }
 }
 
+TEST_F(ReplicaServiceTest, FlagsASetChangedDecideWhatALeaveDoes)
+{
+    const std::int64_t roomId = RoomOfThree();
+    const std::int64_t kept = NewReplica(B(), roomId, {{0, Int32(ReplicaService::kDeleteOnLeave)}});
+    const std::int64_t dropped = NewReplica(B(), roomId);
+    ASSERT_EQ(CodeOf(Set(B(), kept, {{0, Int32(0)}})), 0);
+    ASSERT_EQ(CodeOf(Set(B(), dropped, {{0, Int32(ReplicaService::kDeleteOnLeave)}})), 0);
+    // A set without key 0 leaves the flags as they were.
+    ASSERT_EQ(CodeOf(Set(B(), dropped, {{5, Text("x")}})), 0);
+    ForgetReceived();
+    client::room::message::RoomLeaveMessage leave(RoomClass());
+    leave.m_primaryKey = roomId;
+    ASSERT_EQ(CodeOf(m_rooms.Leave(*B().connection, leave)), 0);
+    Flush();
+    EXPECT_NE(m_replicas.Find(kept), nullptr);
+    EXPECT_EQ(m_replicas.Find(dropped), nullptr);
+    const auto notes = ReplicaNotes(A());
+    ASSERT_EQ(notes.size(), 1U);
+    const auto* note = dynamic_cast<const replica_message::ReplicaDeleteNotification*>(notes[0].get());
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->m_replicaId, dropped);
+}
+
 TEST_F(ReplicaServiceTest, ADeletedOrEmptiedRoomsReplicasGoSilently)
 {
     const std::int64_t roomId = RoomOfThree();
