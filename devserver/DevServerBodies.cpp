@@ -27,7 +27,8 @@ void DevServer::TakeRawBodies(const std::shared_ptr<Connection>& connection)
 
 bool DevServer::OnConnectionBody(const std::shared_ptr<Connection>& connection, std::span<const char> body)
 {
-    const std::shared_ptr<net::object::Object> request = replica_wire::ReadRawRequest(body);
+    const std::shared_ptr<net::object::Object> request =
+        replica_wire::ReadRawRequest(body, m_config.m_replicas.m_maxPropertyEntries);
     if (request == nullptr)
     {
         return false;

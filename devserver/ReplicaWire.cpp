@@ -214,7 +214,8 @@ private:
 // The numbered map as the kit reads it (nil as empty, a repeated key keeps its first value), each value
 // cut out by its extent. False when a value cannot be cut or a key is no 32-bit integer: the rest of the
 // body cannot be found then.
-bool ReadProperties(Cursor& cursor, client::replica::model::NumberedPropertyMap& properties)
+bool ReadProperties(Cursor& cursor, client::replica::model::NumberedPropertyMap& properties,
+                    std::size_t maxEntries)
 {
     if (cursor.Nil())
     {
@@ -222,7 +223,7 @@ bool ReadProperties(Cursor& cursor, client::replica::model::NumberedPropertyMap&
     }
     std::uint32_t count = 0;
     // A key and a value take a byte each at least.
-    if (!cursor.Header(true, count) || count > (cursor.Size() - cursor.Position()) / 2)
+    if (!cursor.Header(true, count) || count > (cursor.Size() - cursor.Position()) / 2 || count > maxEntries)
     {
         return false;
     }
@@ -257,7 +258,7 @@ std::shared_ptr<Request> Unreadable(std::shared_ptr<Request> request)
 
 } // namespace
 
-std::shared_ptr<net::object::Object> ReadRawRequest(std::span<const char> body)
+std::shared_ptr<net::object::Object> ReadRawRequest(std::span<const char> body, std::size_t maxEntries)
 {
     using replica_message::ReplicaCreateMessage;
     using replica_message::ReplicaSetMessage;
@@ -292,7 +293,7 @@ std::shared_ptr<net::object::Object> ReadRawRequest(std::span<const char> body)
         {
             return nullptr;
         }
-        if (!ReadProperties(cursor, request->m_properties))
+        if (!ReadProperties(cursor, request->m_properties, maxEntries))
         {
             return Unreadable(request);
         }
@@ -313,7 +314,7 @@ std::shared_ptr<net::object::Object> ReadRawRequest(std::span<const char> body)
         return nullptr;
     }
     request->m_primaryKey = replicaId;
-    if (!ReadProperties(cursor, request->m_properties))
+    if (!ReadProperties(cursor, request->m_properties, maxEntries))
     {
         return Unreadable(request);
     }

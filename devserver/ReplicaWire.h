@@ -8,6 +8,7 @@
 #include "devserver/EncodedObject.h"
 #include "net/object/Object.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -49,7 +50,9 @@ std::shared_ptr<EncodedObject> SetNotification(std::int64_t replicaId, const Enc
 // value's end cannot be found (a class neither the kit nor the engine table knows, or malformed bytes) the
 // map holds one empty EncodedObject, which the service refuses with 6003. Null when the body is no such
 // request or its head, count or end is not as the kit would read them: the channel's decode then has it.
-std::shared_ptr<net::object::Object> ReadRawRequest(std::span<const char> body);
+// A map of more than maxEntries entries is not read (a peer could make the server hold a value object per
+// two bytes of a body): it is marked as unreadable.
+std::shared_ptr<net::object::Object> ReadRawRequest(std::span<const char> body, std::size_t maxEntries);
 
 // Whether the map holds the mark of a value that could not be read.
 bool HasUnreadableValue(const client::replica::model::NumberedPropertyMap& properties);

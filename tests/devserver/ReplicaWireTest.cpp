@@ -209,6 +209,8 @@ TEST_F(ReplicaWireTest, TheStreamCannotMakeAnEncodedObject)
     EXPECT_EQ(read, nullptr);
 }
 
+constexpr std::size_t kMaxEntries = 256;
+
 // A body of the kit's with the bytes of `placeholder`'s encoding replaced by `value`.
 std::string Spliced(const std::string& body, const std::string& placeholder, const std::string& value)
 {
@@ -254,7 +256,7 @@ TEST_F(ReplicaWireTest, ARawRequestKeepsEachValueAsItCame)
 
     const std::string create = Spliced(AsText(Encode(CreateRequest(values))), marker, quat);
     const auto read = std::dynamic_pointer_cast<client::replica::message::ReplicaCreateMessage>(
-        ReadRawRequest(std::span<const char>(create.data(), create.size())));
+        ReadRawRequest(std::span<const char>(create.data(), create.size()), kMaxEntries));
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->m_requestId, 300);
     EXPECT_EQ(read->m_objectType, -9);
@@ -272,7 +274,7 @@ TEST_F(ReplicaWireTest, ARawRequestKeepsEachValueAsItCame)
 
     const std::string set = Spliced(AsText(Encode(SetRequest(values))), marker, quat);
     const auto readSet = std::dynamic_pointer_cast<client::replica::message::ReplicaSetMessage>(
-        ReadRawRequest(std::span<const char>(set.data(), set.size())));
+        ReadRawRequest(std::span<const char>(set.data(), set.size()), kMaxEntries));
     ASSERT_NE(readSet, nullptr);
     EXPECT_EQ(readSet->m_requestId, -2);
     EXPECT_EQ(readSet->m_primaryKey, 77);
@@ -286,7 +288,7 @@ TEST_F(ReplicaWireTest, ARawRequestIsTakenOnlyWhenItsHeadIsWhatTheKitReads)
     const NumberedPropertyMap values = {{3, std::make_shared<net::object::StringObject>("marker")}};
     const std::string create = AsText(Encode(CreateRequest(values)));
     const auto read = [](const std::string& body)
-    { return ReadRawRequest(std::span<const char>(body.data(), body.size())); };
+    { return ReadRawRequest(std::span<const char>(body.data(), body.size()), kMaxEntries); };
     // A value of a class nobody knows: the request is taken and marked, for a refusal with the request id.
     const std::string unknown = Spliced(create, marker, AsText(FromHex("d6 0f 12 34 56 78 90")));
     const auto marked =
@@ -345,6 +347,22 @@ TEST_F(ReplicaWireTest, ARawRequestIsTakenOnlyWhenItsHeadIsWhatTheKitReads)
             }
         }
     }
+    // A map beyond the bound is not read; one at the bound is.
+    NumberedPropertyMap many;
+    for (int key = 0; key < 4; ++key)
+    {
+        many[100 + key] = std::make_shared<net::object::StringObject>("v");
+    }
+    const std::string four = AsText(Encode(SetRequest(many)));
+    const auto atBound = std::dynamic_pointer_cast<client::replica::message::ReplicaSetMessage>(
+        ReadRawRequest(std::span<const char>(four.data(), four.size()), 4));
+    ASSERT_NE(atBound, nullptr);
+    EXPECT_EQ(atBound->m_properties.size(), 4U);
+    EXPECT_FALSE(HasUnreadableValue(atBound->m_properties));
+    const auto beyond = std::dynamic_pointer_cast<client::replica::message::ReplicaSetMessage>(
+        ReadRawRequest(std::span<const char>(four.data(), four.size()), 3));
+    ASSERT_NE(beyond, nullptr);
+    EXPECT_TRUE(HasUnreadableValue(beyond->m_properties));
     // A nil in place of the map reads as an empty one, as the kit reads it.
     const std::string nilMap = Spliced(AsText(Encode(SetRequest({}))), "\x80", "\xc0");
     const auto empty = std::dynamic_pointer_cast<client::replica::message::ReplicaSetMessage>(read(nilMap));
