@@ -1,4 +1,4 @@
-#include "NodeDemo.h"
+#include "demo/NodeDemo.h"
 
 #include "client/core/error/ErrorFormatterList.h"
 #include "client/core/message/CreateResponse.h"

@@ -1,7 +1,9 @@
 // The kit's demo: starts a development server in this process, then a client that connects to it as a
 // game would, logs in, synchronises its clock, stores a few records and searches them; then a second
-// player connects and the two meet in a room (create, join, a relay each way, leave). Each step prints.
-#include "NodeDemo.h"
+// player connects and the two meet in a room (create, join, a relay each way, leave); then the master lists
+// the room servers and a room found there is joined; last, a replica made on one client is changed and
+// deleted on the other. Each step prints.
+#include "demo/NodeDemo.h"
 
 #include "client/core/CRUDClient.h"
 #include "client/core/RegisterCoreClasses.h"
@@ -23,6 +25,7 @@
 #include "client/room/message/RoomJoinNotification.h"
 #include "client/room/message/RoomLeaveNotification.h"
 #include "client/room/message/RoomRelayNotification.h"
+#include "demo/ReplicaDemo.h"
 #include "devserver/DevServer.h"
 #include "net/message/ProcessorFactory.h"
 #include "net/object/WrapperObjectImpl.h"
@@ -661,6 +664,7 @@ int main(int argc, char** argv)
         result = demo.Run(applicationId);
     }
     result = result != 0 ? result : demo::RunNodeDemo(server, applicationId);
+    result = result != 0 ? result : nolva::demo::RunReplicaDemo(server, protocol->protocol, applicationId);
     server->Stop();
     return result;
 }

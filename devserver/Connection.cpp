@@ -73,6 +73,10 @@ bool Connection::Send(const std::shared_ptr<net::object::Object>& message)
     {
         return false;
     }
+    if (const auto* encoded = dynamic_cast<const EncodedObject*>(message.get()))
+    {
+        return SendEncoded(encoded->GetBytes());
+    }
     if (m_session != nullptr)
     {
         return m_session->Send(message, true);
@@ -90,7 +94,8 @@ bool Connection::SendEncoded(std::span<const char> body)
     }
     // A copy, as in Send.
     const std::shared_ptr<net::message::MessageChannel> channel = GetMessageChannel();
-    return channel != nullptr && (m_session == nullptr || m_session->IsOpen()) && channel->SendEncoded(body, true);
+    return channel != nullptr && (m_session == nullptr || m_session->IsOpen()) &&
+           channel->SendEncoded(body, true);
 }
 
 void Connection::Close()

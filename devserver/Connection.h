@@ -3,6 +3,7 @@
 #pragma once
 
 #include "client/core/UID.h"
+#include "devserver/EncodedObject.h"
 #include "devserver/MultiPortSession.h"
 #include "net/message/DefaultMessageChannel.h"
 #include "net/message/MessageChannel.h"
@@ -57,7 +58,8 @@ public:
     bool IsNodeAdmin() const { return m_nodeAdmin && m_uid != nullptr; }
     void SetNodeAdmin(bool nodeAdmin) { m_nodeAdmin = nodeAdmin; }
 
-    // Reliably; false when the connection is closed or the transport refused the message.
+    // Reliably; false when the connection is closed or the transport refused the message. An
+    // EncodedObject goes as its bytes.
     bool Send(const std::shared_ptr<net::object::Object>& message);
     // An encoded body, reliably and unchanged; false as Send.
     bool SendEncoded(std::span<const char> body);

@@ -1,6 +1,7 @@
 #include "devserver/DevServer.h"
 
 #include "client/match/RegisterMatchClasses.h"
+#include "client/replica/RegisterReplicaClasses.h"
 #include "devserver/DevServerListeners.h"
 #include "devserver/DevServerLog.h"
 #include "devserver/ReliableUdpProcessor.h"
@@ -57,6 +58,7 @@ std::shared_ptr<DevServer> DevServer::Create(DevServerConfig config)
 {
     // The core classes, then the room and match-room ones the room service speaks.
     client::match::RegisterMatchClasses();
+    client::replica::RegisterReplicaClasses();
     return std::shared_ptr<DevServer>(new DevServer(std::move(config)));
 }
 
@@ -74,6 +76,12 @@ DevServer::DevServer(DevServerConfig config)
                   return found != m_connections.end() ? found->second.get() : nullptr;
               },
               m_config.m_clock),
+      m_replicas(m_config.m_replicas, m_rooms,
+                 [this](std::uint64_t id)
+                 {
+                     const auto found = m_connections.find(id);
+                     return found != m_connections.end() ? found->second.get() : nullptr;
+                 }),
       m_tcpProcessor(net::message::TcpMessageChannelProcessorFactory()),
       m_reliableUdpProcessor(MakeReliableUdpProcessor(m_config.m_reliableUdpSettings))
 {
@@ -82,9 +90,10 @@ DevServer::DevServer(DevServerConfig config)
     m_config.m_nodeAdminApplicationId.clear();
     m_config.m_applicationIds.clear();
     m_rooms.SetChangeListener(&m_directory);
-    const bool registered[] = {m_auth.RegisterHandlers(m_handlers), m_sessions.RegisterHandlers(m_handlers),
-                               m_time.RegisterHandlers(m_handlers), m_rooms.RegisterHandlers(m_handlers),
-                               m_directory.RegisterHandlers(m_handlers),
+    m_rooms.AddHooks(&m_replicas);
+    const bool registered[] = {m_auth.RegisterHandlers(m_handlers),      m_sessions.RegisterHandlers(m_handlers),
+                               m_time.RegisterHandlers(m_handlers),      m_rooms.RegisterHandlers(m_handlers),
+                               m_directory.RegisterHandlers(m_handlers), m_replicas.RegisterHandlers(m_handlers),
                                m_store.RegisterHandlers(m_handlers)};
     m_handlersRefused =
         std::find(std::begin(registered), std::end(registered), false) != std::end(registered);
@@ -269,7 +278,7 @@ void DevServer::OnListenFailed(const char* listener, std::int32_t code)
 void DevServer::Open(std::shared_ptr<Connection> connection)
 {
     connection->SetOpenedAt(Now());
-    TakeRelayBodies(connection);
+    TakeRawBodies(connection);
     NOLVA_LOG_INFO(DevServerLogger(), "connection " << connection->GetId() << " opened ("
                                                     << TransportName(connection->GetTransport()) << ", "
                                                     << connection->Describe() << ")");
@@ -309,6 +318,7 @@ void DevServer::OnConnectionClosed(const std::shared_ptr<Connection>& connection
         m_sessionConnections.erase(connection->GetSession().get());
     }
     m_rooms.OnConnectionClosed(*connection);
+    m_replicas.SendNotifications();
     NOLVA_LOG_INFO(DevServerLogger(), "connection " << connection->GetId() << " closed ("
                                                     << TransportName(connection->GetTransport()) << ", "
                                                     << connection->Describe() << ")");

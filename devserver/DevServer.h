@@ -15,6 +15,7 @@
 #include "devserver/Faults.h"
 #include "devserver/HandlerTable.h"
 #include "devserver/MultiPortAcceptor.h"
+#include "devserver/ReplicaService.h"
 #include "devserver/RoomService.h"
 #include "devserver/SessionService.h"
 #include "devserver/TimeService.h"
@@ -87,6 +88,7 @@ public:
     RoomService& GetRooms() { return m_rooms; }
     // The master's directory: each enabled room listener is listed as a node once Start succeeds.
     DirectoryService& GetDirectory() { return m_directory; }
+    ReplicaService& GetReplicas() { return m_replicas; }
     // What each message class gets. The login, the session challenge and restore and the clock sync are
     // open; the store's CRUD requests need a login. A service added later registers its own classes here,
     // before Start. A request of a class nobody registered is answered with 8 (IncorrectMessageType) once
@@ -120,9 +122,12 @@ public:
     std::shared_ptr<Connection> FindSession(const MultiPortSession* session) const;
     void OnConnectionMessage(const std::shared_ptr<Connection>& connection,
                              const std::shared_ptr<net::object::Object>& message);
-    // A received frame body before it is decoded: true when it was a relay, read by its head and handled
-    // (its payload forwarded raw); false leaves it to the channel's decode.
+    // A received frame body before it is decoded: true when it was a relay (read by its head, its payload
+    // forwarded raw) or a replica create or set request (its property values kept as bytes), and was
+    // handled; false leaves it to the channel's decode.
     bool OnConnectionBody(const std::shared_ptr<Connection>& connection, std::span<const char> body);
+    bool OnRelayBody(const std::shared_ptr<Connection>& connection, std::span<const char> body);
+    bool OnReplicaBody(const std::shared_ptr<Connection>& connection, std::span<const char> body);
     void OnConnectionClosed(const std::shared_ptr<Connection>& connection);
     void OnListenFailed(const char* listener, std::int32_t code);
 
@@ -139,7 +144,7 @@ private:
 
     void Open(std::shared_ptr<Connection> connection);
     // Lets the connection's channel hand every body to OnConnectionBody first.
-    void TakeRelayBodies(const std::shared_ptr<Connection>& connection);
+    void TakeRawBodies(const std::shared_ptr<Connection>& connection);
     // The answer of the services, or null when nothing answers (a message that is not a request).
     std::shared_ptr<net::object::Object> Handle(Connection& connection,
                                                 const std::shared_ptr<net::object::Object>& message,
@@ -172,6 +177,7 @@ private:
     // Before the room service, which tells it of every room change.
     DirectoryService m_directory;
     RoomService m_rooms;
+    ReplicaService m_replicas;
     HandlerTable m_handlers;
     // A built-in service's registration was refused (a programming error, logged): Start fails.
     bool m_handlersRefused = false;

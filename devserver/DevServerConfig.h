@@ -5,6 +5,7 @@
 #include "devserver/AuthService.h"
 #include "devserver/DirectoryServiceConfig.h"
 #include "devserver/MultiPortAcceptorConfig.h"
+#include "devserver/ReplicaServiceConfig.h"
 #include "devserver/RoomServiceConfig.h"
 #include "devserver/SessionService.h"
 #include "net/channel/RUDPSettings.h"
@@ -77,6 +78,8 @@ struct DevServerConfig
     RoomServiceConfig m_rooms;
     // The master's directory of nodes (the room listeners) and node rooms.
     DirectoryServiceConfig m_directory;
+    // The replica service's bounds (replicas, property entries and bytes).
+    ReplicaServiceConfig m_replicas;
 
     // Read by the services: nonce expiry, delayed answers (monotonic) and sync-time answers (system).
     // The transports keep their own clocks (m_reliableUdpSettings, m_multiPort.m_udpSettings).

@@ -7,6 +7,7 @@
 #include "client/core/error/StandardErrorCode.h"
 #include "client/core/message/FailureMessage.h"
 #include "devserver/DevServerLog.h"
+#include "devserver/EncodedObject.h"
 #include "net/util/Clock.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ std::string Outcome(const net::object::Object* answer)
         const std::int32_t code = failure->GetErrorCode();
         return "failed " + std::to_string(code) + " " + client::core::error::GetErrorCodeName(code);
     }
-    return "answered " + answer->GetMetaClass()->GetDisplayName();
+    return "answered " + ShownClassOf(*answer)->GetDisplayName();
 }
 
 } // namespace
@@ -101,11 +102,13 @@ void DevServer::OnConnectionMessage(const std::shared_ptr<Connection>& connectio
                                                         << Outcome(answer.get()) << ", sent in " << delayMs
                                                         << " ms (fault)");
         m_rooms.SendNotifications();
+        m_replicas.SendNotifications();
         return;
     }
     Answer(*connection, *message, *requestId, answer, "");
     // After the answer: the sender hears of its request first.
     m_rooms.SendNotifications();
+    m_replicas.SendNotifications();
 }
 
 std::shared_ptr<net::object::Object> DevServer::Handle(Connection& connection,
@@ -198,7 +201,7 @@ void DevServer::SendDueAnswers()
             continue;
         }
         NOLVA_LOG_DEBUG(DevServerLogger(), "connection " << connection->GetId() << ": delayed "
-                                                         << delayed.answer->GetMetaClass()->GetDisplayName()
+                                                         << ShownClassOf(*delayed.answer)->GetDisplayName()
                                                          << " sent");
         connection->Send(delayed.answer);
     }

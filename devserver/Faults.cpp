@@ -28,6 +28,8 @@
 #include "client/match/room/message/MatchRoomJoinMessage.h"
 #include "client/match/room/message/MatchRoomKickFailedResponse.h"
 #include "client/match/room/message/MatchRoomKickMessage.h"
+#include "client/replica/message/ReplicaCreateMessage.h"
+#include "client/replica/message/ReplicaSetMessage.h"
 #include "client/room/message/RoomCreateMessage.h"
 #include "client/room/message/RoomJoinFailedResponse.h"
 #include "client/room/message/RoomJoinMessage.h"
@@ -111,6 +113,10 @@ const std::vector<std::pair<const MetaClass*, FailureMaker>>& FailureClasses()
          ParameterFailure<room_message::RoomSetMemberFailedResponse>},
         {MetaClassT<match_message::MatchRoomKickMessage>::GetInstance(),
          ParameterFailure<match_message::MatchRoomKickFailedResponse>},
+        {MetaClassT<client::replica::message::ReplicaCreateMessage>::GetInstance(),
+         ParameterFailure<core_message::CreateFailedResponse>},
+        {MetaClassT<client::replica::message::ReplicaSetMessage>::GetInstance(),
+         ParameterFailure<core_message::SetFailedResponse>},
     };
     return table;
 }

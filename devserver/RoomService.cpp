@@ -446,6 +446,35 @@ bool RoomService::RegisterHandlers(HandlerTable& table)
     return registered;
 }
 
+void RoomService::AddHooks(RoomHooks* hooks)
+{
+    if (hooks != nullptr && std::find(m_hooks.begin(), m_hooks.end(), hooks) == m_hooks.end())
+    {
+        m_hooks.push_back(hooks);
+    }
+}
+
+void RoomService::RemoveHooks(RoomHooks* hooks) { std::erase(m_hooks, hooks); }
+
+bool RoomService::GetMembers(const Connection* connection, std::int64_t roomId,
+                             std::shared_ptr<client::core::UID>& owner, std::vector<MemberRef>& members) const
+{
+    const auto found = m_rooms.find(roomId);
+    if (found == m_rooms.end() ||
+        (connection != nullptr && found->second.transport != connection->GetTransport()))
+    {
+        return false;
+    }
+    owner = found->second.model->m_ownerUid;
+    members.clear();
+    members.reserve(found->second.members.size());
+    for (const Member& member : found->second.members)
+    {
+        members.push_back(MemberRef{member.connectionId, member.model->m_uid});
+    }
+    return true;
+}
+
 void RoomService::Queue(std::uint64_t connectionId, std::shared_ptr<Object> message)
 {
     m_outbox.push_back(Outgoing{connectionId, std::move(message), {}, {}});
@@ -609,8 +638,13 @@ void RoomService::RemoveMember(RoomMap::iterator room, std::size_t index, bool k
     if (entry.members.empty())
     {
         NOLVA_LOG_INFO(DevServerLogger(), "room " << room->first << " deleted, its last member left");
+        const std::int64_t roomId = room->first;
         Removed(entry, room->first);
         m_rooms.erase(room);
+        for (RoomHooks* hooks : m_hooks)
+        {
+            hooks->OnRoomDeleted(roomId);
+        }
         return;
     }
     entry.model->m_memberCount = static_cast<std::int32_t>(entry.members.size());
@@ -626,6 +660,13 @@ void RoomService::RemoveMember(RoomMap::iterator room, std::size_t index, bool k
         Notify(entry, set);
     }
     Changed(entry);
+    if (gone.model->m_uid != nullptr)
+    {
+        for (RoomHooks* hooks : m_hooks)
+        {
+            hooks->OnMemberLeft(room->first, *gone.model->m_uid);
+        }
+    }
 }
 
 RoomService::Answer RoomService::Create(Connection& connection,
@@ -750,6 +791,10 @@ RoomService::Answer RoomService::Join(Connection& connection, const room_message
     notification->m_primaryKey = roomId;
     notification->m_newlyJoinedMember = CopyOf(*member);
     Notify(room, notification, member->m_primaryKey);
+    for (RoomHooks* hooks : m_hooks)
+    {
+        hooks->OnMemberJoined(roomId, connection.GetId());
+    }
     return response;
 }
 
@@ -866,6 +911,10 @@ RoomService::Answer RoomService::Delete(Connection& connection, const core_messa
     }
     Removed(room, roomId);
     m_rooms.erase(found);
+    for (RoomHooks* hooks : m_hooks)
+    {
+        hooks->OnRoomDeleted(roomId);
+    }
     return response;
 }
 

@@ -54,6 +54,20 @@ class MatchRoomKickMessage;
 namespace nolva::devserver
 {
 
+// Told of membership changes by the room service, for services that live inside rooms. Each call comes
+// after the room service queued its own notifications of the change.
+class RoomHooks
+{
+public:
+    virtual ~RoomHooks() = default;
+    // The connection joined the room (not by creating it).
+    virtual void OnMemberJoined(std::int64_t roomId, std::uint64_t connectionId) = 0;
+    // The user left the room, was kicked from it or closed its connection; the room still has members.
+    virtual void OnMemberLeft(std::int64_t roomId, const client::core::UID& uid) = 0;
+    // The room is gone: deleted by its owner, or its last member left.
+    virtual void OnRoomDeleted(std::int64_t roomId) = 0;
+};
+
 // Single-threaded, on the server's thread. Logs to "nolva.devserver", never a password or a property value.
 class RoomService
 {
@@ -86,6 +100,19 @@ public:
     // the body was bad, answers 8. Relays decoded whole (another channel) have their payload encoded.
     void BeginRawRelay(const net::object::Object& request, std::span<const char> payload, bool badBody);
     void EndRawRelay() { m_rawRelay = RawRelay{}; }
+
+    // Not owned; each must outlive the service or be removed first.
+    void AddHooks(RoomHooks* hooks);
+    void RemoveHooks(RoomHooks* hooks);
+    struct MemberRef
+    {
+        std::uint64_t connectionId = 0;
+        std::shared_ptr<client::core::UID> uid;
+    };
+    // The room of that id on the connection's listener (on any listener when null): its owner, and its
+    // members in join order. False when there is none.
+    bool GetMembers(const Connection* connection, std::int64_t roomId, std::shared_ptr<client::core::UID>& owner,
+                    std::vector<MemberRef>& members) const;
 
     // The requests (each answer carries the request id; refusals change nothing).
     Answer Create(Connection& connection, const client::room::message::RoomCreateMessage& request);
@@ -204,6 +231,7 @@ private:
     // By connection id; one entry per open connection that relayed, dropped when it closes.
     std::map<std::uint64_t, RelaySender> m_relaySenders;
     RoomChangeListener* m_changeListener = nullptr;
+    std::vector<RoomHooks*> m_hooks;
 };
 
 } // namespace nolva::devserver

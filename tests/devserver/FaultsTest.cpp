@@ -9,10 +9,13 @@
 #include "client/core/message/CreateFailedResponse.h"
 #include "client/core/message/CreateMessage.h"
 #include "client/core/message/DefaultFailureMessage.h"
+#include "client/core/message/DeleteFailedResponse.h"
+#include "client/core/message/DeleteMessage.h"
 #include "client/core/message/FailureMessage.h"
 #include "client/core/message/GetMessage_.h"
 #include "client/core/message/ParameterMessage.h"
 #include "client/core/message/ResponseMessage.h"
+#include "client/core/message/SetFailedResponse.h"
 #include "client/core/session/message/SessionChallengeMessage.h"
 #include "client/core/session/message/SessionChallengeResponse.h"
 #include "client/core/time/message/SyncTimeMessage.h"
@@ -22,6 +25,10 @@
 #include "client/match/room/message/MatchRoomKickFailedResponse.h"
 #include "client/match/room/message/MatchRoomKickMessage.h"
 #include "client/match/room/model/CustomizableMatchRoom.h"
+#include "client/replica/RegisterReplicaClasses.h"
+#include "client/replica/message/ReplicaCreateMessage.h"
+#include "client/replica/message/ReplicaSetMessage.h"
+#include "client/replica/model/Replica.h"
 #include "client/room/message/RoomCreateMessage.h"
 #include "client/room/message/RoomJoinFailedResponse.h"
 #include "client/room/message/RoomJoinMessage.h"
@@ -81,6 +88,36 @@ TEST(FaultsTest, FailuresComeInTheRequestsOwnClass)
     const auto created = MakeFailure(core_message::CreateMessage(model), 1, 2);
     EXPECT_EQ(static_cast<const core_message::CreateFailedResponse&>(*created).m_parameterClasses,
               (std::vector<const MetaClass*>{model}));
+}
+
+TEST(FaultsTest, ReplicaRequestsFailInTheirOwnClassWithTheirParameterClass)
+{
+    client::replica::RegisterReplicaClasses();
+    const MetaClass* replica = MetaClassT<client::replica::model::Replica>::GetInstance();
+    const FailureCase cases[] = {
+        {"replica create",
+         [replica] { return std::make_shared<client::replica::message::ReplicaCreateMessage>(replica); },
+         MetaClassT<core_message::CreateFailedResponse>::GetInstance()},
+        {"replica set",
+         [replica] { return std::make_shared<client::replica::message::ReplicaSetMessage>(replica); },
+         MetaClassT<core_message::SetFailedResponse>::GetInstance()},
+        {"replica delete", [replica] { return std::make_shared<core_message::DeleteMessage>(replica); },
+         MetaClassT<core_message::DeleteFailedResponse>::GetInstance()},
+    };
+    for (const FailureCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto failure = MakeFailure(*c.request(), 8, 6003);
+        ASSERT_NE(failure, nullptr);
+        EXPECT_EQ(failure->GetMetaClass(), c.failureClass);
+        const auto* asFailure = dynamic_cast<const core_message::FailureMessage*>(failure.get());
+        ASSERT_NE(asFailure, nullptr);
+        EXPECT_EQ(asFailure->GetRequestId(), 8);
+        EXPECT_EQ(asFailure->GetErrorCode(), 6003);
+        const auto* generic = dynamic_cast<const core_message::ParameterMessage*>(failure.get());
+        ASSERT_NE(generic, nullptr);
+        EXPECT_EQ(generic->m_parameterClasses, (std::vector<const MetaClass*>{replica}));
+    }
 }
 
 TEST(FaultsTest, RoomRequestsFailInTheirOwnClassWithTheirParameterClass)

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -70,6 +71,12 @@ public:
         return m_sendResult;
     }
     bool Send(const std::shared_ptr<net::object::Object>& message) override { return Send(message, true); }
+    // Kept as sent, without an object.
+    bool SendEncoded(std::span<const char> body, bool reliable) override
+    {
+        m_sent.push_back({Bytes(body.begin(), body.end()), reliable, nullptr});
+        return m_sendResult;
+    }
 
     // Sends the answer through the wire format to every listener; returns the decoded object.
     std::shared_ptr<net::object::Object> Deliver(const std::shared_ptr<net::object::Object>& answer)

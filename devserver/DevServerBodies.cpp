@@ -1,13 +1,15 @@
-// The raw side of DevServer: relay requests are taken from their frame body, read by their head and
-// handled like any request (observer, fault plan, login, answer line), their payload forwarded as bytes.
+// The raw side of DevServer: relay requests and replica create and set requests are taken from their frame
+// body, so that payloads and property values of classes this process does not know are kept as the bytes
+// they came in; then they are handled like any request (observer, fault plan, login, answer line).
 #include "devserver/DevServer.h"
 
 #include "devserver/RelayWire.h"
+#include "devserver/ReplicaWire.h"
 
 namespace nolva::devserver
 {
 
-void DevServer::TakeRelayBodies(const std::shared_ptr<Connection>& connection)
+void DevServer::TakeRawBodies(const std::shared_ptr<Connection>& connection)
 {
     const std::shared_ptr<net::message::MessageChannel>& channel = connection->GetMessageChannel();
     if (channel == nullptr)
@@ -26,6 +28,11 @@ void DevServer::TakeRelayBodies(const std::shared_ptr<Connection>& connection)
 
 bool DevServer::OnConnectionBody(const std::shared_ptr<Connection>& connection, std::span<const char> body)
 {
+    return OnRelayBody(connection, body) || OnReplicaBody(connection, body);
+}
+
+bool DevServer::OnRelayBody(const std::shared_ptr<Connection>& connection, std::span<const char> body)
+{
     RelayHead head;
     const RelayRead read = ReadRelayHead(body, head);
     // What is no relay, or names no request to answer, goes the usual way (and its WARN when it does not
@@ -39,6 +46,18 @@ bool DevServer::OnConnectionBody(const std::shared_ptr<Connection>& connection, 
     m_rooms.BeginRawRelay(*request, bad ? std::span<const char>() : body.subspan(head.payloadOffset), bad);
     OnConnectionMessage(connection, request);
     m_rooms.EndRawRelay();
+    return true;
+}
+
+bool DevServer::OnReplicaBody(const std::shared_ptr<Connection>& connection, std::span<const char> body)
+{
+    const std::shared_ptr<net::object::Object> request =
+        replica_wire::ReadRawRequest(body, m_config.m_replicas.m_maxPropertyEntries);
+    if (request == nullptr)
+    {
+        return false;
+    }
+    OnConnectionMessage(connection, request);
     return true;
 }
 

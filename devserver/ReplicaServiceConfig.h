@@ -1,0 +1,23 @@
+// The bounds of the development server's replica service: what the members of rooms can make the server
+// hold in replicas and their property values.
+#pragma once
+
+#include <cstddef>
+
+namespace nolva::devserver
+{
+
+struct ReplicaServiceConfig
+{
+    // Replicas held at once on the whole server; a create beyond fails with 7.
+    std::size_t m_maxReplicas = 10000;
+    // Replicas one room holds at most; a create beyond fails with 7.
+    std::size_t m_maxReplicasPerRoom = 1000;
+    // Entries of one replica's property map, after a set is merged; a create or set beyond fails with 7. A
+    // request whose own map has more entries is not even read from its body: it fails with 6003.
+    std::size_t m_maxPropertyEntries = 256;
+    // Bytes of one replica's encoded property values together, after a set is merged; beyond fails with 7.
+    std::size_t m_maxValueBytes = 16 * 1024;
+};
+
+} // namespace nolva::devserver

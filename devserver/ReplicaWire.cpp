@@ -1,0 +1,404 @@
+#include "devserver/ReplicaWire.h"
+
+#include "client/replica/message/ReplicaCreateMessage.h"
+#include "client/replica/message/ReplicaCreateNotification.h"
+#include "client/replica/message/ReplicaCreateResponse.h"
+#include "client/replica/message/ReplicaSetMessage.h"
+#include "client/replica/message/ReplicaSetNotification.h"
+#include "client/replica/model/Replica.h"
+#include "devserver/ValueExtent.h"
+#include "net/io/msgpack/MessagePackDecoder.h"
+#include "net/io/msgpack/MessagePackEncoder.h"
+#include "net/object/MetaClassT.h"
+#include "net/serialization/Serialization.h"
+#include "net/serialization/TypeTag.h"
+#include "net/stream/MemoryStream.h"
+
+#include <limits>
+
+namespace nolva::devserver::replica_wire
+{
+
+namespace
+{
+
+using net::object::MetaClass;
+using net::object::MetaClassT;
+namespace replica_message = client::replica::message;
+using client::replica::model::Replica;
+
+// Writes into one growable stream, so that kept bytes can go in between the encoder's own writes.
+class Writer
+{
+public:
+    Writer() : m_stream(256) { m_encoder.SetStream(&m_stream); }
+
+    net::io::msgpack::MessagePackEncoder& Encoder() { return m_encoder; }
+    void Raw(std::string_view bytes) { m_stream.Append(bytes.data(), bytes.size()); }
+    // The header of a generic message with Replica as its one parameter class, and its value count.
+    void GenericHeader(const MetaClass* messageClass, std::uint32_t count)
+    {
+        m_encoder.WriteObjectBegin(net::serialization::kTagGenericObject, messageClass->GetClassId());
+        m_encoder.WriteArrayBegin(1);
+        m_encoder.WriteInt32(MetaClassT<Replica>::GetInstance()->GetClassId());
+        m_encoder.WriteArrayBegin(count);
+    }
+    void Properties(const EncodedProperties& properties)
+    {
+        m_encoder.WriteMapBegin(static_cast<std::uint32_t>(properties.size()));
+        for (const auto& [key, value] : properties)
+        {
+            m_encoder.WriteInt32(key);
+            Raw(value);
+        }
+    }
+    void WriteReplica(const ReplicaRecord& replica)
+    {
+        // Wire order: objectType, ownerUid, primaryKey, properties, roomId.
+        m_encoder.WriteObjectBegin(net::serialization::kTagObject,
+                                   MetaClassT<Replica>::GetInstance()->GetClassId());
+        m_encoder.WriteArrayBegin(5);
+        m_encoder.WriteInt32(replica.objectType);
+        const net::object::Object* owner = replica.owner.get();
+        net::serialization::Serialize(m_encoder, owner != nullptr ? owner->GetMetaClass() : nullptr, owner);
+        m_encoder.WriteInt64(replica.id);
+        Properties(replica.properties);
+        m_encoder.WriteInt64(replica.roomId);
+    }
+    std::string Take() const { return std::string(m_stream.Data(), m_stream.Size()); }
+
+private:
+    net::stream::MemoryStream m_stream;
+    net::io::msgpack::MessagePackEncoder m_encoder;
+};
+
+template <class T>
+std::shared_ptr<EncodedObject> Encoded(const Writer& writer)
+{
+    return std::make_shared<EncodedObject>(MetaClassT<T>::GetInstance(), writer.Take());
+}
+
+// Reads the MessagePack heads a request's own fields use; every read checks the bytes left.
+class Cursor
+{
+public:
+    explicit Cursor(std::span<const char> bytes)
+        : m_data(reinterpret_cast<const std::uint8_t*>(bytes.data())), m_size(bytes.size())
+    {
+    }
+
+    std::size_t Position() const { return m_at; }
+    bool AtEnd() const { return m_at == m_size; }
+    void MoveTo(std::size_t at) { m_at = at; }
+    const std::uint8_t* Data() const { return m_data; }
+    std::size_t Size() const { return m_size; }
+
+    bool Integer(std::int64_t& value)
+    {
+        std::uint8_t b = 0;
+        if (!Byte(b))
+        {
+            return false;
+        }
+        if (b <= 0x7f || b >= 0xe0)
+        {
+            value = static_cast<std::int8_t>(b);
+            return true;
+        }
+        std::uint64_t raw = 0;
+        switch (b)
+        {
+        case 0xcc: return Big(1, raw) && (value = static_cast<std::int64_t>(raw), true);
+        case 0xcd: return Big(2, raw) && (value = static_cast<std::int64_t>(raw), true);
+        case 0xce: return Big(4, raw) && (value = static_cast<std::int64_t>(raw), true);
+        case 0xcf:
+            return Big(8, raw) &&
+                   raw <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) &&
+                   (value = static_cast<std::int64_t>(raw), true);
+        case 0xd0: return Big(1, raw) && (value = static_cast<std::int8_t>(raw), true);
+        case 0xd1: return Big(2, raw) && (value = static_cast<std::int16_t>(raw), true);
+        case 0xd2: return Big(4, raw) && (value = static_cast<std::int32_t>(raw), true);
+        case 0xd3: return Big(8, raw) && (value = static_cast<std::int64_t>(raw), true);
+        default: return false;
+        }
+    }
+    bool Int32(std::int32_t& value)
+    {
+        std::int64_t wide = 0;
+        if (!Integer(wide) || wide < std::numeric_limits<std::int32_t>::min() ||
+            wide > std::numeric_limits<std::int32_t>::max())
+        {
+            return false;
+        }
+        value = static_cast<std::int32_t>(wide);
+        return true;
+    }
+    // fixarray, array 16, array 32 (or the map forms).
+    bool Header(bool map, std::uint32_t& count)
+    {
+        std::uint8_t b = 0;
+        if (!Byte(b))
+        {
+            return false;
+        }
+        const std::uint8_t fix = map ? 0x80 : 0x90;
+        std::uint64_t raw = 0;
+        if ((b & 0xf0) == fix)
+        {
+            count = b & 0x0f;
+            return true;
+        }
+        if (b == (map ? 0xde : 0xdc) && Big(2, raw))
+        {
+            count = static_cast<std::uint32_t>(raw);
+            return true;
+        }
+        if (b == (map ? 0xdf : 0xdd) && Big(4, raw))
+        {
+            count = static_cast<std::uint32_t>(raw);
+            return true;
+        }
+        return false;
+    }
+    bool Nil()
+    {
+        if (m_at < m_size && m_data[m_at] == 0xc0)
+        {
+            ++m_at;
+            return true;
+        }
+        return false;
+    }
+    // The object header: fixext 4 with the tag, then the class id.
+    bool ObjectHeader(std::uint8_t& tag, std::int32_t& classId)
+    {
+        std::uint8_t b = 0;
+        std::uint64_t raw = 0;
+        if (!Byte(b) || b != 0xd6 || !Byte(tag) || !Big(4, raw))
+        {
+            return false;
+        }
+        classId = static_cast<std::int32_t>(static_cast<std::uint32_t>(raw));
+        return true;
+    }
+
+private:
+    bool Byte(std::uint8_t& b)
+    {
+        if (m_at >= m_size)
+        {
+            return false;
+        }
+        b = m_data[m_at++];
+        return true;
+    }
+    bool Big(std::size_t n, std::uint64_t& value)
+    {
+        if (m_size - m_at < n)
+        {
+            return false;
+        }
+        value = 0;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            value = (value << 8) | m_data[m_at++];
+        }
+        return true;
+    }
+
+    const std::uint8_t* m_data;
+    std::size_t m_size;
+    std::size_t m_at = 0;
+};
+
+// The numbered map as the kit reads it (nil as empty, a repeated key keeps its first value), each value
+// cut out by its extent. False when a value cannot be cut or a key is no 32-bit integer: the rest of the
+// body cannot be found then.
+bool ReadProperties(Cursor& cursor, client::replica::model::NumberedPropertyMap& properties,
+                    std::size_t maxEntries)
+{
+    if (cursor.Nil())
+    {
+        return true;
+    }
+    std::uint32_t count = 0;
+    // A key and a value take a byte each at least.
+    if (!cursor.Header(true, count) || count > (cursor.Size() - cursor.Position()) / 2 || count > maxEntries)
+    {
+        return false;
+    }
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        std::int32_t key = 0;
+        if (!cursor.Int32(key))
+        {
+            return false;
+        }
+        const std::size_t start = cursor.Position();
+        const ValueExtent extent = FindValueExtent(cursor.Data(), cursor.Size(), start);
+        if (!extent.ok)
+        {
+            return false;
+        }
+        cursor.MoveTo(extent.end);
+        properties.emplace(key, std::make_shared<EncodedObject>(
+                                    nullptr, std::string(reinterpret_cast<const char*>(cursor.Data()) + start,
+                                                         extent.end - start)));
+    }
+    return true;
+}
+
+template <class Request>
+std::shared_ptr<Request> Unreadable(std::shared_ptr<Request> request)
+{
+    request->m_properties.clear();
+    request->m_properties.emplace(0, std::make_shared<EncodedObject>(nullptr, std::string()));
+    return request;
+}
+
+} // namespace
+
+std::shared_ptr<net::object::Object> ReadRawRequest(std::span<const char> body, std::size_t maxEntries)
+{
+    using replica_message::ReplicaCreateMessage;
+    using replica_message::ReplicaSetMessage;
+    Cursor cursor(body);
+    std::uint8_t tag = 0;
+    std::int32_t classId = 0;
+    std::uint32_t parameters = 0;
+    std::int32_t parameter = 0;
+    if (!cursor.ObjectHeader(tag, classId) || tag != net::serialization::kTagGenericObject ||
+        !cursor.Header(false, parameters) || parameters != 1 || !cursor.Int32(parameter) ||
+        parameter != MetaClassT<Replica>::GetInstance()->GetClassId())
+    {
+        return nullptr;
+    }
+    const bool create = classId == MetaClassT<ReplicaCreateMessage>::GetInstance()->GetClassId();
+    if (!create && classId != MetaClassT<ReplicaSetMessage>::GetInstance()->GetClassId())
+    {
+        return nullptr;
+    }
+    std::uint32_t count = 0;
+    std::int32_t requestId = 0;
+    if (!cursor.Header(false, count) || count != (create ? 4U : 3U) || !cursor.Int32(requestId))
+    {
+        return nullptr;
+    }
+    if (create)
+    {
+        // Wire order: request id, object type, properties, room id.
+        auto request = std::make_shared<ReplicaCreateMessage>(MetaClassT<Replica>::GetInstance());
+        request->m_requestId = requestId;
+        if (!cursor.Int32(request->m_objectType))
+        {
+            return nullptr;
+        }
+        if (!ReadProperties(cursor, request->m_properties, maxEntries))
+        {
+            return Unreadable(request);
+        }
+        std::int64_t roomId = 0;
+        if (!cursor.Integer(roomId) || !cursor.AtEnd())
+        {
+            return nullptr;
+        }
+        request->m_roomId = roomId;
+        return request;
+    }
+    // Wire order: request id, replica id, properties.
+    auto request = std::make_shared<ReplicaSetMessage>(MetaClassT<Replica>::GetInstance());
+    request->m_requestId = requestId;
+    std::int64_t replicaId = 0;
+    if (!cursor.Integer(replicaId))
+    {
+        return nullptr;
+    }
+    request->m_primaryKey = replicaId;
+    if (!ReadProperties(cursor, request->m_properties, maxEntries))
+    {
+        return Unreadable(request);
+    }
+    return cursor.AtEnd() ? request : nullptr;
+}
+
+bool HasUnreadableValue(const client::replica::model::NumberedPropertyMap& properties)
+{
+    for (const auto& [key, value] : properties)
+    {
+        const auto* encoded = dynamic_cast<const EncodedObject*>(value.get());
+        if (encoded != nullptr && encoded->GetBytes().empty())
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool EncodeValue(const net::object::Object* value, std::string& bytes)
+{
+    if (const auto* encoded = dynamic_cast<const EncodedObject*>(value))
+    {
+        bytes = encoded->GetBytes();
+        return !bytes.empty();
+    }
+    net::stream::MemoryStream stream(64);
+    net::io::msgpack::MessagePackEncoder encoder;
+    encoder.SetStream(&stream);
+    if (!net::serialization::Serialize(encoder, value != nullptr ? value->GetMetaClass() : nullptr, value))
+    {
+        return false;
+    }
+    bytes.assign(stream.Data(), stream.Size());
+    return true;
+}
+
+bool DecodeWhole(std::string_view bytes, std::shared_ptr<net::object::Object>& object)
+{
+    net::stream::MemoryStream stream(bytes.size());
+    stream.Append(bytes.data(), bytes.size());
+    net::io::msgpack::MessagePackDecoder decoder;
+    decoder.SetStream(&stream);
+    std::shared_ptr<net::object::Object> read;
+    if (!net::serialization::DeserializeShared(decoder, nullptr, read) || stream.Remaining() != 0)
+    {
+        return false;
+    }
+    object = std::move(read);
+    return true;
+}
+
+std::string ReplicaBytes(const ReplicaRecord& replica)
+{
+    Writer writer;
+    writer.WriteReplica(replica);
+    return writer.Take();
+}
+
+std::shared_ptr<EncodedObject> CreateResponse(std::int32_t requestId, const ReplicaRecord& replica)
+{
+    Writer writer;
+    writer.GenericHeader(MetaClassT<replica_message::ReplicaCreateResponse>::GetInstance(), 2);
+    writer.Encoder().WriteInt32(requestId);
+    writer.WriteReplica(replica);
+    return Encoded<replica_message::ReplicaCreateResponse>(writer);
+}
+
+std::shared_ptr<EncodedObject> CreateNotification(const ReplicaRecord& replica)
+{
+    Writer writer;
+    writer.GenericHeader(MetaClassT<replica_message::ReplicaCreateNotification>::GetInstance(), 1);
+    writer.WriteReplica(replica);
+    return Encoded<replica_message::ReplicaCreateNotification>(writer);
+}
+
+std::shared_ptr<EncodedObject> SetNotification(std::int64_t replicaId, const EncodedProperties& changed)
+{
+    // Wire order: properties, replicaId.
+    Writer writer;
+    writer.GenericHeader(MetaClassT<replica_message::ReplicaSetNotification>::GetInstance(), 2);
+    writer.Properties(changed);
+    writer.Encoder().WriteInt64(replicaId);
+    return Encoded<replica_message::ReplicaSetNotification>(writer);
+}
+
+} // namespace nolva::devserver::replica_wire
