@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <map>
 #include <new>
+#include <set>
 #include <string>
 
 namespace
@@ -487,8 +488,16 @@ void AcceleratedExtrapolationWorstCase(benchmark::State& state)
 {
     std::int64_t now = 0;
     MovementSnapshotBuffer buffer({0, 0, 0}, net::util::Clock{[&now] { return now; }, {}});
+    // Low enough that the speed change of 4.5 over 8 s calls for acceleration (it must reach half of
+    // acceleration × seconds), and 8 s are more than 100 steps of 1/60 s.
+    buffer.m_acceleration = 1.0f;
     buffer.Push({{0, 0, 0}, {0.5f, 0, 0}, kSecond});
     buffer.Push({{1, 0, 0}, {5, 0, 0}, 2 * kSecond});
+    const MovementSnapshot plain = buffer.Sample(10 * kSecond);
+    if (plain.position.x == 1 + 5 * 8.0f)
+    {
+        state.SkipWithError("the extrapolation was not accelerated");
+    }
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(buffer.Sample(10 * kSecond));
@@ -516,11 +525,22 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
+        // With repetitions the median stands for the case, not whichever repetition came last.
         for (const Run& run : runs)
         {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+            if (run.error_occurred)
             {
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                continue;
+            }
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            {
+                m_times[name] = run.GetAdjustedRealTime();
+                m_medians.insert(name);
+            }
+            else if (run.run_type == Run::RT_Iteration && m_medians.count(name) == 0)
+            {
+                m_times[name] = run.GetAdjustedRealTime();
             }
         }
     }
@@ -557,6 +577,7 @@ private:
     }
 
     std::map<std::string, double> m_times;
+    std::set<std::string> m_medians;
 };
 
 } // namespace

@@ -5,8 +5,10 @@
 #include "client/match/room/model/MatchRoom.h"
 #include "client/match/room/model/MatchRoomMember.h"
 #include "client/room/RoomData.h"
+#include "net/object/MetaClass.h"
 
 #include <memory>
+#include <utility>
 
 namespace nolva::client::match
 {
@@ -45,12 +47,12 @@ public:
 
     std::shared_ptr<room::model::MatchRoom> GetMatchRoom() const override
     {
-        return std::dynamic_pointer_cast<room::model::MatchRoom>(GetRoom());
+        return As<room::model::MatchRoom>(GetRoom());
     }
     void SetMatchRoom(const std::shared_ptr<room::model::MatchRoom>& room) override { SetRoom(room); }
     std::shared_ptr<room::model::MatchRoomMember> GetJoinedMatchRoomMember() const override
     {
-        return std::dynamic_pointer_cast<room::model::MatchRoomMember>(GetJoinedMember());
+        return As<room::model::MatchRoomMember>(GetJoinedMember());
     }
     void SetJoinedMatchRoomMember(const std::shared_ptr<room::model::MatchRoomMember>& member) override
     {
@@ -58,6 +60,18 @@ public:
     }
 
 private:
+    // The class check of the object model: read on every relayed call, where a dynamic cast's name
+    // comparisons cost as much as the call itself.
+    template <class T, class From>
+    static std::shared_ptr<T> As(std::shared_ptr<From> object)
+    {
+        if (object == nullptr || !object->IsInstanceOf(net::object::MetaClassT<T>::GetInstance()))
+        {
+            return nullptr;
+        }
+        return std::static_pointer_cast<T>(std::move(object));
+    }
+
     client::room::DefaultRoomData m_data;
 };
 
