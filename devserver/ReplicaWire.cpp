@@ -213,10 +213,11 @@ private:
 
 // The numbered map as the kit reads it (nil as empty, a repeated key keeps its first value), each value
 // cut out by its extent. False when a value cannot be cut or a key is no 32-bit integer: the rest of the
-// body cannot be found then.
+// body cannot be found then. `shaped` tells whether the engine value table cut any value.
 bool ReadProperties(Cursor& cursor, client::replica::model::NumberedPropertyMap& properties,
-                    std::size_t maxEntries)
+                    std::size_t maxEntries, bool& shaped)
 {
+    shaped = false;
     if (cursor.Nil())
     {
         return true;
@@ -240,6 +241,7 @@ bool ReadProperties(Cursor& cursor, client::replica::model::NumberedPropertyMap&
         {
             return false;
         }
+        shaped = shaped || extent.shaped;
         cursor.MoveTo(extent.end);
         properties.emplace(key, std::make_shared<EncodedObject>(
                                     nullptr, std::string(reinterpret_cast<const char*>(cursor.Data()) + start,
@@ -293,14 +295,17 @@ std::shared_ptr<net::object::Object> ReadRawRequest(std::span<const char> body, 
         {
             return nullptr;
         }
-        if (!ReadProperties(cursor, request->m_properties, maxEntries))
+        bool shaped = false;
+        if (!ReadProperties(cursor, request->m_properties, maxEntries, shaped))
         {
             return Unreadable(request);
         }
+        // A value cut short can end where the table says by taking the bytes after it; with an engine value
+        // in the map the kit's reader cannot have the body either, so a wrong tail is the map's: refused.
         std::int64_t roomId = 0;
         if (!cursor.Integer(roomId) || !cursor.AtEnd())
         {
-            return nullptr;
+            return shaped ? Unreadable(request) : nullptr;
         }
         request->m_roomId = roomId;
         return request;
@@ -314,11 +319,12 @@ std::shared_ptr<net::object::Object> ReadRawRequest(std::span<const char> body, 
         return nullptr;
     }
     request->m_primaryKey = replicaId;
-    if (!ReadProperties(cursor, request->m_properties, maxEntries))
+    bool shaped = false;
+    if (!ReadProperties(cursor, request->m_properties, maxEntries, shaped))
     {
         return Unreadable(request);
     }
-    return cursor.AtEnd() ? request : nullptr;
+    return cursor.AtEnd() ? request : shaped ? Unreadable(request) : nullptr;
 }
 
 bool HasUnreadableValue(const client::replica::model::NumberedPropertyMap& properties)

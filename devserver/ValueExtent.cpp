@@ -64,6 +64,7 @@ public:
         extent.end = m_pos;
         extent.failure = extent.ok ? DecodeFailure::kNone : m_failure;
         extent.classId = extent.ok ? 0 : m_classId;
+        extent.shaped = m_shaped;
         return extent;
     }
 
@@ -419,6 +420,7 @@ private:
     // An engine value object after its header, itself at `depth`.
     bool Shaped(const EngineValueShape& shape, int depth)
     {
+        m_shaped = true;
         std::uint64_t count = 0;
         const std::size_t properties = m_pos;
         if (!ArrayHeader(count, 1))
@@ -469,6 +471,7 @@ private:
     std::size_t m_pos;
     DecodeFailure m_failure = DecodeFailure::kNone;
     std::int32_t m_classId = 0;
+    bool m_shaped = false;
 };
 
 } // namespace

@@ -26,6 +26,9 @@ struct ValueExtent
     // The class id the failure is about (kUnknownClass, kWrongClass, and kCount for an engine value's
     // property count), else 0.
     std::int32_t classId = 0;
+    // Whether a row of the engine value table delimited the value or an object within it: the kit's reader
+    // cannot read such a value, so only this extent says where it ends.
+    bool shaped = false;
 };
 
 // Objects and containers nest at most as deep as the kit's object stream lets them (64); deeper fails.

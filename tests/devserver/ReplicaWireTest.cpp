@@ -303,6 +303,35 @@ TEST_F(ReplicaWireTest, ARawRequestIsTakenOnlyWhenItsHeadIsWhatTheKitReads)
     ASSERT_NE(cutQuat, nullptr);
     EXPECT_TRUE(HasUnreadableValue(cutQuat->m_properties));
 
+    // A create's room id follows its map: an engine value cut short ends where the table says by taking
+    // the room id's first byte, so the body's end is wrong. The kit's decode cannot read a body with an
+    // engine value either: it is marked, not left to that decode. So are bytes after an engine value map.
+    const std::string quatCut = quat.substr(0, quat.size() - 1);
+    struct Marked
+    {
+        const char* name;
+        std::string body;
+    };
+    const Marked marks[] = {
+        {"a create with a cut engine value before its room id", Spliced(create, marker, quatCut)},
+        {"a create with bytes after an engine value map", Spliced(create, marker, quat) + "\xc0"},
+        {"a set with bytes after an engine value map",
+         Spliced(AsText(Encode(SetRequest(values))), marker, quat) + "\x01"},
+    };
+    for (const Marked& m : marks)
+    {
+        SCOPED_TRACE(m.name);
+        const auto taken = read(m.body);
+        ASSERT_NE(taken, nullptr);
+        const auto* asCreate =
+            dynamic_cast<const client::replica::message::ReplicaCreateMessage*>(taken.get());
+        const auto* asSet = dynamic_cast<const client::replica::message::ReplicaSetMessage*>(taken.get());
+        ASSERT_TRUE(asCreate != nullptr || asSet != nullptr);
+        EXPECT_TRUE(HasUnreadableValue(asCreate != nullptr ? asCreate->m_properties : asSet->m_properties));
+        EXPECT_EQ(asCreate != nullptr ? asCreate->m_requestId : asSet->m_requestId,
+                  asCreate != nullptr ? 300 : -2);
+    }
+
     auto other = CreateRequest(values);
     other->m_parameterClasses = {MetaClassT<client::core::ServerUID>::GetInstance()};
     const std::string setBody = AsText(Encode(SetRequest(values)));

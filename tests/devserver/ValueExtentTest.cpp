@@ -118,6 +118,8 @@ TEST(ValueExtentTest, FindsTheEndOfEachValue)
         const ValueExtent alone = FindValueExtent(value.data(), value.size(), 0);
         EXPECT_TRUE(alone.ok) << DecodeFailureText(alone.failure) << " at " << alone.end;
         EXPECT_EQ(alone.end, value.size());
+        // Every row but the plain values holds an engine value, which only the table delimits.
+        EXPECT_EQ(alone.shaped, !std::string(c.name).starts_with("plain"));
         const ValueExtent inside = FindValueExtent(around.data(), around.size(), 2);
         EXPECT_TRUE(inside.ok);
         EXPECT_EQ(inside.end, 2 + value.size());

@@ -3,7 +3,7 @@
 // others and never the sender, the refusals as the replica client hears them, a late joiner hearing of the
 // existing replicas right after its join answer, the leave rules under leave, kick and close, and a deleted
 // room's replicas going without a word.
-#include "e2e/E2eSupport.h"
+#include "e2e/ReplicaMemberSupport.h"
 
 #include "client/core/error/StandardErrorCode.h"
 #include "client/core/message/CreateFailedResponse.h"
@@ -82,14 +82,8 @@ public:
     std::vector<std::string> names;
 };
 
-struct Member
+struct Member : ReplicaMember
 {
-    ClientConnection* client = nullptr;
-    std::shared_ptr<client::core::UID> uid;
-    std::shared_ptr<client::match::CustomizableMatchRoomClient> rooms =
-        std::make_shared<client::match::CustomizableMatchRoomClient>();
-    std::shared_ptr<client::replica::DefaultReplicaClient> replicas =
-        client::replica::DefaultReplicaClient::Make();
     std::shared_ptr<Arrivals> arrivals = std::make_shared<Arrivals>();
 
     std::shared_ptr<Replica> Find(std::int64_t id) const { return replicas->GetReplicaData()->Find(id); }
@@ -116,16 +110,11 @@ protected:
     }
     void ConnectMember(Member& member)
     {
-        member.client = &ConnectRoom(GetParam().protocol);
-        member.client->channel->AddListener(member.arrivals);
-        const auto login = Login(*member.client, MakeLogin(kApplicationId));
+        ClientConnection& connection = ConnectRoom(GetParam().protocol);
+        connection.channel->AddListener(member.arrivals);
+        const auto login = Login(connection, MakeLogin(kApplicationId));
         ASSERT_NE(login.response, nullptr);
-        member.uid = login.response->m_uid;
-        member.rooms->Initialize(member.client->channel, member.client->requests);
-        member.rooms->SetNotificationDispatcher(member.client->messages);
-        member.replicas->Initialize(member.client->channel, member.client->requests);
-        member.replicas->SetNotificationDispatcher(member.client->messages);
-        member.replicas->SetRoomClient(member.rooms);
+        member.Bind(connection, login.response->m_uid);
     }
 
     Member& A() { return m_members[0]; }
