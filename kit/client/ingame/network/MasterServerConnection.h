@@ -15,13 +15,10 @@
 #include <functional>
 #include <memory>
 
-namespace nolva::client::ingame
-{
-class NolvaClient;
-}
-
 namespace nolva::client::ingame::network
 {
+
+class NolvaClient;
 
 // Always owned by a shared pointer: the searches, OnClosed and Close (while connected) throw
 // std::bad_weak_ptr otherwise. The node client shares the connection's channel and request dispatcher
