@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,6 +160,65 @@ TEST_P(NolvaClientRoomTest, AConnectedCallbackThatReleasesTheClientInsidePollIsS
     ASSERT_TRUE(PumpUntil([&] { return kept != nullptr; }));
     EXPECT_TRUE(weak.expired());
     PumpFor(5);
+}
+
+TEST_P(NolvaClientRoomTest, ARandomNodeRoomJoinGoesFromTheMasterToTheRoomOnItsNode)
+{
+    // Only this protocol's listener, so the one node is the one the room is on.
+    m_server->Stop();
+    auto config = DefaultConfig();
+    const std::int32_t protocol = GetParam().protocol;
+    config.m_roomTcp.m_enabled = protocol == net::message::kProtocolTcp;
+    config.m_roomReliableUdp.m_enabled = protocol == net::message::kProtocolReliableUdp;
+    config.m_multiPortEnabled = protocol == net::message::kProtocolMultiPort;
+    StartServer(config);
+
+    auto hostClient = MakeClient();
+    ConnectResult hostConnect;
+    auto host = ConnectRoomServer(*hostClient, protocol, hostConnect);
+    ASSERT_NE(host, nullptr);
+    std::shared_ptr<RoomContext> hostRoom;
+    host->CreateRoom(
+        {}, {}, false, [&](std::shared_ptr<RoomContext> c) { hostRoom = std::move(c); }, nullptr, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return hostRoom != nullptr; }));
+
+    auto guestClient = MakeClient();
+    std::shared_ptr<MasterServerConnection> master;
+    guestClient->ConnectMasterServer(
+        "127.0.0.1", m_server->GetMasterPort(),
+        [&](MasterServerConnectEventArgs a) { master = a.m_connection; }, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return master != nullptr; }));
+
+    std::shared_ptr<RoomServerConnection> guest;
+    std::shared_ptr<RoomContext> guestRoom;
+    std::vector<std::int32_t> failures;
+    master->JoinRandomNodeRoom(
+        {}, nullptr, false, [&](RoomServerConnectEventArgs a) { guest = a.m_connection; },
+        [&](std::shared_ptr<RoomContext> c) { guestRoom = std::move(c); },
+        [&](auto f) { failures.push_back(f.m_errorCode); }, nullptr, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return guestRoom != nullptr || !failures.empty(); }));
+    EXPECT_TRUE(failures.empty());
+    ASSERT_NE(guestRoom, nullptr);
+    EXPECT_EQ(guest->GetProtocol(), protocol);
+    EXPECT_EQ(guestRoom->GetRoomId(), hostRoom->GetRoomId());
+
+    std::vector<std::string> heard;
+    hostRoom->GetRoomClient()->AddRoomRelayNotificationHandler([&](auto) { heard.push_back("host"); });
+    guestRoom->GetRoomClient()->AddRoomRelayNotificationHandler([&](auto) { heard.push_back("guest"); });
+    guestRoom->SendRoomRelay(true, net::object::ToObject("g"), nullptr, nullptr, nullptr);
+    hostRoom->SendRoomRelay(true, net::object::ToObject("h"), nullptr, nullptr, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return heard.size() == 2; }));
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard, (std::vector<std::string>{"guest", "host"}));
+
+    // Once the room is gone none is joinable.
+    hostRoom->DeleteRoom(nullptr, nullptr, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return hostRoom->GetRoomId() == -1; }));
+    master->JoinRandomNodeRoom(
+        {}, nullptr, false, [](auto) { FAIL(); }, [](auto) { FAIL(); },
+        [&](auto f) { failures.push_back(f.m_errorCode); }, nullptr, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !failures.empty(); }));
+    EXPECT_EQ(failures, (std::vector<std::int32_t>{RoomServerConnection::kNoRoomsAvailable}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, NolvaClientRoomTest, ::testing::ValuesIn(kProtocols), ProtocolName);

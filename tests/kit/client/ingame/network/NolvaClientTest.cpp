@@ -104,5 +104,60 @@ TEST(NolvaClientTest, TheFactoriesSetTheirLoginsAndTheDefaultProcessorsFollowThe
     EXPECT_THROW(unowned.ConnectRoomServer("127.0.0.1", 1, 0, nullptr, nullptr), std::bad_weak_ptr);
 }
 
+TEST(NolvaClientTest, ANodeIsConnectedOverTheProtocolItsTextNamesExactly)
+{
+    struct Case
+    {
+        const char* text;
+        const char* processor;
+    };
+    const Case cases[] = {{"TCP", "0"},   {"UDP", "1"},        {"MULTIPORT", "2"}, {"udp", "0"},
+                          {"MULTI", "0"}, {"MULTIPORTS", "0"}, {"", "0"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        auto client = std::make_shared<RecordingClient>();
+        auto master = std::make_shared<MasterServerConnection>(client);
+        auto node = std::make_shared<match::node::model::CustomizableMatchServerNode>();
+        node->m_host = "127.0.0.1";
+        node->m_port = 1;
+        node->m_protocol = c.text;
+        master->ConnectToNode(node, nullptr, [](ServerConnectFailedEventArgs) { FAIL(); });
+        EXPECT_EQ(client->made, (std::vector<std::string>{c.processor}));
+    }
+}
+
+TEST(NolvaClientTest, AConnectToNoNodeOrWithoutTheClientFailsOnceWithItsCode)
+{
+    struct Case
+    {
+        const char* name;
+        bool withNode;
+        bool withClient;
+        std::int32_t code;
+    };
+    const Case cases[] = {
+        {"no node", false, true, MasterServerConnection::kNoNodesAvailable},
+        {"client gone", true, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto client = std::make_shared<RecordingClient>();
+        auto master = std::make_shared<MasterServerConnection>(client);
+        if (!c.withClient)
+        {
+            client.reset();
+        }
+        auto node =
+            c.withNode ? std::make_shared<match::node::model::CustomizableMatchServerNode>() : nullptr;
+        std::vector<ServerConnectFailedEventArgs> failures;
+        master->ConnectToNode(node, nullptr, [&](ServerConnectFailedEventArgs f) { failures.push_back(f); });
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].m_errorCode, c.code);
+        EXPECT_EQ(failures[0].m_category, core::error::ErrorCategory::Client);
+    }
+}
+
 } // namespace
 } // namespace nolva::client::ingame::network
