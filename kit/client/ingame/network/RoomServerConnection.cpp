@@ -56,6 +56,7 @@ RoomServerConnection::~RoomServerConnection()
 void RoomServerConnection::SetChannel(std::shared_ptr<net::message::MessageChannel> channel, int protocol)
 {
     ServerConnection::SetChannel(std::move(channel), protocol);
+    m_closed = false;
     m_roomClient->Initialize(m_channel, m_requestDispatcher);
     m_routingMatchRoomNotificationListener.Attach(m_parameterMessageDispatcher);
     m_routingRoomNotificationListener.Attach(m_parameterMessageDispatcher);
