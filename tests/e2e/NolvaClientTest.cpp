@@ -1,8 +1,11 @@
 // The client facade end to end: application-id clients connect to the room listeners of each protocol
 // through one Poll per pass, share a room and relay; a wrong application id ends the connect once with
 // its login code; a callback that releases the client inside Poll is safe; the master connection logs in
-// as its channel's handshake, again after a dropped connection, and sends what waited after the login.
+// as its channel's handshake, again after a dropped connection, and sends what waited after the login; a
+// random node-room join goes from the master to the room on its node, with the application id and with an
+// access token exchanged over HTTP for a session.
 #include "e2e/E2eSupport.h"
+#include "support/FakeHttpClient.h"
 
 #include "client/core/auth/error/AuthErrorCode.h"
 #include "client/ingame/network/MasterServerConnection.h"
@@ -80,7 +83,61 @@ protected:
 class NolvaClientRoomTest : public NolvaClientE2eTest, public ::testing::WithParamInterface<ProtocolCase>
 {
 protected:
+    // What one random node-room join handed out.
+    struct NodeJoin
+    {
+        std::shared_ptr<RoomServerConnection> connection;
+        std::shared_ptr<RoomContext> room;
+        std::vector<std::int32_t> failures;
+    };
+
     void SetUp() override { StartServer(); }
+
+    // Only this protocol's listener, so the one node is the one the host's room is on.
+    void RestartWithOnlyThisProtocol(devserver::DevServerConfig config)
+    {
+        m_server->Stop();
+        const std::int32_t protocol = GetParam().protocol;
+        config.m_roomTcp.m_enabled = protocol == net::message::kProtocolTcp;
+        config.m_roomReliableUdp.m_enabled = protocol == net::message::kProtocolReliableUdp;
+        config.m_multiPortEnabled = protocol == net::message::kProtocolMultiPort;
+        StartServer(std::move(config));
+    }
+    // An application-id client's room on this protocol's listener; the fixture keeps its connection.
+    std::shared_ptr<RoomContext> HostRoom()
+    {
+        m_hostClient = MakeClient();
+        ConnectResult outcome;
+        m_host = ConnectRoomServer(*m_hostClient, GetParam().protocol, outcome);
+        std::shared_ptr<RoomContext> room;
+        if (m_host != nullptr)
+        {
+            m_host->CreateRoom(
+                {}, {}, false, [&](std::shared_ptr<RoomContext> c) { room = std::move(c); }, nullptr,
+                nullptr);
+            EXPECT_TRUE(PumpUntil([&] { return room != nullptr; }));
+        }
+        return room;
+    }
+    std::shared_ptr<MasterServerConnection> ConnectMaster(NolvaClient& client)
+    {
+        std::shared_ptr<MasterServerConnection> master;
+        client.ConnectMasterServer(
+            "127.0.0.1", m_server->GetMasterPort(),
+            [&](MasterServerConnectEventArgs a) { master = a.m_connection; }, nullptr);
+        EXPECT_TRUE(PumpUntil([&] { return master != nullptr; }));
+        return master;
+    }
+    static void StartJoin(MasterServerConnection& master, NodeJoin& join)
+    {
+        master.JoinRandomNodeRoom(
+            {}, nullptr, false, [&join](RoomServerConnectEventArgs a) { join.connection = a.m_connection; },
+            [&join](std::shared_ptr<RoomContext> c) { join.room = std::move(c); },
+            [&join](auto f) { join.failures.push_back(f.m_errorCode); }, nullptr, nullptr);
+    }
+
+    std::shared_ptr<NolvaClient> m_hostClient;
+    std::shared_ptr<RoomServerConnection> m_host;
 };
 
 TEST_P(NolvaClientRoomTest, TwoClientsConnectShareARoomAndRelay)
@@ -164,48 +221,25 @@ TEST_P(NolvaClientRoomTest, AConnectedCallbackThatReleasesTheClientInsidePollIsS
 
 TEST_P(NolvaClientRoomTest, ARandomNodeRoomJoinGoesFromTheMasterToTheRoomOnItsNode)
 {
-    // Only this protocol's listener, so the one node is the one the room is on.
-    m_server->Stop();
-    auto config = DefaultConfig();
-    const std::int32_t protocol = GetParam().protocol;
-    config.m_roomTcp.m_enabled = protocol == net::message::kProtocolTcp;
-    config.m_roomReliableUdp.m_enabled = protocol == net::message::kProtocolReliableUdp;
-    config.m_multiPortEnabled = protocol == net::message::kProtocolMultiPort;
-    StartServer(config);
-
-    auto hostClient = MakeClient();
-    ConnectResult hostConnect;
-    auto host = ConnectRoomServer(*hostClient, protocol, hostConnect);
-    ASSERT_NE(host, nullptr);
-    std::shared_ptr<RoomContext> hostRoom;
-    host->CreateRoom(
-        {}, {}, false, [&](std::shared_ptr<RoomContext> c) { hostRoom = std::move(c); }, nullptr, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return hostRoom != nullptr; }));
-
+    RestartWithOnlyThisProtocol(DefaultConfig());
+    const std::shared_ptr<RoomContext> hostRoom = HostRoom();
+    ASSERT_NE(hostRoom, nullptr);
     auto guestClient = MakeClient();
-    std::shared_ptr<MasterServerConnection> master;
-    guestClient->ConnectMasterServer(
-        "127.0.0.1", m_server->GetMasterPort(),
-        [&](MasterServerConnectEventArgs a) { master = a.m_connection; }, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return master != nullptr; }));
+    const auto master = ConnectMaster(*guestClient);
+    ASSERT_NE(master, nullptr);
 
-    std::shared_ptr<RoomServerConnection> guest;
-    std::shared_ptr<RoomContext> guestRoom;
-    std::vector<std::int32_t> failures;
-    master->JoinRandomNodeRoom(
-        {}, nullptr, false, [&](RoomServerConnectEventArgs a) { guest = a.m_connection; },
-        [&](std::shared_ptr<RoomContext> c) { guestRoom = std::move(c); },
-        [&](auto f) { failures.push_back(f.m_errorCode); }, nullptr, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return guestRoom != nullptr || !failures.empty(); }));
-    EXPECT_TRUE(failures.empty());
-    ASSERT_NE(guestRoom, nullptr);
-    EXPECT_EQ(guest->GetProtocol(), protocol);
-    EXPECT_EQ(guestRoom->GetRoomId(), hostRoom->GetRoomId());
+    NodeJoin join;
+    StartJoin(*master, join);
+    ASSERT_TRUE(PumpUntil([&] { return join.room != nullptr || !join.failures.empty(); }));
+    EXPECT_TRUE(join.failures.empty());
+    ASSERT_NE(join.room, nullptr);
+    EXPECT_EQ(join.connection->GetProtocol(), GetParam().protocol);
+    EXPECT_EQ(join.room->GetRoomId(), hostRoom->GetRoomId());
 
     std::vector<std::string> heard;
     hostRoom->GetRoomClient()->AddRoomRelayNotificationHandler([&](auto) { heard.push_back("host"); });
-    guestRoom->GetRoomClient()->AddRoomRelayNotificationHandler([&](auto) { heard.push_back("guest"); });
-    guestRoom->SendRoomRelay(true, net::object::ToObject("g"), nullptr, nullptr, nullptr);
+    join.room->GetRoomClient()->AddRoomRelayNotificationHandler([&](auto) { heard.push_back("guest"); });
+    join.room->SendRoomRelay(true, net::object::ToObject("g"), nullptr, nullptr, nullptr);
     hostRoom->SendRoomRelay(true, net::object::ToObject("h"), nullptr, nullptr, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return heard.size() == 2; }));
     std::sort(heard.begin(), heard.end());
@@ -214,11 +248,50 @@ TEST_P(NolvaClientRoomTest, ARandomNodeRoomJoinGoesFromTheMasterToTheRoomOnItsNo
     // Once the room is gone none is joinable.
     hostRoom->DeleteRoom(nullptr, nullptr, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return hostRoom->GetRoomId() == -1; }));
-    master->JoinRandomNodeRoom(
-        {}, nullptr, false, [](auto) { FAIL(); }, [](auto) { FAIL(); },
-        [&](auto f) { failures.push_back(f.m_errorCode); }, nullptr, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return !failures.empty(); }));
-    EXPECT_EQ(failures, (std::vector<std::int32_t>{RoomServerConnection::kNoRoomsAvailable}));
+    NodeJoin none;
+    StartJoin(*master, none);
+    ASSERT_TRUE(PumpUntil([&] { return !none.failures.empty(); }));
+    PumpFor(20);
+    EXPECT_EQ(none.failures, (std::vector<std::int32_t>{RoomServerConnection::kNoRoomsAvailable}));
+    EXPECT_EQ(none.connection, nullptr);
+}
+
+TEST_P(NolvaClientRoomTest, AnAccessTokenClientJoinsARandomNodeRoomThroughAnHttpSession)
+{
+    auto config = DefaultConfig();
+    config.m_sessionsEnabled = true;
+    config.m_directory.m_authUrl = "http://127.0.0.1:9/session";
+    RestartWithOnlyThisProtocol(std::move(config));
+    const std::shared_ptr<RoomContext> hostRoom = HostRoom();
+    ASSERT_NE(hostRoom, nullptr);
+
+    auto http = std::make_shared<client::core::http::test::FakeHttpClient>();
+    auto guestClient =
+        NolvaClient::CreateWithHttpSession(kApplicationId, "access-token-7", http, m_clock.GetClock());
+    m_extraProcess.push_back([guestClient] { guestClient->Poll(); });
+    const auto master = ConnectMaster(*guestClient);
+    ASSERT_NE(master, nullptr);
+
+    NodeJoin join;
+    StartJoin(*master, join);
+    ASSERT_TRUE(PumpUntil([&] { return !http->pending.empty() || !join.failures.empty(); }));
+    ASSERT_EQ(http->pending.size(), 1u);
+    EXPECT_EQ(http->pending[0].request.m_url, "http://127.0.0.1:9/session");
+    EXPECT_EQ(std::string(http->pending[0].request.m_body.begin(), http->pending[0].request.m_body.end()),
+              "{\"access_token\":\"access-token-7\"}");
+
+    const auto session = m_server->OpenSession();
+    const auto nonce = m_server->IssueServerNonce();
+    ASSERT_TRUE(session.has_value() && nonce.has_value());
+    http->Complete(200, "{\"session_id\":\"" + session->id + "\",\"session_password\":\"" +
+                            session->password + "\",\"nonce\":\"" + *nonce + "\"}");
+    ASSERT_TRUE(PumpUntil([&] { return join.room != nullptr || !join.failures.empty(); }));
+    EXPECT_TRUE(join.failures.empty());
+    ASSERT_NE(join.room, nullptr);
+    EXPECT_EQ(join.room->GetRoomId(), hostRoom->GetRoomId());
+    ASSERT_NE(join.connection->GetAuthClient()->GetUid(), nullptr);
+    EXPECT_EQ(join.connection->GetAuthClient()->GetUid()->Compare(*session->uid), 0);
+    m_extraProcess.clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, NolvaClientRoomTest, ::testing::ValuesIn(kProtocols), ProtocolName);
