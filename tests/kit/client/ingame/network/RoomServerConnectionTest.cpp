@@ -269,6 +269,38 @@ TEST_F(RoomServerConnectionTest, CallbacksMayReleaseTheContextsAndTheConnectionW
     EXPECT_TRUE(weakConnection.expired());
 }
 
+TEST_F(RoomServerConnectionTest, AContextThatOutlivesItsConnectionLeavesTheGoneRoutingAlone)
+{
+    std::shared_ptr<RoomContext> context = Created(11);
+    std::weak_ptr<RoutingReplicaNotificationListener> routing;
+    {
+        // The replica routing is shared; a weak view shows when it is gone.
+        auto& replicas = connection->GetRoutingReplicaNotificationListener();
+        routing = replicas.weak_from_this();
+    }
+    connection.reset();
+    EXPECT_TRUE(routing.expired());
+    EXPECT_TRUE(context->GetServerConnection().expired());
+    int invalidated = 0;
+    context->AddInvalidateListener([&](RoomContextInvalidateEventArgs) { ++invalidated; });
+    context->Invalidate();
+    EXPECT_EQ(invalidated, 1);
+    EXPECT_EQ(context->GetRoomId(), -1);
+    // A new room learned now sets the id but routes nowhere; the release touches nothing gone.
+    context->GetRoomClient()->OnRoomJoinResponse(
+        core::request::RequestResult<std::shared_ptr<room::message::RoomJoinResponse>>(
+            channel, nullptr,
+            []
+            {
+                auto r = std::make_shared<room::message::RoomJoinResponse>(RoomClass(), MemberClass());
+                r->m_room = MakeRoom(12);
+                r->m_joinedMember = MakeMember(3, 2, 12);
+                return r;
+            }()));
+    EXPECT_EQ(context->GetRoomId(), 12);
+    context.reset();
+}
+
 TEST_F(RoomServerConnectionTest, EachEndOfARoomInvalidatesItsContextOnce)
 {
     struct Case
