@@ -40,7 +40,7 @@ protected:
         devserver::DevServerConfig config;
         config.m_applicationIds = {kApplicationId};
         ASSERT_TRUE(m_pair.Start(std::move(config)));
-        m_master = std::make_shared<MasterServerConnection>(std::weak_ptr<client::ingame::NolvaClient>(),
+        m_master = std::make_shared<MasterServerConnection>(std::weak_ptr<client::ingame::network::NolvaClient>(),
                                                             m_clock.GetClock());
         m_made = m_pair.Connector().Connect(m_master, m_pair.Server().GetMasterPort(), net::message::kProtocolTcp,
                                             std::make_shared<client::ingame::auth::ApplicationIdAuthContext>(kApplicationId));

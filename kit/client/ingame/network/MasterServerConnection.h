@@ -4,6 +4,8 @@
 #pragma once
 
 #include "client/core/util/DelegateList.h"
+#include "client/core/util/PropertyMap.h"
+#include "client/ingame/auth/AuthContext.h"
 #include "client/ingame/network/FailureEventArgs.h"
 #include "client/ingame/network/MasterServerEventArgs.h"
 #include "client/ingame/network/ServerConnection.h"
@@ -15,13 +17,13 @@
 #include <functional>
 #include <memory>
 
-namespace nolva::client::ingame
-{
-class NolvaClient;
-}
-
 namespace nolva::client::ingame::network
 {
+
+class NolvaClient;
+class RoomContext;
+class RoomServerConnection;
+struct RoomServerConnectEventArgs;
 
 // Always owned by a shared pointer: the searches, OnClosed and Close (while connected) throw
 // std::bad_weak_ptr otherwise. The node client shares the connection's channel and request dispatcher
@@ -30,7 +32,8 @@ namespace nolva::client::ingame::network
 // or to the connection's release, which answers none of them. Logs on "nolva.client.ingame.network":
 // DEBUG for each search and success, WARN with the error's name for each failed search. Game thread only;
 // a callback may release the connection.
-class MasterServerConnection : public ServerConnection, public std::enable_shared_from_this<MasterServerConnection>
+class MasterServerConnection : public ServerConnection,
+                               public std::enable_shared_from_this<MasterServerConnection>
 {
 public:
     using Condition = core::model::manager::filter::Condition;
@@ -41,6 +44,12 @@ public:
     using NodeRoomSearchCallback = std::function<void(NodeRoomSearchEventArgs)>;
     using ClosedCallback = std::function<void(MasterServerConnectionClosedEventArgs)>;
     using HandlerId = core::util::DelegateList<>::HandlerId;
+    using RoomConnectedCallback = std::function<void(RoomServerConnectEventArgs)>;
+    using ConnectFailedCallback = std::function<void(ServerConnectFailedEventArgs)>;
+    using JoinedCallback = std::function<void(std::shared_ptr<RoomContext>)>;
+
+    // The code of a connect to no node ("NodeErrorCode::NoNodesAvailable").
+    static constexpr std::int32_t kNoNodesAvailable = 4000;
 
     explicit MasterServerConnection(std::weak_ptr<NolvaClient> client = {});
     // The request dispatcher reads this clock (tests).
@@ -58,9 +67,9 @@ public:
 
     // The success callback gets the answer's customizable match nodes; the failure callback the code
     // with category client. Either may be empty.
-    virtual void SearchNode(std::shared_ptr<Condition> condition, std::shared_ptr<Order> order, std::int32_t limit,
-                            std::int32_t offset, NodeSearchCallback onSuccess, FailureCallback onFailure,
-                            Timeout timeout);
+    virtual void SearchNode(std::shared_ptr<Condition> condition, std::shared_ptr<Order> order,
+                            std::int32_t limit, std::int32_t offset, NodeSearchCallback onSuccess,
+                            FailureCallback onFailure, Timeout timeout);
     virtual void SearchNode(std::shared_ptr<Condition> condition, std::int32_t limit, std::int32_t offset,
                             NodeSearchCallback onSuccess, FailureCallback onFailure, Timeout timeout);
     virtual void SearchNode(std::int32_t limit, std::int32_t offset, NodeSearchCallback onSuccess,
@@ -75,14 +84,33 @@ public:
                                 FailureCallback onFailure, Timeout timeout);
     // SearchNodeRoom with the joinable condition, and-ed before the given one when there is one.
     virtual void SearchJoinableNodeRoom(std::shared_ptr<Condition> condition, std::shared_ptr<Order> order,
-                                        std::int32_t limit, std::int32_t offset, NodeRoomSearchCallback onSuccess,
-                                        FailureCallback onFailure, Timeout timeout);
-    virtual void SearchJoinableNodeRoom(std::int32_t limit, std::int32_t offset, NodeRoomSearchCallback onSuccess,
-                                        FailureCallback onFailure, Timeout timeout);
+                                        std::int32_t limit, std::int32_t offset,
+                                        NodeRoomSearchCallback onSuccess, FailureCallback onFailure,
+                                        Timeout timeout);
+    virtual void SearchJoinableNodeRoom(std::int32_t limit, std::int32_t offset,
+                                        NodeRoomSearchCallback onSuccess, FailureCallback onFailure,
+                                        Timeout timeout);
 
     // Counts every node; the callbacks get the request results unchanged.
     void GetNodeCount(core::RequestClient::TypedCallback<core::message::GetCountResponse> onSuccess,
                       core::request::FailureCallback onFailure, Timeout timeout);
+
+    // Connects the node's room server through the client: protocol "TCP" 0, "UDP" 1, "MULTIPORT" 2, any
+    // other text 0 (exact). Without a context the factory's for the node, else the client's room default.
+    // No node: 4000; no client: 0; both with category client, once.
+    void ConnectToNode(const std::shared_ptr<match::node::model::CustomizableMatchServerNode>& node,
+                       RoomConnectedCallback onConnected, ConnectFailedCallback onFailed,
+                       std::shared_ptr<auth::AuthContext> context = nullptr);
+    // The node selection strategy chooses, then ConnectToNode.
+    void ConnectToSelectedNode(RoomConnectedCallback onConnected, ConnectFailedCallback onFailed,
+                               std::shared_ptr<auth::AuthContext> context = nullptr);
+    // One joinable node-room search (limit 1), a connect to the first result's node, then a join of its
+    // room on the new connection, which the connected callback must keep. Every failure (none found 5010,
+    // the connect's code, the join's code) reaches the failure callback once, with category client.
+    void JoinRandomNodeRoom(core::util::PropertyMap memberProperties, std::shared_ptr<Condition> condition,
+                            bool deferInstantiation, RoomConnectedCallback onConnected,
+                            JoinedCallback onJoined, FailureCallback onFailure,
+                            std::shared_ptr<auth::AuthContext> context, Timeout timeout);
 
     void SetNodeAuthContextFactory(std::shared_ptr<node::NodeAuthContextFactory> factory)
     {
