@@ -10,7 +10,7 @@
 // "merge": a replica client decodes a ReplicaSetNotification of 1, 50 and 500 int32 keys and merges it into
 // its stored replica, beside the floor (building and freeing the objects such a decode makes, reading
 // nothing) and msgpack-c unpacking the same keys and values as plain data (target: within 1.5x of the
-// floor).
+// floor). Each case runs five times; the table reads the medians.
 #include "RunCounters.h"
 #include "client/core/auth/ApplicationIdCredentials.h"
 #include "client/core/auth/message/LoginMessage.h"
@@ -67,6 +67,8 @@ using client::replica::model::Replica;
 const std::string kApplicationId = "replica-bench-application";
 // Passes of client and server without the awaited messages before a round is given up.
 constexpr int kMaxPasses = 200000;
+// Each case runs this often; the ratio table reads the medians.
+constexpr int kRepetitions = 5;
 
 const net::object::MetaClass* ReplicaClass() { return MetaClassT<Replica>::GetInstance(); }
 const net::object::MetaClass* RoomClass()
@@ -479,7 +481,10 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
         {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+            // With repetitions, the median, reported after the runs it sums up: the last run alone would
+            // be whichever the shared machine's load happened to favour.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || median))
             {
                 m_runs.Keep(run.run_name.function_name + "/" + run.run_name.args, run);
             }
@@ -539,14 +544,18 @@ int main(int argc, char** argv)
     for (auto* bench : {benchmark::RegisterBenchmark("ReplicaSets", ReplicaSets),
                         benchmark::RegisterBenchmark("RoomRelays", RoomRelays)})
     {
-        bench->ArgsProduct({{1, 7}, {1, 50}})->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+        bench->ArgsProduct({{1, 7}, {1, 50}})
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond)
+            ->MinTime(0.5)
+            ->Repetitions(kRepetitions);
     }
     for (auto* bench : {benchmark::RegisterBenchmark("MergeOurs", MergeOurs),
                         benchmark::RegisterBenchmark("DecodeOnly", DecodeOnly),
                         benchmark::RegisterBenchmark("MergeFloor", MergeFloor),
                         benchmark::RegisterBenchmark("MergeBaseline", MergeBaseline)})
     {
-        bench->Arg(1)->Arg(50)->Arg(500);
+        bench->Arg(1)->Arg(50)->Arg(500)->Repetitions(kRepetitions);
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

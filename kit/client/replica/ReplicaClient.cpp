@@ -5,6 +5,7 @@
 #include "client/room/error/RoomErrorCode.h"
 #include "net/object/MetaClassT.h"
 
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -133,9 +134,12 @@ void ReplicaClient::MergeInto(std::int64_t replicaId, const model::NumberedPrope
     {
         return;
     }
+    // Both maps are in key order: the place after the last entry merged is where the next one is or goes,
+    // which saves a search from the root per entry.
+    auto hint = replica->m_properties.begin();
     for (const auto& [key, value] : properties)
     {
-        replica->m_properties[key] = value;
+        hint = std::next(replica->m_properties.insert_or_assign(hint, key, value));
     }
 }
 

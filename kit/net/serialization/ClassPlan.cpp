@@ -143,6 +143,10 @@ StepKind KindOf(const DynamicSerializer& s)
     {
         return StepKind::kIntMap;
     }
+    if (s.ReadsWideKeyEntries())
+    {
+        return StepKind::kWideKeyIntMap;
+    }
     return StepKind::kOther;
 }
 

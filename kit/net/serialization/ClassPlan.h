@@ -42,6 +42,9 @@ enum class StepKind : std::uint8_t
     kObjectMap,
     kStringMap,
     kIntMap,
+    // A member whose serializer reads wide-key entries (DynamicSerializer::ReadsWideKeyEntries); it writes
+    // through its serializer.
+    kWideKeyIntMap,
     kOther,
     kBase,
 };

@@ -554,6 +554,9 @@ private:
             return serializer::detail::ReadEntries(
                 m_decoder, *static_cast<std::map<int, object::ObjectPtr>*>(member),
                 [this](int& key) { return m_decoder.ReadInt32(key); }, nested);
+        case StepKind::kWideKeyIntMap:
+            return serializer::detail::ReadWideKeyEntries(
+                m_decoder, *static_cast<std::map<int, object::ObjectPtr>*>(member), nested);
         default: break;
         }
         void* value = member;

@@ -42,6 +42,7 @@ class DynamicSerializerImpl<client::replica::model::NumberedPropertyMap> : publi
 public:
     bool Serialize(io::Encoder& encoder, const object::MetaClass* metaClass, const void* value) override;
     bool Deserialize(io::Decoder& decoder, const object::MetaClass* metaClass, void*& value) override;
+    bool ReadsWideKeyEntries() const override { return true; }
 };
 
 } // namespace nolva::net::serialization::serializer

@@ -28,6 +28,9 @@ public:
     // This serializer as an object serializer, or null. Asked for every object and base written or read,
     // where a dynamic_cast (a string compare of type names) costs more than the rest of the walk.
     virtual ObjectSerializer* AsObjectSerializer() { return nullptr; }
+    // True for a map of int keys to objects that reads as detail::ReadWideKeyEntries does (its value being
+    // a std::map<int, ObjectPtr>): the direct reader then reads it in place, without a call per value.
+    virtual bool ReadsWideKeyEntries() const { return false; }
 };
 
 // The value serializer of T; each supported type has a specialization (DynamicSerializerImpl.h).

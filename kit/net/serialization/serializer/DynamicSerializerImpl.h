@@ -271,6 +271,34 @@ bool ReadEntries(D& decoder, Map& entries, ReadKey&& readKey, ReadValue&& readVa
     return decoder.ReadMapEnd();
 }
 
+// An int-keyed object map whose keys are read whole: the 32-bit read keeps the low bits of a wider number,
+// which would turn 2^32 into key 0, so a key outside the signed 32-bit range is refused. A nil in place of
+// the map reads as an empty one; a repeated key keeps its first value.
+template <class D, class ReadValue>
+bool ReadWideKeyEntries(D& decoder, std::map<int, object::ObjectPtr>& entries, ReadValue&& readValue)
+{
+    // A failed nil read leaves the value pending for the map read.
+    if (decoder.ReadNil())
+    {
+        entries.clear();
+        return true;
+    }
+    return ReadEntries(
+        decoder, entries,
+        [&](int& key)
+        {
+            std::int64_t wide = 0;
+            if (!decoder.ReadInt64(wide) || wide < std::numeric_limits<int>::min() ||
+                wide > std::numeric_limits<int>::max())
+            {
+                return false;
+            }
+            key = static_cast<int>(wide);
+            return true;
+        },
+        readValue);
+}
+
 // Writes a sequence of object references as one array.
 template <class Container>
 bool WriteReferences(io::Encoder& encoder, const Container& elements)

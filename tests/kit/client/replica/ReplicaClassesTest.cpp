@@ -19,6 +19,7 @@
 #include "net/object/MetaClassRegistry.h"
 #include "net/object/WrapperObjectImpl.h"
 #include "support/ClientWireBytes.h"
+#include "support/WirePaths.h"
 
 #include <gtest/gtest.h>
 
@@ -240,17 +241,22 @@ TEST(ReplicaClassesTest, NumberedMapsReadByTheSameRules)
         for (const MapRow& row : kMapRows)
         {
             SCOPED_TRACE(std::string(holder.name) + ": " + row.name);
-            const Decoded read = Decode(FromHex(holder.wrap(row.map)));
-            if (row.readsAs == nullptr)
+            // The direct MessagePack path and the decoder interface read it alike.
+            const Bytes bytes = FromHex(holder.wrap(row.map));
+            for (const Decoded& read : {DecodeWith<net::io::msgpack::MessagePackDecoder>(bytes),
+                                        DecodeWith<InterfaceDecoder>(bytes)})
             {
-                EXPECT_FALSE(read.ok);
-                EXPECT_EQ(read.object, nullptr);
-                continue;
+                if (row.readsAs == nullptr)
+                {
+                    EXPECT_FALSE(read.ok);
+                    EXPECT_EQ(read.object, nullptr);
+                    continue;
+                }
+                ASSERT_TRUE(read.ok);
+                ASSERT_NE(read.object, nullptr);
+                EXPECT_EQ(read.remaining, 0u);
+                EXPECT_EQ(ToHex(Encode(read.object)), NormalHex(holder.wrap(row.readsAs)));
             }
-            ASSERT_TRUE(read.ok);
-            ASSERT_NE(read.object, nullptr);
-            EXPECT_EQ(read.remaining, 0u);
-            EXPECT_EQ(ToHex(Encode(read.object)), NormalHex(holder.wrap(row.readsAs)));
         }
     }
 }
