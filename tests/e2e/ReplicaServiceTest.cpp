@@ -4,6 +4,7 @@
 // existing replicas right after its join answer, the leave rules under leave, kick and close, and a deleted
 // room's replicas going without a word.
 #include "e2e/E2eSupport.h"
+#include "e2e/ReplicaMemberSupport.h"
 
 #include "client/core/error/StandardErrorCode.h"
 #include "client/core/message/CreateFailedResponse.h"
@@ -121,11 +122,7 @@ protected:
         const auto login = Login(*member.client, MakeLogin(kApplicationId));
         ASSERT_NE(login.response, nullptr);
         member.uid = login.response->m_uid;
-        member.rooms->Initialize(member.client->channel, member.client->requests);
-        member.rooms->SetNotificationDispatcher(member.client->messages);
-        member.replicas->Initialize(member.client->channel, member.client->requests);
-        member.replicas->SetNotificationDispatcher(member.client->messages);
-        member.replicas->SetRoomClient(member.rooms);
+        AttachRoomAndReplicaClients(*member.client, member.rooms, *member.replicas);
     }
 
     Member& A() { return m_members[0]; }
