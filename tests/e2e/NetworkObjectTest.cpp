@@ -10,8 +10,10 @@
 #include "client/ingame/rpc/RpcManager.h"
 #include "client/ingame/rpc/message/RpcMessage.h"
 #include "client/match/CustomizableMatchRoomClient.h"
+#include "client/room/message/RoomDirectRelayResponse.h"
 #include "client/room/message/RoomJoinResponse.h"
 #include "client/room/message/RoomLeaveResponse.h"
+#include "client/room/message/RoomRelayResponse.h"
 #include "support/NetworkObjectTestSupport.h"
 #include "support/ReplicaTestSupport.h"
 
@@ -79,7 +81,7 @@ protected:
     void SetUp() override
     {
         client::ingame::network::RegisterIngameClasses();
-        StartServer();
+        StartServer(Config());
         const char* names[] = {"A", "B", "C"};
         for (std::size_t i = 0; i < std::size(m_members); ++i)
         {
@@ -87,6 +89,7 @@ protected:
             ConnectMember(m_members[i]);
         }
     }
+    virtual devserver::DevServerConfig Config() const { return DefaultConfig(); }
     void ConnectMember(Member& member)
     {
         member.client = &ConnectRoom(GetParam().protocol);
@@ -442,6 +445,61 @@ enum class Form
     SendToRoomOwner,
 };
 
+// Where each call runs: the runners for callers A (room owner), B (object owner) and C (neither).
+struct RpcCase
+{
+    std::int32_t kind;
+    Form form;
+    const char* byA;
+    const char* byB;
+    const char* byC;
+};
+
+const RpcCase kRpcCases[] = {
+    // Anyone.
+    {0, Form::SendToSelf, "A", "B", "C"},
+    {0, Form::SendToObjectOwner, "B", "B", "B"},
+    {0, Form::SendToAnother, "C", "C", "A"},
+    {0, Form::Broadcast, "ABC", "ABC", "ABC"},
+    {0, Form::BroadcastToOthers, "BC", "AC", "AB"},
+    {0, Form::SendToRoomOwner, "A", "A", "A"},
+    // To the room owner: never as a broadcast.
+    {1, Form::SendToSelf, "A", "", ""},
+    {1, Form::SendToObjectOwner, "", "", ""},
+    {1, Form::SendToAnother, "", "", "A"},
+    {1, Form::Broadcast, "", "", ""},
+    {1, Form::BroadcastToOthers, "", "", ""},
+    {1, Form::SendToRoomOwner, "A", "A", "A"},
+    // From the room owner.
+    {2, Form::SendToSelf, "A", "", ""},
+    {2, Form::SendToObjectOwner, "B", "", ""},
+    {2, Form::SendToAnother, "C", "", ""},
+    {2, Form::Broadcast, "ABC", "", ""},
+    {2, Form::BroadcastToOthers, "BC", "", ""},
+    {2, Form::SendToRoomOwner, "A", "", ""},
+    // To the object owner: never as a broadcast.
+    {3, Form::SendToSelf, "", "B", ""},
+    {3, Form::SendToObjectOwner, "B", "B", "B"},
+    {3, Form::SendToAnother, "", "", ""},
+    {3, Form::Broadcast, "", "", ""},
+    {3, Form::BroadcastToOthers, "", "", ""},
+    {3, Form::SendToRoomOwner, "", "", ""},
+    // From the object owner.
+    {4, Form::SendToSelf, "", "B", ""},
+    {4, Form::SendToObjectOwner, "", "B", ""},
+    {4, Form::SendToAnother, "", "C", ""},
+    {4, Form::Broadcast, "", "ABC", ""},
+    {4, Form::BroadcastToOthers, "", "AC", ""},
+    {4, Form::SendToRoomOwner, "", "A", ""},
+    // No kind: refused everywhere.
+    {5, Form::SendToSelf, "", "", ""},
+    {5, Form::SendToObjectOwner, "", "", ""},
+    {5, Form::SendToAnother, "", "", ""},
+    {5, Form::Broadcast, "", "", ""},
+    {5, Form::BroadcastToOthers, "", "", ""},
+    {5, Form::SendToRoomOwner, "", "", ""},
+};
+
 class NetworkObjectRpcE2eTest : public NetworkObjectE2eTest
 {
 protected:
@@ -507,88 +565,40 @@ protected:
         return runs;
     }
 
+    // Every row of the table, each caller's call made and delivered.
+    void ExpectTable()
+    {
+        for (const RpcCase& row : kRpcCases)
+        {
+            SCOPED_TRACE("kind " + std::to_string(row.kind) + " form " +
+                         std::to_string(static_cast<int>(row.form)));
+            std::vector<std::string> expected;
+            const std::pair<Member*, const char*> callers[] = {
+                {&A(), row.byA}, {&B(), row.byB}, {&C(), row.byC}};
+            for (const auto& [caller, runners] : callers)
+            {
+                Call(*caller, row.form, row.kind);
+                for (const char* runner = runners; *runner != '\0'; ++runner)
+                {
+                    expected.push_back(caller->name + ">" + std::string(1, *runner));
+                }
+            }
+            Settle();
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(TakeRuns(), expected);
+        }
+    }
+
     std::shared_ptr<TestNetworkObject> m_object;
     std::int64_t m_id = -1;
     std::vector<std::string> m_runs;
     std::vector<std::string> m_faults;
 };
 
-// Where each call runs: the runners for callers A (room owner), B (object owner) and C (neither).
-struct RpcCase
-{
-    std::int32_t kind;
-    Form form;
-    const char* byA;
-    const char* byB;
-    const char* byC;
-};
-
-const RpcCase kRpcCases[] = {
-    // Anyone.
-    {0, Form::SendToSelf, "A", "B", "C"},
-    {0, Form::SendToObjectOwner, "B", "B", "B"},
-    {0, Form::SendToAnother, "C", "C", "A"},
-    {0, Form::Broadcast, "ABC", "ABC", "ABC"},
-    {0, Form::BroadcastToOthers, "BC", "AC", "AB"},
-    {0, Form::SendToRoomOwner, "A", "A", "A"},
-    // To the room owner: never as a broadcast.
-    {1, Form::SendToSelf, "A", "", ""},
-    {1, Form::SendToObjectOwner, "", "", ""},
-    {1, Form::SendToAnother, "", "", "A"},
-    {1, Form::Broadcast, "", "", ""},
-    {1, Form::BroadcastToOthers, "", "", ""},
-    {1, Form::SendToRoomOwner, "A", "A", "A"},
-    // From the room owner.
-    {2, Form::SendToSelf, "A", "", ""},
-    {2, Form::SendToObjectOwner, "B", "", ""},
-    {2, Form::SendToAnother, "C", "", ""},
-    {2, Form::Broadcast, "ABC", "", ""},
-    {2, Form::BroadcastToOthers, "BC", "", ""},
-    {2, Form::SendToRoomOwner, "A", "", ""},
-    // To the object owner: never as a broadcast.
-    {3, Form::SendToSelf, "", "B", ""},
-    {3, Form::SendToObjectOwner, "B", "B", "B"},
-    {3, Form::SendToAnother, "", "", ""},
-    {3, Form::Broadcast, "", "", ""},
-    {3, Form::BroadcastToOthers, "", "", ""},
-    {3, Form::SendToRoomOwner, "", "", ""},
-    // From the object owner.
-    {4, Form::SendToSelf, "", "B", ""},
-    {4, Form::SendToObjectOwner, "", "B", ""},
-    {4, Form::SendToAnother, "", "C", ""},
-    {4, Form::Broadcast, "", "ABC", ""},
-    {4, Form::BroadcastToOthers, "", "AC", ""},
-    {4, Form::SendToRoomOwner, "", "A", ""},
-    // No kind: refused everywhere.
-    {5, Form::SendToSelf, "", "", ""},
-    {5, Form::SendToObjectOwner, "", "", ""},
-    {5, Form::SendToAnother, "", "", ""},
-    {5, Form::Broadcast, "", "", ""},
-    {5, Form::BroadcastToOthers, "", "", ""},
-    {5, Form::SendToRoomOwner, "", "", ""},
-};
-
 TEST_P(NetworkObjectRpcE2eTest, EveryFormRunsWhereItsKindAllowsForEveryCaller)
 {
     SetUpRoom();
-    for (const RpcCase& row : kRpcCases)
-    {
-        SCOPED_TRACE("kind " + std::to_string(row.kind) + " form " +
-                     std::to_string(static_cast<int>(row.form)));
-        std::vector<std::string> expected;
-        const std::pair<Member*, const char*> callers[] = {{&A(), row.byA}, {&B(), row.byB}, {&C(), row.byC}};
-        for (const auto& [caller, runners] : callers)
-        {
-            Call(*caller, row.form, row.kind);
-            for (const char* runner = runners; *runner != '\0'; ++runner)
-            {
-                expected.push_back(caller->name + ">" + std::string(1, *runner));
-            }
-        }
-        Settle();
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(TakeRuns(), expected);
-    }
+    ExpectTable();
     EXPECT_EQ(m_faults, std::vector<std::string>{});
 }
 
@@ -636,6 +646,96 @@ TEST_P(NetworkObjectRpcE2eTest, ARawCallPastTheSendersChecksIsRefusedByTheReceiv
     }
     EXPECT_EQ(m_faults, std::vector<std::string>{});
 }
+
+// The devserver knows the kinds of the procedures (kind 0 left unlisted): the same table holds, and a raw
+// call that the table refuses is refused by the server and reaches nobody.
+class NetworkObjectRpcCheckedE2eTest : public NetworkObjectRpcE2eTest
+{
+protected:
+    devserver::DevServerConfig Config() const override
+    {
+        auto config = DefaultConfig();
+        for (std::int32_t kind = 1; kind <= 5; ++kind)
+        {
+            config.m_rooms.m_rpcPermissionKinds[RecordingProcedure::HashOf(kind)] = kind;
+        }
+        return config;
+    }
+};
+
+TEST_P(NetworkObjectRpcCheckedE2eTest, EveryFormStillRunsWhereItsKindAllows)
+{
+    SetUpRoom();
+    ExpectTable();
+    EXPECT_EQ(m_faults, std::vector<std::string>{});
+}
+
+TEST_P(NetworkObjectRpcCheckedE2eTest, ARawCallItsKindRefusesIsRefusedByTheServerAndReachesNobody)
+{
+    SetUpRoom();
+    struct Case
+    {
+        const char* what;
+        std::int32_t kind;
+        std::int64_t instanceId;
+        bool toAll;
+        std::int32_t code;
+        std::vector<std::string> runs;
+    };
+    const Case cases[] = {
+        {"from the room owner, by C to B", 2, m_id, false, 6002, {}},
+        {"to the room owner, by C to B", 1, m_id, false, 6002, {}},
+        {"to the room owner, by C to all", 1, m_id, true, 6002, {}},
+        {"from the object owner, by C to all", 4, m_id, true, 6000, {}},
+        {"to the object owner, by C to all", 3, m_id, true, 6000, {}},
+        {"from the object owner of no replica, by C to B", 4, m_id + 100, false, 6000, {}},
+        {"no kind, by C to B", 5, m_id, false, 6000, {}},
+        {"to the object owner, by C to B", 3, m_id, false, 0, {"C>B"}},
+        {"anyone, unlisted, by C to all", 0, m_id, true, 0, {"C>A", "C>B"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto message = std::make_shared<client::ingame::rpc::message::RpcMessage>();
+        message->m_instanceId = c.instanceId;
+        message->m_procedureHash = RecordingProcedure::HashOf(c.kind);
+        message->m_arguments.m_value = Arguments();
+        std::int32_t code = -1;
+        if (c.toAll)
+        {
+            auto outcome = std::make_shared<Outcome<client::room::message::RoomRelayResponse>>();
+            C().rooms->SendRoomRelay(true, message, outcome->OnSuccess(), outcome->OnFailure(), nullptr);
+            EXPECT_TRUE(PumpUntil([&] { return outcome->done; }));
+            code = outcome->response != nullptr ? 0 : outcome->code;
+        }
+        else
+        {
+            auto outcome = std::make_shared<Outcome<client::room::message::RoomDirectRelayResponse>>();
+            C().rooms->SendRoomDirectRelay(true, B().uid, message, outcome->OnSuccess(), outcome->OnFailure(),
+                                           nullptr);
+            EXPECT_TRUE(PumpUntil([&] { return outcome->done; }));
+            code = outcome->response != nullptr ? 0 : outcome->code;
+        }
+        EXPECT_EQ(code, c.code);
+        Settle();
+        EXPECT_EQ(TakeRuns(), c.runs);
+    }
+    // Other relays pass unread, and the room's sets still reach every member.
+    const std::size_t relays = A().client->state->Received("RoomRelayNotification");
+    C().rooms->SendRoomRelay(true, std::make_shared<net::object::StringObject>("chat"), nullptr, nullptr,
+                             nullptr);
+    SetValue(*m_object, 1, 9);
+    static_cast<ManualSyncGroup&>(*m_object->GetSyncGroups()[1]).m_dirty = true;
+    B().manager->SyncOwnedObjects();
+    Settle();
+    EXPECT_EQ(A().client->state->Received("RoomRelayNotification"), relays + 1);
+    EXPECT_EQ(ValueAt(*A().Find(m_id), 0, 1), 9);
+    EXPECT_EQ(ValueAt(*C().Find(m_id), 0, 1), 9);
+    EXPECT_EQ(m_faults, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, NetworkObjectRpcCheckedE2eTest, ::testing::ValuesIn(kProtocols),
+                         ProtocolName);
 
 INSTANTIATE_TEST_SUITE_P(Protocols, NetworkObjectRpcE2eTest, ::testing::ValuesIn(kProtocols), ProtocolName);
 
