@@ -10,6 +10,7 @@
 #include "client/ingame/rpc/RpcManager.h"
 #include "client/ingame/rpc/message/RpcMessage.h"
 #include "client/match/CustomizableMatchRoomClient.h"
+#include "client/match/room/message/MatchRoomKickResponse.h"
 #include "client/room/message/RoomDirectRelayResponse.h"
 #include "client/room/message/RoomJoinResponse.h"
 #include "client/room/message/RoomLeaveResponse.h"
@@ -390,6 +391,152 @@ TEST_P(NetworkObjectE2eTest, AnOwnersLeaveDeletesOrHandsOverItsObjects)
     Settle();
     EXPECT_EQ(ValueAt(*third->Find(kept), 0, 0), 99);
     EXPECT_EQ(ValueAt(*third->Find(kept), 0, 1), 6);
+}
+
+// What a stayer hears when a member goes, however it goes: the leave, the room's update when the owner
+// went, then what became of the leaver's replicas, in the order the server decided them.
+TEST_P(NetworkObjectE2eTest, AStayerHearsTheLeaveThenTheRoomThenTheReplicas)
+{
+    enum class Way
+    {
+        kLeave,
+        kKick,
+        kClose,
+    };
+    struct Case
+    {
+        const char* what;
+        Way way;
+        // 0: A, the room owner; 1: B.
+        std::size_t leaver;
+        bool roomUpdate;
+    };
+    const Case cases[] = {
+        {"B leaves", Way::kLeave, 1, false}, {"B is kicked", Way::kKick, 1, false},
+        {"B closes", Way::kClose, 1, false}, {"A leaves", Way::kLeave, 0, true},
+        {"A closes", Way::kClose, 0, true},
+    };
+    const char* names[] = {"A", "B", "C"};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // Fresh members on fresh connections in a fresh room.
+        for (std::size_t i = 0; i < std::size(m_members); ++i)
+        {
+            m_members[i].rpc.reset();
+            m_members[i] = Member{};
+            // The spawner logs into its own member's log.
+            m_members[i].spawner = std::make_shared<TestSpawner>(kType, m_members[i].log);
+            m_members[i].name = names[i];
+            ConnectMember(m_members[i]);
+        }
+        RoomOfThree();
+        Member& leaver = m_members[c.leaver];
+        Own(leaver, client::ingame::object::kDeleteOnConnectionClosed);
+        Own(leaver, client::ingame::object::kPassOwnershipOnConnectionClosed);
+        std::vector<std::pair<Member*, std::size_t>> stayers;
+        for (Member& member : m_members)
+        {
+            if (&member != &leaver)
+            {
+                stayers.emplace_back(&member, member.client->state->messages.size());
+            }
+        }
+        switch (c.way)
+        {
+        case Way::kLeave: Leave(leaver); break;
+        case Way::kKick:
+        {
+            auto outcome = std::make_shared<Outcome<client::match::room::message::MatchRoomKickResponse>>();
+            A().rooms->KickMember(leaver.uid, outcome->OnSuccess(), outcome->OnFailure(), {});
+            EXPECT_TRUE(PumpUntil([&] { return outcome->done; }));
+            EXPECT_NE(outcome->response, nullptr) << "code " << outcome->code;
+            Settle();
+            break;
+        }
+        case Way::kClose:
+            leaver.client->channel->Close();
+            PumpFor(100);
+            break;
+        }
+        std::vector<std::string> expected = {"RoomLeaveNotification", "ReplicaDeleteNotification",
+                                             "ReplicaChangeOwnerNotification"};
+        if (c.roomUpdate)
+        {
+            expected.insert(expected.begin() + 1, "RoomSetNotification");
+        }
+        for (const auto& [stayer, mark] : stayers)
+        {
+            SCOPED_TRACE(stayer->name);
+            const auto& messages = stayer->client->state->messages;
+            std::vector<std::string> notes;
+            for (std::size_t i = mark; i < messages.size(); ++i)
+            {
+                if (messages[i].ends_with("Notification"))
+                {
+                    notes.push_back(messages[i]);
+                }
+            }
+            EXPECT_EQ(notes, expected);
+        }
+    }
+}
+
+// The server's culling hook reaches the one member it names, and only for a cullable replica.
+TEST_P(NetworkObjectE2eTest, TheCullingHookTellsOneMemberItsCopyIsCulledOrVisible)
+{
+    RoomOfThree();
+    auto& replicas = m_server->GetReplicas();
+    const auto plain = Own(A());
+    auto cullable = std::make_shared<TestNetworkObject>(kType, A().log);
+    cullable->cullable = true;
+    cullable->AddSyncGroup(std::make_shared<ManualSyncGroup>());
+    A().manager->CreateNetworkObject(cullable);
+    ASSERT_TRUE(PumpUntil([&] { return cullable->GetReplica() != nullptr; }));
+    Settle();
+    const std::int64_t id = cullable->GetInstanceId();
+    const auto events = [](const Member& member)
+    {
+        std::vector<std::string> culling;
+        for (const std::string& line : member.log)
+        {
+            if (line.find("Cull") != std::string::npos)
+            {
+                culling.push_back(line);
+            }
+        }
+        return culling;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::int64_t replicaId;
+        bool culled;
+        bool accepted;
+        std::vector<std::string> atB;
+    };
+    const Case cases[] = {
+        {"culled", id, true, true, {"copy1 OnCulled"}},
+        {"visible again", id, false, true, {"copy1 OnCulled", "copy1 OnCullingEnd"}},
+        {"a replica that is not cullable",
+         plain->GetInstanceId(),
+         true,
+         false,
+         {"copy1 OnCulled", "copy1 OnCullingEnd"}},
+        {"no such replica", id + 100, true, false, {"copy1 OnCulled", "copy1 OnCullingEnd"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(replicas.SetCulled(c.replicaId, *B().uid, c.culled), c.accepted);
+        Settle();
+        EXPECT_EQ(events(B()), c.atB);
+        EXPECT_EQ(events(C()), std::vector<std::string>{});
+        EXPECT_EQ(events(A()), std::vector<std::string>{});
+    }
+    // Nobody outside the room hears of it.
+    EXPECT_FALSE(replicas.SetCulled(id, *client::room::test::User(99), true));
 }
 
 // A procedure of one permission kind at one member: each run is recorded as "<sender>><runner>", and what
