@@ -884,6 +884,57 @@ TEST_P(NetworkObjectRpcCheckedE2eTest, ARawCallItsKindRefusesIsRefusedByTheServe
 INSTANTIATE_TEST_SUITE_P(Protocols, NetworkObjectRpcCheckedE2eTest, ::testing::ValuesIn(kProtocols),
                          ProtocolName);
 
+// Relays a member can make that name no procedure here: each is dropped at the receivers with its line,
+// and the room's sets still reach every member after them.
+TEST_P(NetworkObjectRpcE2eTest, CallsOfNoProcedureAreDroppedAtTheReceiversWithTheirLines)
+{
+    SetUpRoom();
+    nolva::test::LogCapture logs;
+    const auto call = [](std::int64_t instanceId, std::int32_t hash)
+    {
+        auto message = std::make_shared<client::ingame::rpc::message::RpcMessage>();
+        message->m_instanceId = instanceId;
+        message->m_procedureHash = hash;
+        return message;
+    };
+    struct Case
+    {
+        const char* what;
+        ObjectPtr relayed;
+        // Lines at each of the two receivers.
+        const char* line;
+    };
+    const Case cases[] = {
+        {"an unknown instance id", call(m_id + 100, RecordingProcedure::HashOf(0)),
+         "RPC functions not registered for instance"},
+        {"an unknown hash", call(m_id, 12345), "RPC function not found 12345"},
+        {"the unassigned instance id", call(-1, RecordingProcedure::HashOf(0)),
+         "RPC functions not registered for instance -1"},
+        {"an object that is no call", std::make_shared<net::object::StringObject>("not a call"), nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        logs.Clear();
+        const std::size_t relaysAtA = A().client->state->Received("RoomRelayNotification");
+        C().rooms->SendRoomRelay(true, c.relayed, nullptr, nullptr, nullptr);
+        Settle();
+        EXPECT_EQ(A().client->state->Received("RoomRelayNotification"), relaysAtA + 1);
+        EXPECT_EQ(TakeRuns(), std::vector<std::string>{});
+        if (c.line != nullptr)
+        {
+            EXPECT_EQ(logs.Count(c.line), 2u);
+        }
+    }
+    SetValue(*m_object, 1, 21);
+    static_cast<ManualSyncGroup&>(*m_object->GetSyncGroups()[1]).m_dirty = true;
+    B().manager->SyncOwnedObjects();
+    Settle();
+    EXPECT_EQ(ValueAt(*A().Find(m_id), 0, 1), 21);
+    EXPECT_EQ(ValueAt(*C().Find(m_id), 0, 1), 21);
+    EXPECT_EQ(m_faults, std::vector<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(Protocols, NetworkObjectRpcE2eTest, ::testing::ValuesIn(kProtocols), ProtocolName);
 
 INSTANTIATE_TEST_SUITE_P(Protocols, NetworkObjectE2eTest, ::testing::ValuesIn(kProtocols), ProtocolName);
