@@ -91,6 +91,12 @@ DevServer::DevServer(DevServerConfig config)
     m_config.m_applicationIds.clear();
     m_rooms.SetChangeListener(&m_directory);
     m_rooms.AddHooks(&m_replicas);
+    m_rooms.SetReplicaOwnerLookup(
+        [this](std::int64_t roomId, std::int64_t replicaId) -> const client::core::UID*
+        {
+            const replica_wire::ReplicaRecord* replica = m_replicas.Find(replicaId);
+            return replica != nullptr && replica->roomId == roomId ? replica->owner.get() : nullptr;
+        });
     const bool registered[] = {m_auth.RegisterHandlers(m_handlers),      m_sessions.RegisterHandlers(m_handlers),
                                m_time.RegisterHandlers(m_handlers),      m_rooms.RegisterHandlers(m_handlers),
                                m_directory.RegisterHandlers(m_handlers), m_replicas.RegisterHandlers(m_handlers),

@@ -446,6 +446,37 @@ void ReplicaService::OnRoomDeleted(std::int64_t roomId)
     m_roomReplicas.erase(room);
 }
 
+bool ReplicaService::SetCulled(std::int64_t replicaId, const client::core::UID& member, bool culled)
+{
+    const auto found = m_replicas.find(replicaId);
+    if (found == m_replicas.end())
+    {
+        return false;
+    }
+    const replica_wire::ReplicaRecord& record = found->second.record;
+    const auto cullable = record.properties.find(kCullableKey);
+    const auto flag = cullable != record.properties.end()
+                          ? ReadReserved<net::object::BoolObject>(cullable->second)
+                          : nullptr;
+    std::shared_ptr<client::core::UID> owner;
+    std::vector<RoomService::MemberRef> members;
+    if (flag == nullptr || !flag->m_value || !m_rooms.GetMembers(nullptr, record.roomId, owner, members))
+    {
+        return false;
+    }
+    const auto to = std::find_if(members.begin(), members.end(),
+                                 [&](const RoomService::MemberRef& ref) { return SameUid(ref.uid, member); });
+    std::string state;
+    if (to == members.end() ||
+        !replica_wire::EncodeValue(std::make_shared<net::object::Int32Number>(culled ? 1 : 0).get(), state))
+    {
+        return false;
+    }
+    m_outbox.emplace_back(to->connectionId, replica_wire::SetNotification(replicaId, {{kCulledKey, state}}));
+    SendNotifications();
+    return true;
+}
+
 void ReplicaService::Notify(const std::vector<RoomService::MemberRef>& members,
                             const std::shared_ptr<Object>& message, std::uint64_t exceptConnection)
 {

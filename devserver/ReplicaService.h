@@ -69,6 +69,12 @@ public:
     Answer Set(Connection& connection, const client::replica::message::ReplicaSetMessage& request);
     Answer Delete(Connection& connection, const client::core::message::DeleteMessage& request);
 
+    // The culling hook (a test seam: the development server has no world of its own): tells the member that
+    // a cullable replica (key 21 true) is culled for it or visible again, a set of key 23 = 1 or 0 to that
+    // member alone, sent at once; nothing is stored. False, sending nothing, for no such replica, one that
+    // is not cullable, or a member not in its room.
+    bool SetCulled(std::int64_t replicaId, const client::core::UID& member, bool culled);
+
     void OnMemberJoined(std::int64_t roomId, std::uint64_t connectionId) override;
     void OnMemberLeft(std::int64_t roomId, const client::core::UID& uid) override;
     void OnRoomDeleted(std::int64_t roomId) override;

@@ -57,6 +57,7 @@
 #include "devserver/DevServerLog.h"
 #include "devserver/Faults.h"
 #include "devserver/RelayWire.h"
+#include "devserver/RpcRelayCheck.h"
 #include "devserver/store/ConditionPlan.h"
 #include "devserver/store/RecordCopy.h"
 #include "net/object/MetaClassT.h"
@@ -1056,6 +1057,22 @@ RoomService::Answer RoomService::Relay(Connection& connection, const Request& re
     }
     const Room& room = found->second;
     const client::core::UID& from = *connection.GetUid();
+    if (!m_config.m_rpcPermissionKinds.empty())
+    {
+        const client::core::UID* target = nullptr;
+        if constexpr (kDirect)
+        {
+            target = request.m_to.get();
+        }
+        const RpcRelayParties parties{from, target, room.model->m_ownerUid.get(),
+                                      [this, roomId = request.m_roomId](std::int64_t instanceId)
+                                      { return m_replicaOwner ? m_replicaOwner(roomId, instanceId) : nullptr; }};
+        if (const std::int32_t code = CheckRpcRelay(m_config.m_rpcPermissionKinds, payload, parties);
+            code != 0)
+        {
+            return Refuse(request, code, "a remote procedure call its kind does not allow");
+        }
+    }
     std::vector<std::uint64_t> receivers;
     if constexpr (kDirect)
     {

@@ -101,6 +101,12 @@ public:
     void BeginRawRelay(const net::object::Object& request, std::span<const char> payload, bool badBody);
     void EndRawRelay() { m_rawRelay = RawRelay{}; }
 
+    // The owner of the replica of that id in that room, or null: read by the relay check of remote
+    // procedure calls. Empty: no replica has an owner.
+    using ReplicaOwnerLookup =
+        std::function<const client::core::UID*(std::int64_t roomId, std::int64_t replicaId)>;
+    void SetReplicaOwnerLookup(ReplicaOwnerLookup lookup) { m_replicaOwner = std::move(lookup); }
+
     // Not owned; each must outlive the service or be removed first.
     void AddHooks(RoomHooks* hooks);
     void RemoveHooks(RoomHooks* hooks);
@@ -232,6 +238,7 @@ private:
     std::map<std::uint64_t, RelaySender> m_relaySenders;
     RoomChangeListener* m_changeListener = nullptr;
     std::vector<RoomHooks*> m_hooks;
+    ReplicaOwnerLookup m_replicaOwner;
 };
 
 } // namespace nolva::devserver

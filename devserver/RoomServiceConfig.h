@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 
 namespace nolva::devserver
 {
@@ -31,6 +32,11 @@ struct RoomServiceConfig
     // Who sees whom, for the culled relays in mode 1: true when `viewer` sees `sender`. A test seam (the
     // development server has no world of its own); empty, the default: every member sees every other.
     std::function<bool(const client::core::UID& viewer, const client::core::UID& sender)> m_visibility;
+    // The permission kind of each remote procedure by its hash, checked on every relayed RpcMessage with
+    // the sender's login as the caller (unlisted hashes are kind 0, anyone); a refused call fails with
+    // 6002 or 6000 and reaches nobody, one whose fields cannot be found with 8. Empty, the default: relays
+    // pass unread. Its size is the operator's, not a peer's.
+    std::map<std::int32_t, std::int32_t> m_rpcPermissionKinds;
 };
 
 } // namespace nolva::devserver

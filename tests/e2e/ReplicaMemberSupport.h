@@ -12,6 +12,18 @@
 namespace nolva::e2e::test
 {
 
+inline void
+AttachRoomAndReplicaClients(ClientConnection& client,
+                            const std::shared_ptr<client::match::CustomizableMatchRoomClient>& rooms,
+                            client::replica::DefaultReplicaClient& replicas)
+{
+    rooms->Initialize(client.channel, client.requests);
+    rooms->SetNotificationDispatcher(client.messages);
+    replicas.Initialize(client.channel, client.requests);
+    replicas.SetNotificationDispatcher(client.messages);
+    replicas.SetRoomClient(rooms);
+}
+
 struct ReplicaMember
 {
     ClientConnection* client = nullptr;
@@ -25,11 +37,7 @@ struct ReplicaMember
     {
         client = &connection;
         uid = std::move(loggedIn);
-        rooms->Initialize(client->channel, client->requests);
-        rooms->SetNotificationDispatcher(client->messages);
-        replicas->Initialize(client->channel, client->requests);
-        replicas->SetNotificationDispatcher(client->messages);
-        replicas->SetRoomClient(rooms);
+        AttachRoomAndReplicaClients(connection, rooms, *replicas);
     }
 };
 
