@@ -3,6 +3,7 @@
 #include "net/util/Saturating.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace nolva::client::ingame::sync
 {
@@ -12,15 +13,102 @@ namespace
 
 constexpr int kMaxIntegrationSteps = 100;
 
-// Exact while the difference fits, else in double, so no stamp pair overflows.
-double SecondsBetween(std::int64_t later, std::int64_t earlier)
+constexpr double kSecondsPerNanosecond = 1e-9;
+
+// Nanoseconds from `earlier` to `later` as a Real: exact while the difference fits, else taken in double,
+// so no stamp pair overflows. Callers scale or divide once: a division is the costly part of a sample.
+template <class Real>
+Real NanosecondsBetween(std::int64_t later, std::int64_t earlier)
 {
     std::int64_t difference = 0;
     if (!__builtin_sub_overflow(later, earlier, &difference))
     {
-        return static_cast<double>(difference) / 1e9;
+        return static_cast<Real>(difference);
     }
-    return (static_cast<double>(later) - static_cast<double>(earlier)) / 1e9;
+    return static_cast<Real>(static_cast<double>(later) - static_cast<double>(earlier));
+}
+
+// A vector as x, y, z and a zero lane in one SSE register (the GCC and Clang vector extension). A sample
+// and a step are a few dozen vector operations; in three scalar lanes they were three times as many
+// instructions, and those, more than any one division, made a step slow.
+using Lanes = float __attribute__((vector_size(16)));
+
+Lanes Load(MovementVector v) { return Lanes{v.x, v.y, v.z, 0.0f}; }
+MovementVector Store(Lanes l) { return {l[0], l[1], l[2]}; }
+float Dot(Lanes a, Lanes b)
+{
+    const Lanes product = a * b;
+    return product[0] + product[1] + product[2];
+}
+
+bool Reached(Lanes position, Lanes direction, Lanes target, float nearDistance)
+{
+    const Lanes diff = target - position;
+    return Dot(diff, direction) < 0.0f || nearDistance * nearDistance >= Dot(diff, diff);
+}
+
+// HermiteSample's cubic in powers of t around a.position: the coefficients do not depend on t, so they
+// are ready when the division that makes t ends, and two short products remain after it. Equal to the
+// control-point form up to rounding.
+void Cubic(const MovementSnapshot& a, const MovementSnapshot& b, float k, float t, Lanes& position,
+           Lanes& velocity)
+{
+    const float span = 3.0f * k;
+    const Lanes p0 = Load(a.position);
+    const Lanes va = Load(a.velocity);
+    const Lanes vb = Load(b.velocity);
+    const Lanes distance = Load(b.position) - p0;
+    const Lanes c1 = va * span;
+    const Lanes c2 = distance * 3.0f - (va * 2.0f + vb) * span;
+    const Lanes c3 = (va + vb) * span - distance * 2.0f;
+    position = p0 + c1 * t + (c2 + c3 * t) * (t * t);
+    velocity = c1 + (c2 * 2.0f + c3 * (3.0f * t)) * t;
+}
+
+// Sample on lanes, shared by Sample and Step so that a step makes no call for it.
+void SampleLanes(const MovementSnapshotBuffer& buffer, std::int64_t time, Lanes& position, Lanes& velocity)
+{
+    // At(-1) and At(0), then At(i) onward, as pointers into the list.
+    const std::vector<MovementSnapshot>& snapshots = buffer.Snapshots();
+    const std::int64_t cursor = buffer.m_cursor;
+    const std::int64_t size = static_cast<std::int64_t>(snapshots.size());
+    if (cursor < 0 || cursor >= size)
+    {
+        position = Lanes{};
+        velocity = Lanes{};
+        return;
+    }
+    const MovementSnapshot* const newest = snapshots.data() + size - 1;
+    const MovementSnapshot* current = snapshots.data() + cursor;
+    const MovementSnapshot* previous = cursor > 0 ? current - 1 : nullptr;
+    while (time >= current->time)
+    {
+        if (current == newest)
+        {
+            const MovementSnapshot sample = buffer.Extrapolate(*current, previous, time);
+            position = Load(sample.position);
+            velocity = Load(sample.velocity);
+            return;
+        }
+        previous = current;
+        ++current;
+    }
+    if (previous == nullptr)
+    {
+        const MovementSnapshot sample = buffer.Extrapolate(*current, nullptr, time);
+        position = Load(sample.position);
+        velocity = Load(sample.velocity);
+        return;
+    }
+    // One division, in float: t is the ratio of two differences in nanoseconds, k a scaled one.
+    const float span = NanosecondsBetween<float>(current->time, previous->time);
+    const float k = span * static_cast<float>(kSecondsPerNanosecond / 3.0);
+    float t = 1.0f;
+    if (previous->time < current->time)
+    {
+        t = std::max(NanosecondsBetween<float>(time, previous->time) / span, 0.0f);
+    }
+    Cubic(*previous, *current, k, t, position, velocity);
 }
 
 } // namespace
@@ -86,24 +174,17 @@ bool MovementSnapshotBuffer::Advance()
 bool MovementSnapshotBuffer::IsReached(MovementVector position, MovementVector direction,
                                        const MovementSnapshot& target) const
 {
-    const MovementVector diff = target.position - position;
-    if (diff.Dot(direction) < 0.0f)
-    {
-        return true;
-    }
-    return m_nearDistance * m_nearDistance >= diff.LengthSquared();
+    return Reached(Load(position), Load(direction), Load(target.position), m_nearDistance);
 }
 
 void MovementSnapshotBuffer::HermiteSample(const MovementSnapshot& a, const MovementSnapshot& b, float k,
                                            float t, MovementVector& position, MovementVector& velocity)
 {
-    const MovementVector p0 = a.position;
-    const MovementVector p1 = a.position + a.velocity * k;
-    const MovementVector p2 = b.position - b.velocity * k;
-    const MovementVector p3 = b.position;
-    const float u = 1.0f - t;
-    position = p0 * (u * u * u) + p1 * (3.0f * u * u * t) + p2 * (3.0f * u * t * t) + p3 * (t * t * t);
-    velocity = (p1 - p0) * (3.0f * u * u) + (p2 - p1) * (6.0f * u * t) + (p3 - p2) * (3.0f * t * t);
+    Lanes p;
+    Lanes v;
+    Cubic(a, b, k, t, p, v);
+    position = Store(p);
+    velocity = Store(v);
 }
 
 float MovementSnapshotBuffer::IntegrateAccelerated(float startSpeed, float acceleration, float damping,
@@ -128,24 +209,25 @@ MovementSnapshot MovementSnapshotBuffer::Extrapolate(const MovementSnapshot& fro
                                                      const MovementSnapshot* reference,
                                                      std::int64_t time) const
 {
-    const float speed = from.velocity.Length();
-    const float h = static_cast<float>(SecondsBetween(time, from.time));
+    const float h = static_cast<float>(NanosecondsBetween<double>(time, from.time) * kSecondsPerNanosecond);
     if (h == 0.0f)
     {
         return {from.position, from.velocity, time};
     }
-    if (speed > 0.001f && m_acceleration != 0.0f && reference != nullptr)
+    // The square roots only where the speeds decide.
+    if (reference != nullptr && m_acceleration != 0.0f)
     {
+        const float speed = from.velocity.Length();
         const float referenceSpeed = reference->velocity.Length();
-        if (std::abs(speed - referenceSpeed) >= m_acceleration * h * 0.5f)
+        if (speed > 0.001f && std::abs(speed - referenceSpeed) >= m_acceleration * h * 0.5f)
         {
-            const MovementVector direction = from.velocity / speed;
+            const MovementVector direction = from.velocity * (1.0f / speed);
             const bool faster = speed > referenceSpeed;
             const float a = faster ? m_acceleration : -m_acceleration;
             const float d = faster ? m_damping : -m_damping;
             const float distance = IntegrateAccelerated(speed, a, d, m_maxSpeed, h, m_integrationStep);
             const MovementVector position = from.position + direction * distance;
-            return {position, (position - from.position) / h, time};
+            return {position, (position - from.position) * (1.0f / h), time};
         }
     }
     return {from.position + from.velocity * h, from.velocity, time};
@@ -153,74 +235,56 @@ MovementSnapshot MovementSnapshotBuffer::Extrapolate(const MovementSnapshot& fro
 
 MovementSnapshot MovementSnapshotBuffer::Sample(std::int64_t time) const
 {
-    const MovementSnapshot* previous = At(-1);
-    const MovementSnapshot* current = At(0);
-    if (current == nullptr)
-    {
-        return {{}, {}, time};
-    }
-    for (std::int32_t i = 0; time >= current->time;)
-    {
-        ++i;
-        const MovementSnapshot* next = At(i);
-        if (next == nullptr)
-        {
-            return Extrapolate(*current, previous, time);
-        }
-        previous = current;
-        current = next;
-    }
-    if (previous == nullptr)
-    {
-        return Extrapolate(*current, nullptr, time);
-    }
-    const double span = SecondsBetween(current->time, previous->time);
-    const float k = static_cast<float>(span) / 3.0f;
-    float t = 1.0f;
-    if (previous->time < current->time)
-    {
-        t = std::max(static_cast<float>(SecondsBetween(time, previous->time) / span), 0.0f);
-    }
-    MovementSnapshot sample{{}, {}, time};
-    HermiteSample(*previous, *current, k, t, sample.position, sample.velocity);
-    return sample;
+    Lanes position;
+    Lanes velocity;
+    SampleLanes(*this, time, position, velocity);
+    return {Store(position), Store(velocity), time};
 }
 
 MovementStep MovementSnapshotBuffer::Step(MovementVector position, MovementVector velocity,
                                           float deltaSeconds)
 {
     const std::int64_t now = m_clock.MonotonicNanoseconds();
+    const Lanes p = Load(position);
+    const Lanes w = Load(velocity);
     if (const MovementSnapshot* target = At(0))
     {
         const std::int64_t staleAt = net::util::SaturatingAdd(
             target->time,
             net::util::SaturatingMultiply(m_staleTimeMs, net::util::kNanosecondsPerMillisecond));
-        if (IsReached(position, velocity, *target) || now >= staleAt)
+        if (Reached(p, w, Load(target->position), m_nearDistance) || now >= staleAt)
         {
             Advance();
         }
     }
-    const MovementSnapshot sample = Sample(now);
-    const float currentSpeed = velocity.Length();
-    const MovementVector diff = sample.position - position;
-    const float dist = diff.Length();
-    float speed = (dist * m_acceleration - currentSpeed * m_damping) * deltaSeconds + currentSpeed;
-    speed = std::max(std::min(speed, m_maxSpeed), 0.0f);
-    const MovementVector direction = dist > 0.0001f ? diff / dist : MovementVector{0.0f, 1.0f, 0.0f};
-    if (sample.velocity == MovementVector{} && IsReached(position, velocity, sample))
+    Lanes sample;
+    Lanes sampleVelocity;
+    SampleLanes(*this, now, sample, sampleVelocity);
+    if (Reached(p, w, sample, m_nearDistance) && sampleVelocity[0] == 0.0f && sampleVelocity[1] == 0.0f &&
+        sampleVelocity[2] == 0.0f)
     {
-        return {sample.position, {}, kMovementRest};
+        return {Store(sample), {}, kMovementRest};
     }
+    const Lanes diff = sample - p;
+    const float dist = std::sqrt(Dot(diff, diff));
     if (dist > m_reachableDistance)
     {
-        return {sample.position, sample.velocity, kMovementTeleport};
+        return {Store(sample), Store(sampleVelocity), kMovementTeleport};
     }
-    if (speed * deltaSeconds > dist)
+    const float currentSpeed = std::sqrt(Dot(w, w));
+    float speed = (dist * m_acceleration - currentSpeed * m_damping) * deltaSeconds + currentSpeed;
+    speed = std::max(std::min(speed, m_maxSpeed), 0.0f);
+    Lanes stepVelocity{0.0f, speed, 0.0f, 0.0f};
+    if (dist > 0.0001f)
     {
-        speed = dist / deltaSeconds;
+        // The direction's division folded into one scale; no overshoot lands on the sample.
+        stepVelocity = diff * (speed * deltaSeconds > dist ? 1.0f / deltaSeconds : speed / dist);
     }
-    const MovementVector stepVelocity = direction * speed;
-    return {position + stepVelocity * deltaSeconds, stepVelocity, kMovementMoving};
+    else if (speed * deltaSeconds > dist)
+    {
+        stepVelocity[1] = dist / deltaSeconds;
+    }
+    return {Store(p + stepVelocity * deltaSeconds), Store(stepVelocity), kMovementMoving};
 }
 
 } // namespace nolva::client::ingame::sync

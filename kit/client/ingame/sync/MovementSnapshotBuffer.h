@@ -47,6 +47,8 @@ public:
                                       float h, float step);
 
     std::size_t Size() const { return m_snapshots.size(); }
+    // The list, oldest first; valid until the next change.
+    const std::vector<MovementSnapshot>& Snapshots() const { return m_snapshots; }
 
     std::int32_t m_cursor = 0;
     std::int32_t m_maxSnapshots = 5;

@@ -96,6 +96,50 @@ TEST(MovementSnapshotBufferTest, SampleInterpolatesAndExtrapolates)
     EXPECT_NEAR(buffer.Sample(kSecond).position.x, 1.0, kTolerance);
 }
 
+TEST(MovementSnapshotBufferTest, SampleBetweenMovingSnapshotsMatchesTheReferenceOnEveryAxis)
+{
+    struct Case
+    {
+        const char* name;
+        MovementSnapshot a, b;
+    };
+    const Case cases[] = {
+        {"turning", {{-3, 1, 0.5f}, {2, -1, 0.25f}, kSecond}, {{4, -2, 1.5f}, {-1, 3, 0}, 2 * kSecond}},
+        {"short span",
+         {{7, -7, 2}, {-5, 4, 9}, 10 * kSecond},
+         {{7.5f, -6, 2.25f}, {6, -4, -9}, 10 * kSecond + 50'000'000}},
+        {"long span, slow",
+         {{0.25f, 9, -9}, {0.1f, 0, -0.2f}, 0},
+         {{-0.5f, 8, -8}, {0, 0.3f, 0}, 4 * kSecond}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MovementSnapshotBuffer buffer({0, 0, 0});
+        buffer.m_historyCount = 1;
+        buffer.Reset(c.a);
+        buffer.Push(c.b);
+        const double span = static_cast<double>(c.b.time - c.a.time) / 1e9;
+        for (int i = 0; i < 8; ++i)
+        {
+            const std::int64_t time = c.a.time + (c.b.time - c.a.time) * i / 8;
+            SCOPED_TRACE(i);
+            const MovementSnapshot sample = buffer.Sample(time);
+            const double t = static_cast<double>(time - c.a.time) / 1e9 / span;
+            const float MovementVector::*axes[] = {&MovementVector::x, &MovementVector::y,
+                                                   &MovementVector::z};
+            for (const auto axis : axes)
+            {
+                double position = 0, velocity = 0;
+                Reference::Hermite(c.a.position.*axis, c.a.velocity.*axis, c.b.position.*axis,
+                                   c.b.velocity.*axis, span, t, position, velocity);
+                EXPECT_NEAR(sample.position.*axis, position, kTolerance);
+                EXPECT_NEAR(sample.velocity.*axis, velocity, kTolerance);
+            }
+        }
+    }
+}
+
 TEST(MovementSnapshotBufferTest, ExtrapolationIsLinearUnlessTheSpeedChanges)
 {
     MovementSnapshotBuffer buffer({0, 0, 0});
