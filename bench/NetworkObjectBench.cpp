@@ -8,6 +8,7 @@
 // - Sample and Step of the movement buffer with 2 and 5 snapshots beside a linear interpolation over the
 //   same snapshots (4x, the same at 2 and 5, no allocation), and the worst accelerated extrapolation.
 #include "BenchChannel.h"
+#include "NetworkObjectDoubles.h"
 #include "client/core/UserUID.h"
 #include "client/core/request/RequestDispatcher.h"
 #include "client/ingame/network/RegisterIngameClasses.h"
@@ -94,62 +95,6 @@ private:
     net::io::msgpack::MessagePackEncoder m_encoder;
 };
 
-class Property final : public ingame::sync::SyncProperty
-{
-public:
-    explicit Property(int index)
-        : m_name("p" + std::to_string(index)), m_id(net::object::SuperFastHash(m_name))
-    {
-    }
-    std::int32_t GetId() const override { return m_id; }
-    std::string GetName() const override { return m_name; }
-    ObjectPtr GetValue() const override { return value; }
-    void SetValue(ObjectPtr v) override { value = std::move(v); }
-
-    std::string m_name;
-    std::int32_t m_id;
-    ObjectPtr value;
-};
-
-class Object final : public ingame::object::NetworkObject
-{
-public:
-    std::int32_t GetObjectType() const override { return 1; }
-    bool ShouldReceiveDestroyEvents() const override { return true; }
-    std::int32_t GetInstantiableBy() const override { return 4; }
-    std::int32_t GetConnectionClosedBehaviour() const override { return 1; }
-    bool IsCullable() const override { return false; }
-    bool IsMainReplica() const override { return false; }
-    void OnInit() override {}
-    void OnSyncBegin() override {}
-    void OnOwnershipReceived() override {}
-};
-
-struct Spawner final : ingame::object::NetworkObjectSpawner
-{
-    explicit Spawner(net::util::Clock clock) : clock(std::move(clock)) {}
-    std::shared_ptr<ingame::object::NetworkObject> CreateInstance() override
-    {
-        auto object = std::make_shared<Object>();
-        auto group = std::make_shared<ingame::sync::ScheduledSyncGroup>(clock);
-        for (int i = 0; i < kProperties; ++i)
-        {
-            group->AddProperty(std::make_shared<Property>(i));
-        }
-        object->AddSyncGroup(group);
-        return object;
-    }
-    std::shared_ptr<ingame::object::NetworkObject> CreateDeferredInstance() override
-    {
-        return CreateInstance();
-    }
-    void CompleteInstance(std::shared_ptr<ingame::object::NetworkObject> object) override
-    {
-        object->InitializeFromReplica();
-    }
-    net::util::Clock clock;
-};
-
 std::shared_ptr<core::UID> Uid(std::uint8_t id)
 {
     return std::make_shared<core::UserUID>(std::vector<std::uint8_t>{id});
@@ -174,14 +119,16 @@ struct Room
         roomClient->GetMatchRoomData()->SetJoinedMatchRoomMember(member);
         replicaClient->Initialize(channel, dispatcher);
         manager = std::make_shared<ingame::object::NetworkObjectManager>(roomClient, replicaClient, false);
-        manager->RegisterSpawner(1, std::make_shared<Spawner>(net::util::Clock{[this] { return now; }, {}}));
+        manager->RegisterSpawner(
+            Object::kType,
+            std::make_shared<Spawner>(net::util::Clock{[this] { return now; }, {}}, kProperties));
         const auto* replicaClass = net::object::MetaClassT<replica::model::Replica>::GetInstance();
         for (int id = 1; id <= kObjects; ++id)
         {
             auto create = std::make_shared<replica::message::ReplicaCreateNotification>(replicaClass);
             create->m_replica = std::make_shared<replica::model::Replica>();
             create->m_replica->m_primaryKey = id;
-            create->m_replica->m_objectType = 1;
+            create->m_replica->m_objectType = Object::kType;
             create->m_replica->m_roomId = 7;
             create->m_replica->m_ownerUid = Uid(1);
             for (int p = 0; p < kProperties; ++p)

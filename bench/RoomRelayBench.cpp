@@ -5,6 +5,7 @@
 // baseline writes the notification once per relay and hands it to each receiver's connection. Client and
 // server are pumped on one thread. Prints notifications/s, the p50/p99 latency from the relay's send to a
 // receiver's arrival (from the server's send, for the baseline), and the ratio (relay / baseline).
+#include "Pump.h"
 #include "RunCounters.h"
 #include "SilentListener.h"
 #include "client/core/UserUID.h"
@@ -158,23 +159,11 @@ public:
     template <class Done>
     bool PumpUntil(Done done)
     {
-        const auto end = Clock::now() + kGiveUp;
-        while (!done())
-        {
-            if (Clock::now() > end)
-            {
-                return false;
-            }
-            Pass();
-        }
-        return true;
+        return bench::PumpUntil([this] { Pass(); }, done, kGiveUp);
     }
     void PumpFor(int passes)
     {
-        for (int i = 0; i < passes; ++i)
-        {
-            Pass();
-        }
+        bench::PumpFor([this] { Pass(); }, passes);
     }
     bool AllConnected() const
     {
