@@ -432,7 +432,7 @@ void ReplicaService::OnMemberLeft(std::int64_t roomId, const client::core::UID& 
     }
 }
 
-void ReplicaService::OnRoomDeleted(std::int64_t roomId)
+void ReplicaService::OnRoomRemoved(Transport /*transport*/, std::int64_t roomId)
 {
     const auto room = m_roomReplicas.find(roomId);
     if (room == m_roomReplicas.end())

@@ -41,7 +41,7 @@ namespace nolva::devserver
 {
 
 // Single-threaded, on the server's thread. Logs to "nolva.devserver", never a property value.
-class ReplicaService : public RoomHooks
+class ReplicaService : public RoomChangeListener
 {
 public:
     using Answer = std::shared_ptr<net::object::Object>;
@@ -77,7 +77,7 @@ public:
 
     void OnMemberJoined(std::int64_t roomId, std::uint64_t connectionId) override;
     void OnMemberLeft(std::int64_t roomId, const client::core::UID& uid) override;
-    void OnRoomDeleted(std::int64_t roomId) override;
+    void OnRoomRemoved(Transport transport, std::int64_t roomId) override;
 
 private:
     struct Stored
