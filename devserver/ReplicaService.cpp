@@ -489,10 +489,19 @@ void ReplicaService::Notify(const std::vector<RoomService::MemberRef>& members,
     }
 }
 
-void ReplicaService::SendNotifications()
+void ReplicaService::SendNotifications(int copies)
 {
     std::vector<std::pair<std::uint64_t, std::shared_ptr<Object>>> outbox;
     outbox.swap(m_outbox);
+    if (copies > 1)
+    {
+        decltype(outbox) repeated;
+        for (const auto& entry : outbox)
+        {
+            repeated.insert(repeated.end(), static_cast<std::size_t>(copies), entry);
+        }
+        outbox.swap(repeated);
+    }
     for (const auto& [connectionId, message] : outbox)
     {
         Connection* connection = m_lookup ? m_lookup(connectionId) : nullptr;

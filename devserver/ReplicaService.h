@@ -58,8 +58,8 @@ public:
     // store never keeps replicas.
     [[nodiscard]] bool RegisterHandlers(HandlerTable& table);
     // Sends what the last requests and room changes made, in order; called after the request's answer and
-    // the room service's own notifications went.
-    void SendNotifications();
+    // the room service's own notifications went. copies > 1 (a fault mode) sends each that many times.
+    void SendNotifications(int copies = 1);
 
     std::size_t GetReplicaCount() const { return m_replicas.size(); }
     // The stored replica, or null.
