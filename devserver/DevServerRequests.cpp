@@ -91,9 +91,9 @@ void DevServer::OnConnectionMessage(const std::shared_ptr<Connection>& connectio
                                                         << " (fault)");
     }
     std::shared_ptr<net::object::Object> answer = Handle(*connection, message, requestId);
-    const bool withoutModel = fault != nullptr && fault->kind == Fault::Kind::kAnswerWithoutModel &&
-                              answer != nullptr &&
-                              dynamic_cast<const client::core::message::FailureMessage*>(answer.get()) == nullptr;
+    const bool withoutModel =
+        fault != nullptr && fault->kind == Fault::Kind::kAnswerWithoutModel && answer != nullptr &&
+        dynamic_cast<const client::core::message::FailureMessage*>(answer.get()) == nullptr;
     if (withoutModel)
     {
         if (std::shared_ptr<net::object::Object> bare = MakeAnswerWithoutModel(*message, *requestId))
@@ -125,7 +125,8 @@ void DevServer::OnConnectionMessage(const std::shared_ptr<Connection>& connectio
     Answer(*connection, *message, *requestId, answer, withoutModel ? " without its model (fault)" : "");
     // After the answer: the sender hears of its request first.
     m_rooms.SendNotifications();
-    m_replicas.SendNotifications(fault != nullptr && fault->kind == Fault::Kind::kRepeatNotifications ? 2 : 1);
+    const bool repeat = fault != nullptr && fault->kind == Fault::Kind::kRepeatNotifications;
+    m_replicas.SendNotifications(repeat ? 2 : 1);
 }
 
 std::shared_ptr<net::object::Object> DevServer::Handle(Connection& connection,

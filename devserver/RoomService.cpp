@@ -456,7 +456,10 @@ void RoomService::AddChangeListener(RoomChangeListener* listener)
     }
 }
 
-void RoomService::RemoveChangeListener(RoomChangeListener* listener) { std::erase(m_changeListeners, listener); }
+void RoomService::RemoveChangeListener(RoomChangeListener* listener)
+{
+    std::erase(m_changeListeners, listener);
+}
 
 bool RoomService::GetMembers(const Connection* connection, std::int64_t roomId,
                              std::shared_ptr<client::core::UID>& owner, std::vector<MemberRef>& members) const

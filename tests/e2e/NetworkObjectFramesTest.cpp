@@ -60,11 +60,12 @@ TEST_P(NetworkObjectFramesE2eTest, EachBadFrameShowsAtTheReceiverAndTheRoomStays
         bool hpSkipped;
     };
     const Case cases[] = {
-        {"a create notification twice", create, Fault::RepeatNotifications(), Act::kCreate, true, nullptr, true,
-         false},
+        {"a create notification twice", create, Fault::RepeatNotifications(), Act::kCreate, true, nullptr,
+         true, false},
         {"a create whose map holds a null", create, Fault::NullValue(Key("hp")), Act::kCreate, true, nullptr,
          false, true},
-        {"a set whose map holds a null", set, Fault::NullValue(Key("hp")), Act::kSet, true, nullptr, false, true},
+        {"a set whose map holds a null", set, Fault::NullValue(Key("hp")), Act::kSet, true, nullptr, false,
+         true},
         {"a create answer without its model", create, Fault::AnswerWithoutModel(), Act::kCreate, false,
          "Failed to create network object. Error = StandardErrorCode::IncorrectMessageType", false, false},
     };
@@ -88,8 +89,8 @@ TEST_P(NetworkObjectFramesE2eTest, EachBadFrameShowsAtTheReceiverAndTheRoomStays
         if (c.act == Act::kCreate)
         {
             object = Create(A(), 1, 20, 30);
-            EXPECT_TRUE(PumpUntil([&] { return B().spawner->made.size() > made[0] &&
-                                               C().spawner->made.size() > made[1]; }));
+            EXPECT_TRUE(PumpUntil(
+                [&] { return B().spawner->made.size() > made[0] && C().spawner->made.size() > made[1]; }));
         }
         else
         {
@@ -158,7 +159,8 @@ TEST_P(NetworkObjectFramesE2eTest, EachBadFrameShowsAtTheReceiverAndTheRoomStays
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Protocols, NetworkObjectFramesE2eTest, ::testing::ValuesIn(kProtocols), ProtocolName);
+INSTANTIATE_TEST_SUITE_P(Protocols, NetworkObjectFramesE2eTest, ::testing::ValuesIn(kProtocols),
+                         ProtocolName);
 
 } // namespace
 } // namespace nolva::e2e::test
