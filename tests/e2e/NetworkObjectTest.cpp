@@ -13,6 +13,7 @@
 #include "client/room/message/RoomDirectRelayResponse.h"
 #include "client/room/message/RoomJoinResponse.h"
 #include "client/room/message/RoomLeaveResponse.h"
+#include "client/room/message/RoomRelayCulledResponse.h"
 #include "client/room/message/RoomRelayResponse.h"
 #include "support/NetworkObjectTestSupport.h"
 #include "support/ReplicaTestSupport.h"
@@ -733,6 +734,125 @@ TEST_P(NetworkObjectRpcCheckedE2eTest, ARawCallItsKindRefusesIsRefusedByTheServe
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, NetworkObjectRpcCheckedE2eTest, ::testing::ValuesIn(kProtocols),
+                         ProtocolName);
+
+// A procedure that takes any arguments: each run recorded as "<sender>><runner>:<count>", the count without
+// the context, which names the sender.
+class CountingProcedure final : public client::ingame::rpc::RpcProcedure
+{
+public:
+    CountingProcedure(std::string runner, std::function<std::string(const ObjectPtr&)> name,
+                      std::vector<std::string>& runs)
+        : m_runner(std::move(runner)), m_name(std::move(name)), m_runs(runs)
+    {
+        m_hash = kHash;
+        m_permission = 0;
+    }
+    static constexpr std::int32_t kHash = 4242;
+    bool WantsContext() const override { return true; }
+    void Call(const net::object::ObjectVector& arguments) override
+    {
+        const auto* context =
+            !arguments.empty() ? dynamic_cast<const RpcContext*>(arguments.back().get()) : nullptr;
+        m_runs.push_back((context != nullptr ? m_name(context->m_senderUid) : std::string("?")) + ">" +
+                         m_runner + ":" + std::to_string(arguments.size() - (context != nullptr ? 1 : 0)));
+    }
+
+private:
+    std::string m_runner;
+    std::function<std::string(const ObjectPtr&)> m_name;
+    std::vector<std::string>& m_runs;
+};
+
+// Culling mode 1 through a devserver where C does not see A (every other member sees every other): the
+// culled relay forms reach only the members that see the caller, the server's kind check holds for them as
+// for the plain forms, and a call without arguments arrives as one.
+class NetworkObjectRpcCulledE2eTest : public NetworkObjectRpcCheckedE2eTest
+{
+protected:
+    devserver::DevServerConfig Config() const override
+    {
+        auto config = NetworkObjectRpcCheckedE2eTest::Config();
+        config.m_rooms.m_visibility = [this](const client::core::UID& viewer, const client::core::UID& sender)
+        {
+            const auto is = [](const std::shared_ptr<client::core::UID>& uid, const client::core::UID& other)
+            { return uid != nullptr && uid->Compare(other) == 0; };
+            return !(is(m_members[2].uid, viewer) && is(m_members[0].uid, sender));
+        };
+        return config;
+    }
+};
+
+TEST_P(NetworkObjectRpcCulledE2eTest, CulledCallsReachOnlyTheMembersThatSeeTheCaller)
+{
+    SetUpRoom();
+    for (Member& member : m_members)
+    {
+        member.rpc->RegisterProcedure(
+            m_id, std::make_shared<CountingProcedure>(
+                      member.name, [this](const ObjectPtr& uid) { return NameOfUid(uid); }, m_runs));
+    }
+    constexpr std::int32_t kCulled = 1;
+    const std::int32_t anyone = RecordingProcedure::HashOf(0);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> call;
+        std::vector<std::string> runs;
+    };
+    const Case cases[] = {
+        {"A broadcasts unculled",
+         [&] { A().rpc->Broadcast(m_id, anyone, RpcManager::kNoCulling, Arguments()); },
+         {"A>A", "A>B", "A>C"}},
+        {"A broadcasts culled",
+         [&] { A().rpc->Broadcast(m_id, anyone, kCulled, Arguments()); },
+         {"A>A", "A>B"}},
+        {"A to the others culled",
+         [&] { A().rpc->BroadcastToOthers(m_id, anyone, kCulled, Arguments()); },
+         {"A>B"}},
+        {"A sends to C culled", [&] { A().rpc->Send(C().uid, m_id, anyone, kCulled, Arguments()); }, {}},
+        {"A sends to B culled", [&] { A().rpc->Send(B().uid, m_id, anyone, kCulled, Arguments()); }, {"A>B"}},
+        {"C broadcasts culled",
+         [&] { C().rpc->Broadcast(m_id, anyone, kCulled, Arguments()); },
+         {"C>A", "C>B", "C>C"}},
+        {"A broadcasts a call from the room owner culled",
+         [&] { A().rpc->Broadcast(m_id, RecordingProcedure::HashOf(2), kCulled, Arguments()); },
+         {"A>A", "A>B"}},
+        {"B sends to the room owner culled",
+         [&] { B().rpc->SendToRoomOwner(m_id, RecordingProcedure::HashOf(1), kCulled, Arguments()); },
+         {"B>A"}},
+        {"A broadcasts no arguments culled",
+         [&] { A().rpc->Broadcast(m_id, CountingProcedure::kHash, kCulled, {}); },
+         {"A>A:0", "A>B:0"}},
+        {"C sends no arguments to A culled",
+         [&] { C().rpc->Send(A().uid, m_id, CountingProcedure::kHash, kCulled, {}); },
+         {"C>A:0"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.call();
+        Settle();
+        EXPECT_EQ(TakeRuns(), c.runs);
+    }
+
+    // A raw culled relay the kinds refuse is refused by the server as a plain one is, and reaches nobody.
+    auto message = std::make_shared<client::ingame::rpc::message::RpcMessage>();
+    message->m_instanceId = m_id;
+    message->m_procedureHash = RecordingProcedure::HashOf(1);
+    message->m_arguments.m_value = Arguments();
+    auto outcome = std::make_shared<Outcome<client::room::message::RoomRelayCulledResponse>>();
+    C().rooms->SendRoomRelayCulled(true, message, kCulled, outcome->OnSuccess(), outcome->OnFailure(),
+                                   nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return outcome->done; }));
+    EXPECT_EQ(outcome->response, nullptr);
+    EXPECT_EQ(outcome->code, 6002);
+    Settle();
+    EXPECT_EQ(TakeRuns(), std::vector<std::string>{});
+    EXPECT_EQ(m_faults, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, NetworkObjectRpcCulledE2eTest, ::testing::ValuesIn(kProtocols),
                          ProtocolName);
 
 // Relays a member can make that name no procedure here: each is dropped at the receivers with its line,
