@@ -89,8 +89,8 @@ DevServer::DevServer(DevServerConfig config)
     m_auth.SetNodeAdminApplicationId(std::move(m_config.m_nodeAdminApplicationId));
     m_config.m_nodeAdminApplicationId.clear();
     m_config.m_applicationIds.clear();
-    m_rooms.SetChangeListener(&m_directory);
-    m_rooms.AddHooks(&m_replicas);
+    m_rooms.AddChangeListener(&m_directory);
+    m_rooms.AddChangeListener(&m_replicas);
     m_rooms.SetReplicaOwnerLookup(
         [this](std::int64_t roomId, std::int64_t replicaId) -> const client::core::UID*
         {

@@ -83,7 +83,24 @@ void DevServer::OnConnectionMessage(const std::shared_ptr<Connection>& connectio
     {
         return;
     }
-    const std::shared_ptr<net::object::Object> answer = Handle(*connection, message, requestId);
+    if (fault != nullptr && fault->kind == Fault::Kind::kNullValue && PutNullValue(*message, fault->key))
+    {
+        NOLVA_LOG_INFO(DevServerLogger(), "connection " << connection->GetId() << " request "
+                                                        << ClassName(*message) << " id " << *requestId
+                                                        << ": a null value under key " << fault->key
+                                                        << " (fault)");
+    }
+    std::shared_ptr<net::object::Object> answer = Handle(*connection, message, requestId);
+    const bool withoutModel =
+        fault != nullptr && fault->kind == Fault::Kind::kAnswerWithoutModel && answer != nullptr &&
+        dynamic_cast<const client::core::message::FailureMessage*>(answer.get()) == nullptr;
+    if (withoutModel)
+    {
+        if (std::shared_ptr<net::object::Object> bare = MakeAnswerWithoutModel(*message, *requestId))
+        {
+            answer = std::move(bare);
+        }
+    }
     if (!requestId)
     {
         if (answer != nullptr)
@@ -105,10 +122,11 @@ void DevServer::OnConnectionMessage(const std::shared_ptr<Connection>& connectio
         m_replicas.SendNotifications();
         return;
     }
-    Answer(*connection, *message, *requestId, answer, "");
+    Answer(*connection, *message, *requestId, answer, withoutModel ? " without its model (fault)" : "");
     // After the answer: the sender hears of its request first.
     m_rooms.SendNotifications();
-    m_replicas.SendNotifications();
+    const bool repeat = fault != nullptr && fault->kind == Fault::Kind::kRepeatNotifications;
+    m_replicas.SendNotifications(repeat ? 2 : 1);
 }
 
 std::shared_ptr<net::object::Object> DevServer::Handle(Connection& connection,
@@ -158,6 +176,9 @@ bool DevServer::ApplyFault(const std::shared_ptr<Connection>& connection, const 
         Answer(*connection, request, requestId, MakeWrongClassAnswer(request, requestId), " (fault)");
         return true;
     case Fault::Kind::kLate:
+    case Fault::Kind::kAnswerWithoutModel:
+    case Fault::Kind::kNullValue:
+    case Fault::Kind::kRepeatNotifications:
     case Fault::Kind::kNone: return false;
     }
     return false;

@@ -6,6 +6,7 @@
 #include "client/core/auth/message/RegisterMessage.h"
 #include "client/core/message/CreateFailedResponse.h"
 #include "client/core/message/CreateMessage.h"
+#include "client/core/message/CreateResponse.h"
 #include "client/core/message/DefaultFailureMessage.h"
 #include "client/core/message/DeleteByFailedResponse.h"
 #include "client/core/message/DeleteByMessage.h"
@@ -29,6 +30,7 @@
 #include "client/match/room/message/MatchRoomKickFailedResponse.h"
 #include "client/match/room/message/MatchRoomKickMessage.h"
 #include "client/replica/message/ReplicaCreateMessage.h"
+#include "client/replica/message/ReplicaCreateResponse.h"
 #include "client/replica/message/ReplicaSetMessage.h"
 #include "client/room/message/RoomCreateMessage.h"
 #include "client/room/message/RoomJoinFailedResponse.h"
@@ -195,6 +197,47 @@ std::shared_ptr<net::object::Object> MakeWrongClassAnswer(const net::object::Obj
     auto answer = std::make_shared<SessionChallengeResponse>();
     answer->m_requestId = requestId;
     return answer;
+}
+
+std::shared_ptr<net::object::Object> MakeAnswerWithoutModel(const net::object::Object& request,
+                                                            std::int32_t requestId)
+{
+    using client::replica::message::ReplicaCreateMessage;
+    using client::replica::message::ReplicaCreateResponse;
+    std::shared_ptr<core_message::CreateResponse> answer;
+    if (request.GetMetaClass() == MetaClassT<ReplicaCreateMessage>::GetInstance())
+    {
+        answer = std::make_shared<ReplicaCreateResponse>();
+    }
+    else if (request.GetMetaClass() == MetaClassT<core_message::CreateMessage>::GetInstance())
+    {
+        answer = std::make_shared<core_message::CreateResponse>();
+    }
+    else
+    {
+        return nullptr;
+    }
+    if (const auto* parameters = dynamic_cast<const core_message::ParameterMessage*>(&request))
+    {
+        answer->m_parameterClasses = parameters->m_parameterClasses;
+    }
+    answer->m_requestId = requestId;
+    return answer;
+}
+
+bool PutNullValue(net::object::Object& request, std::int32_t key)
+{
+    if (auto* create = dynamic_cast<client::replica::message::ReplicaCreateMessage*>(&request))
+    {
+        create->m_properties.insert_or_assign(key, nullptr);
+        return true;
+    }
+    if (auto* set = dynamic_cast<client::replica::message::ReplicaSetMessage*>(&request))
+    {
+        set->m_properties.insert_or_assign(key, nullptr);
+        return true;
+    }
+    return false;
 }
 
 } // namespace nolva::devserver

@@ -1,6 +1,7 @@
 // Fault modes of the development server, for tests of the client's failure paths: per request class, an
-// answer that never comes, comes late, carries an error code or is of the wrong class; per server, closing
-// each connection when a given number of messages has arrived on it.
+// answer that never comes, comes late, carries an error code or is of the wrong class, or a bad frame that
+// the request makes (a create answer without its model, a map holding a null, a replica notification sent
+// twice); per server, closing each connection when a given number of messages has arrived on it.
 #pragma once
 
 #include "net/object/MetaClass.h"
@@ -28,16 +29,31 @@ struct Fault
         kErrorCode,
         // Not handled; answered by a response of an unrelated class carrying the request id.
         kWrongClass,
+        // Handled; a success of a create (replica or record) is answered by the request's own response
+        // class with a nil model, request id and parameter classes kept. Other requests keep their answer.
+        kAnswerWithoutModel,
+        // Handled with a null value under `key` put into the request's property map (a replica create or
+        // set; other requests are handled as they came), so that the server keeps and tells a map holding
+        // a null.
+        kNullValue,
+        // Handled; each replica notification the request makes goes to each of its receivers twice, back
+        // to back.
+        kRepeatNotifications,
     };
 
-    static Fault NeverAnswer() { return {Kind::kNeverAnswer, 0, 0}; }
-    static Fault Late(std::int64_t delayMs) { return {Kind::kLate, delayMs, 0}; }
-    static Fault ErrorCode(std::int32_t errorCode) { return {Kind::kErrorCode, 0, errorCode}; }
-    static Fault WrongClass() { return {Kind::kWrongClass, 0, 0}; }
+    static Fault NeverAnswer() { return {Kind::kNeverAnswer, 0, 0, 0}; }
+    static Fault Late(std::int64_t delayMs) { return {Kind::kLate, delayMs, 0, 0}; }
+    static Fault ErrorCode(std::int32_t errorCode) { return {Kind::kErrorCode, 0, errorCode, 0}; }
+    static Fault WrongClass() { return {Kind::kWrongClass, 0, 0, 0}; }
+    static Fault AnswerWithoutModel() { return {Kind::kAnswerWithoutModel, 0, 0, 0}; }
+    static Fault NullValue(std::int32_t key) { return {Kind::kNullValue, 0, 0, key}; }
+    static Fault RepeatNotifications() { return {Kind::kRepeatNotifications, 0, 0, 0}; }
 
     Kind kind = Kind::kNone;
     std::int64_t delayMs = 0;
     std::int32_t errorCode = 0;
+    // The property id of kNullValue.
+    std::int32_t key = 0;
 };
 
 class FaultPlan
@@ -70,5 +86,14 @@ std::shared_ptr<net::object::Object> MakeFailure(const net::object::Object& requ
 // A response of a class that answers another request, carrying this request's id.
 std::shared_ptr<net::object::Object> MakeWrongClassAnswer(const net::object::Object& request,
                                                           std::int32_t requestId);
+
+// The success answer of a create request (replica or record) with a nil model: its own response class,
+// the request's parameter classes and id. Null for any other request.
+std::shared_ptr<net::object::Object> MakeAnswerWithoutModel(const net::object::Object& request,
+                                                            std::int32_t requestId);
+
+// Puts a null value under key into the property map of a replica create or set request (over an entry the
+// map held); false, changing nothing, for any other message.
+bool PutNullValue(net::object::Object& request, std::int32_t key);
 
 } // namespace nolva::devserver

@@ -432,7 +432,7 @@ void ReplicaService::OnMemberLeft(std::int64_t roomId, const client::core::UID& 
     }
 }
 
-void ReplicaService::OnRoomDeleted(std::int64_t roomId)
+void ReplicaService::OnRoomRemoved(Transport /*transport*/, std::int64_t roomId)
 {
     const auto room = m_roomReplicas.find(roomId);
     if (room == m_roomReplicas.end())
@@ -489,10 +489,19 @@ void ReplicaService::Notify(const std::vector<RoomService::MemberRef>& members,
     }
 }
 
-void ReplicaService::SendNotifications()
+void ReplicaService::SendNotifications(int copies)
 {
     std::vector<std::pair<std::uint64_t, std::shared_ptr<Object>>> outbox;
     outbox.swap(m_outbox);
+    if (copies > 1)
+    {
+        decltype(outbox) repeated;
+        for (const auto& entry : outbox)
+        {
+            repeated.insert(repeated.end(), static_cast<std::size_t>(copies), entry);
+        }
+        outbox.swap(repeated);
+    }
     for (const auto& [connectionId, message] : outbox)
     {
         Connection* connection = m_lookup ? m_lookup(connectionId) : nullptr;

@@ -41,7 +41,7 @@ namespace nolva::devserver
 {
 
 // Single-threaded, on the server's thread. Logs to "nolva.devserver", never a property value.
-class ReplicaService : public RoomHooks
+class ReplicaService : public RoomChangeListener
 {
 public:
     using Answer = std::shared_ptr<net::object::Object>;
@@ -58,8 +58,8 @@ public:
     // store never keeps replicas.
     [[nodiscard]] bool RegisterHandlers(HandlerTable& table);
     // Sends what the last requests and room changes made, in order; called after the request's answer and
-    // the room service's own notifications went.
-    void SendNotifications();
+    // the room service's own notifications went. copies > 1 (a fault mode) sends each that many times.
+    void SendNotifications(int copies = 1);
 
     std::size_t GetReplicaCount() const { return m_replicas.size(); }
     // The stored replica, or null.
@@ -77,7 +77,7 @@ public:
 
     void OnMemberJoined(std::int64_t roomId, std::uint64_t connectionId) override;
     void OnMemberLeft(std::int64_t roomId, const client::core::UID& uid) override;
-    void OnRoomDeleted(std::int64_t roomId) override;
+    void OnRoomRemoved(Transport transport, std::int64_t roomId) override;
 
 private:
     struct Stored

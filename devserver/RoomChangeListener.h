@@ -1,8 +1,9 @@
-// What the room service tells the server's directory of node rooms: each room as it is after a change,
-// in the same step as the change, and the end of each room, so that a search through the master sees
-// every room as its room listener holds it.
+// What the room service tells the services that depend on its rooms: the server's directory of node rooms
+// hears each room as it is after a change and its end, so that a search through the master sees every room
+// as its room listener holds it; the services that live inside rooms hear who joined and who left.
 #pragma once
 
+#include "client/core/UID.h"
 #include "client/match/room/model/CustomizableMatchRoom.h"
 #include "devserver/Connection.h"
 
@@ -11,8 +12,9 @@
 namespace nolva::devserver
 {
 
-// Called by the room service on the server's thread, inside the request (or close) that changed the room;
-// an implementation must not call back into the room service.
+// Called by the room service on the server's thread, inside the request (or close) that changed the room,
+// each listener in the order it was added; an implementation must not call back into the room service's
+// requests (reading its rooms with GetMembers is fine). Each call a listener does not need does nothing.
 class RoomChangeListener
 {
 public:
@@ -20,11 +22,19 @@ public:
 
     // After a create, a join, a leave or kick that leaves members, an owner change or a set. room is the
     // stored model (its m_password always null); passwordProtected says whether a join needs a password.
-    virtual void OnRoomChanged(Transport transport,
-                               const client::match::room::model::CustomizableMatchRoom& room,
-                               bool passwordProtected) = 0;
-    // After a delete, or when the last member left.
-    virtual void OnRoomRemoved(Transport transport, std::int64_t roomId) = 0;
+    virtual void OnRoomChanged(Transport /*transport*/,
+                               const client::match::room::model::CustomizableMatchRoom& /*room*/,
+                               bool /*passwordProtected*/)
+    {
+    }
+    // The connection joined the room (not by creating it), after the room service queued the join
+    // notification to the others.
+    virtual void OnMemberJoined(std::int64_t /*roomId*/, std::uint64_t /*connectionId*/) {}
+    // The user left the room, was kicked from it or closed its connection, and the room still has members:
+    // after the room service queued the leave notification and, when the owner went, the room's update.
+    virtual void OnMemberLeft(std::int64_t /*roomId*/, const client::core::UID& /*uid*/) {}
+    // The room is gone (deleted by its owner, or its last member left) and no longer among the rooms.
+    virtual void OnRoomRemoved(Transport /*transport*/, std::int64_t /*roomId*/) {}
 };
 
 } // namespace nolva::devserver

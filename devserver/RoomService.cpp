@@ -447,15 +447,19 @@ bool RoomService::RegisterHandlers(HandlerTable& table)
     return registered;
 }
 
-void RoomService::AddHooks(RoomHooks* hooks)
+void RoomService::AddChangeListener(RoomChangeListener* listener)
 {
-    if (hooks != nullptr && std::find(m_hooks.begin(), m_hooks.end(), hooks) == m_hooks.end())
+    if (listener != nullptr &&
+        std::find(m_changeListeners.begin(), m_changeListeners.end(), listener) == m_changeListeners.end())
     {
-        m_hooks.push_back(hooks);
+        m_changeListeners.push_back(listener);
     }
 }
 
-void RoomService::RemoveHooks(RoomHooks* hooks) { std::erase(m_hooks, hooks); }
+void RoomService::RemoveChangeListener(RoomChangeListener* listener)
+{
+    std::erase(m_changeListeners, listener);
+}
 
 bool RoomService::GetMembers(const Connection* connection, std::int64_t roomId,
                              std::shared_ptr<client::core::UID>& owner, std::vector<MemberRef>& members) const
@@ -499,17 +503,17 @@ void RoomService::Notify(const Room& room, const std::shared_ptr<Object>& messag
 
 void RoomService::Changed(const Room& room) const
 {
-    if (m_changeListener != nullptr)
+    for (RoomChangeListener* listener : m_changeListeners)
     {
-        m_changeListener->OnRoomChanged(room.transport, *room.model, room.hasPassword);
+        listener->OnRoomChanged(room.transport, *room.model, room.hasPassword);
     }
 }
 
-void RoomService::Removed(const Room& room, std::int64_t roomId) const
+void RoomService::Removed(Transport transport, std::int64_t roomId) const
 {
-    if (m_changeListener != nullptr)
+    for (RoomChangeListener* listener : m_changeListeners)
     {
-        m_changeListener->OnRoomRemoved(room.transport, roomId);
+        listener->OnRoomRemoved(transport, roomId);
     }
 }
 
@@ -640,12 +644,9 @@ void RoomService::RemoveMember(RoomMap::iterator room, std::size_t index, bool k
     {
         NOLVA_LOG_INFO(DevServerLogger(), "room " << room->first << " deleted, its last member left");
         const std::int64_t roomId = room->first;
-        Removed(entry, room->first);
+        const Transport transport = entry.transport;
         m_rooms.erase(room);
-        for (RoomHooks* hooks : m_hooks)
-        {
-            hooks->OnRoomDeleted(roomId);
-        }
+        Removed(transport, roomId);
         return;
     }
     entry.model->m_memberCount = static_cast<std::int32_t>(entry.members.size());
@@ -663,9 +664,9 @@ void RoomService::RemoveMember(RoomMap::iterator room, std::size_t index, bool k
     Changed(entry);
     if (gone.model->m_uid != nullptr)
     {
-        for (RoomHooks* hooks : m_hooks)
+        for (RoomChangeListener* listener : m_changeListeners)
         {
-            hooks->OnMemberLeft(room->first, *gone.model->m_uid);
+            listener->OnMemberLeft(room->first, *gone.model->m_uid);
         }
     }
 }
@@ -792,9 +793,9 @@ RoomService::Answer RoomService::Join(Connection& connection, const room_message
     notification->m_primaryKey = roomId;
     notification->m_newlyJoinedMember = CopyOf(*member);
     Notify(room, notification, member->m_primaryKey);
-    for (RoomHooks* hooks : m_hooks)
+    for (RoomChangeListener* listener : m_changeListeners)
     {
-        hooks->OnMemberJoined(roomId, connection.GetId());
+        listener->OnMemberJoined(roomId, connection.GetId());
     }
     return response;
 }
@@ -910,12 +911,9 @@ RoomService::Answer RoomService::Delete(Connection& connection, const core_messa
     {
         m_memberRooms.erase(member.model->m_primaryKey);
     }
-    Removed(room, roomId);
+    const Transport transport = room.transport;
     m_rooms.erase(found);
-    for (RoomHooks* hooks : m_hooks)
-    {
-        hooks->OnRoomDeleted(roomId);
-    }
+    Removed(transport, roomId);
     return response;
 }
 

@@ -54,20 +54,6 @@ class MatchRoomKickMessage;
 namespace nolva::devserver
 {
 
-// Told of membership changes by the room service, for services that live inside rooms. Each call comes
-// after the room service queued its own notifications of the change.
-class RoomHooks
-{
-public:
-    virtual ~RoomHooks() = default;
-    // The connection joined the room (not by creating it).
-    virtual void OnMemberJoined(std::int64_t roomId, std::uint64_t connectionId) = 0;
-    // The user left the room, was kicked from it or closed its connection; the room still has members.
-    virtual void OnMemberLeft(std::int64_t roomId, const client::core::UID& uid) = 0;
-    // The room is gone: deleted by its owner, or its last member left.
-    virtual void OnRoomDeleted(std::int64_t roomId) = 0;
-};
-
 // Single-threaded, on the server's thread. Logs to "nolva.devserver", never a password or a property value.
 class RoomService
 {
@@ -92,8 +78,10 @@ public:
     void OnConnectionClosed(const Connection& connection);
 
     std::size_t GetRoomCount() const { return m_rooms.size(); }
-    // Told of every room change from now on (null: nobody); it must outlive this service or be reset.
-    void SetChangeListener(RoomChangeListener* listener) { m_changeListener = listener; }
+    // Told of every room change from now on, after the listeners added before it; not owned, each must
+    // outlive the service or be removed first. Adding one twice adds it once.
+    void AddChangeListener(RoomChangeListener* listener);
+    void RemoveChangeListener(RoomChangeListener* listener);
 
     // While a relay request read from its frame head is handled: the relay handler forwards these payload
     // bytes (valid until EndRawRelay) instead of encoding the request's empty m_messageToRelay, or, when
@@ -107,9 +95,6 @@ public:
         std::function<const client::core::UID*(std::int64_t roomId, std::int64_t replicaId)>;
     void SetReplicaOwnerLookup(ReplicaOwnerLookup lookup) { m_replicaOwner = std::move(lookup); }
 
-    // Not owned; each must outlive the service or be removed first.
-    void AddHooks(RoomHooks* hooks);
-    void RemoveHooks(RoomHooks* hooks);
     struct MemberRef
     {
         std::uint64_t connectionId = 0;
@@ -189,9 +174,9 @@ private:
     void Notify(const Room& room, const std::shared_ptr<net::object::Object>& message,
                 std::int64_t exceptMember = 0);
     void Queue(std::uint64_t connectionId, std::shared_ptr<net::object::Object> message);
-    // Tell the change listener, if any, of the room as it is now, or of its end.
+    // Tell the change listeners of the room as it is now, or of its end (the room already erased).
     void Changed(const Room& room) const;
-    void Removed(const Room& room, std::int64_t roomId) const;
+    void Removed(Transport transport, std::int64_t roomId) const;
     // One encoded body for every receiver, written once.
     void QueueEncoded(std::vector<std::uint64_t> connectionIds, std::vector<char> body);
     // The stored rooms of the connection's listener that meet the condition, in id order.
@@ -236,8 +221,7 @@ private:
     };
     // By connection id; one entry per open connection that relayed, dropped when it closes.
     std::map<std::uint64_t, RelaySender> m_relaySenders;
-    RoomChangeListener* m_changeListener = nullptr;
-    std::vector<RoomHooks*> m_hooks;
+    std::vector<RoomChangeListener*> m_changeListeners;
     ReplicaOwnerLookup m_replicaOwner;
 };
 

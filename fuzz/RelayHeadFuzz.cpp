@@ -2,17 +2,16 @@
 // body is, the reader stays within it; a head it reads leaves a payload that starts as a relayed object
 // must; and a body the kit's own reader takes as a relay is read with the same head fields, so that the
 // raw path never refuses a relay the decoding path would forward (but for a bare value as the payload).
+#include "FuzzObjectRead.h"
+
 #include "client/match/RegisterMatchClasses.h"
 #include "client/room/message/RoomDirectRelayCulledMessage.h"
 #include "client/room/message/RoomDirectRelayMessage.h"
 #include "client/room/message/RoomRelayCulledMessage.h"
 #include "client/room/message/RoomRelayMessage.h"
 #include "devserver/RelayWire.h"
-#include "net/io/msgpack/MessagePackDecoder.h"
 #include "net/logging/LogManager.h"
 #include "net/object/MetaClassT.h"
-#include "net/serialization/Serialization.h"
-#include "net/stream/MemoryStream.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,23 +33,6 @@ bool Setup()
     net::logging::LogManager::GetInstance().SetLevel(net::logging::kFatal + 1);
     client::match::RegisterMatchClasses();
     return true;
-}
-
-// The whole body as one object, or null.
-std::shared_ptr<Object> Decode(std::span<const char> body)
-{
-    net::stream::MemoryStream stream(body.size() + 1);
-    stream.Write(body.data(), body.size());
-    net::io::msgpack::MessagePackDecoder decoder;
-    decoder.SetStream(&stream);
-    std::shared_ptr<Object> object;
-    if (!net::serialization::DeserializeShared(decoder, net::object::MetaClassT<Object>::GetInstance(),
-                                               object) ||
-        decoder.Remaining() != 0)
-    {
-        return nullptr;
-    }
-    return object;
 }
 
 template <class Request>
@@ -86,7 +68,7 @@ void Check(std::span<const char> body)
             std::abort();
         }
     }
-    const std::shared_ptr<Object> decoded = Decode(body);
+    const std::shared_ptr<Object> decoded = DecodeWhole(body);
     if (decoded == nullptr)
     {
         return;

@@ -123,7 +123,7 @@ protected:
         : m_rooms(RoomServiceConfig{}, [this](std::uint64_t id) { return Lookup(id); }),
           m_replicas(config, m_rooms, [this](std::uint64_t id) { return Lookup(id); })
     {
-        m_rooms.AddHooks(&m_replicas);
+        m_rooms.AddChangeListener(&m_replicas);
         for (std::size_t i = 0; i < 4; ++i)
         {
             Member& member = m_members[i];

@@ -3,8 +3,7 @@
 // connection. Shows copies spawned once with their properties, sets leaving only when due and changed,
 // deletes, deferred copies, a late joiner, an owner's leave deleting or handing over its objects, and every
 // RPC form under every permission kind as the devserver relays it.
-#include "e2e/E2eSupport.h"
-#include "e2e/ReplicaMemberSupport.h"
+#include "e2e/NetworkObjectMembers.h"
 
 #include "client/ingame/rpc/RpcContext.h"
 #include "client/ingame/rpc/RpcManager.h"
@@ -14,6 +13,7 @@
 #include "client/room/message/RoomDirectRelayResponse.h"
 #include "client/room/message/RoomJoinResponse.h"
 #include "client/room/message/RoomLeaveResponse.h"
+#include "client/room/message/RoomRelayCulledResponse.h"
 #include "client/room/message/RoomRelayResponse.h"
 #include "support/NetworkObjectTestSupport.h"
 #include "support/ReplicaTestSupport.h"
@@ -33,155 +33,7 @@ namespace nolva::e2e::test
 namespace
 {
 
-namespace core_message = client::core::message;
-using client::ingame::object::NetworkObjectManager;
 using client::ingame::rpc::RpcContext;
-using client::ingame::rpc::RpcManager;
-using client::ingame::sync::ManualSyncGroup;
-using client::ingame::sync::ScheduledSyncGroup;
-using client::ingame::test::Int;
-using client::ingame::test::IntOf;
-using client::ingame::test::TestNetworkObject;
-using client::ingame::test::TestSpawner;
-using client::ingame::test::TestSyncProperty;
-using net::object::ObjectPtr;
-using nolva::replica::test::SameUid;
-
-constexpr std::int32_t kType = 5;
-
-struct Member
-{
-    std::string name;
-    ClientConnection* client = nullptr;
-    std::shared_ptr<client::core::UID> uid;
-    std::shared_ptr<client::match::CustomizableMatchRoomClient> rooms =
-        std::make_shared<client::match::CustomizableMatchRoomClient>();
-    std::shared_ptr<client::replica::DefaultReplicaClient> replicas =
-        client::replica::DefaultReplicaClient::Make();
-    std::vector<std::string> log;
-    std::shared_ptr<TestSpawner> spawner = std::make_shared<TestSpawner>(kType, log);
-    std::shared_ptr<NetworkObjectManager> manager;
-    std::unique_ptr<RpcManager> rpc;
-
-    std::shared_ptr<TestNetworkObject> Find(std::int64_t id) const
-    {
-        return std::dynamic_pointer_cast<TestNetworkObject>(manager->FindByInstanceId(id));
-    }
-    std::size_t SetsHeard() const { return client->state->Received("ReplicaSetNotification"); }
-};
-
-// One value of one property of an object: group, index within the group.
-int ValueAt(const TestNetworkObject& object, std::size_t group, std::size_t index = 0)
-{
-    return IntOf(client::ingame::test::PropertyOf(object, group, index).value);
-}
-
-class NetworkObjectE2eTest : public E2eTest, public ::testing::WithParamInterface<ProtocolCase>
-{
-protected:
-    void SetUp() override
-    {
-        client::ingame::network::RegisterIngameClasses();
-        StartServer(Config());
-        const char* names[] = {"A", "B", "C"};
-        for (std::size_t i = 0; i < std::size(m_members); ++i)
-        {
-            m_members[i].name = names[i];
-            ConnectMember(m_members[i]);
-        }
-    }
-    virtual devserver::DevServerConfig Config() const { return DefaultConfig(); }
-    void ConnectMember(Member& member)
-    {
-        member.client = &ConnectRoom(GetParam().protocol);
-        const auto login = Login(*member.client, MakeLogin(kApplicationId));
-        ASSERT_NE(login.response, nullptr);
-        member.uid = login.response->m_uid;
-        AttachRoomAndReplicaClients(*member.client, member.rooms, *member.replicas);
-        member.manager = std::make_shared<NetworkObjectManager>(member.rooms, member.replicas, false);
-        member.spawner->propertyNames = {"hp", "mana"};
-        member.manager->RegisterSpawner(kType, member.spawner);
-        member.rpc = std::make_unique<RpcManager>(member.rooms, member.manager);
-    }
-    void TearDown() override
-    {
-        // The RPC managers leave their handlers before the room clients go.
-        for (Member& member : m_members)
-        {
-            member.rpc.reset();
-        }
-        E2eTest::TearDown();
-    }
-
-    Member& A() { return m_members[0]; }
-    Member& B() { return m_members[1]; }
-    Member& C() { return m_members[2]; }
-
-    // A few passes, so that notifications sent after an answer have arrived.
-    void Settle() { PumpFor(30); }
-
-    std::int64_t NewRoom(Member& owner)
-    {
-        auto outcome = std::make_shared<Outcome<core_message::CreateResponse>>();
-        owner.rooms->CreateRoom(client::core::util::PropertyMap{}, owner.name, outcome->OnSuccess(),
-                                outcome->OnFailure(), nullptr);
-        EXPECT_TRUE(PumpUntil([&] { return outcome->done; }));
-        const auto room = owner.rooms->GetRoomData()->GetRoom();
-        EXPECT_NE(room, nullptr) << "code " << outcome->code;
-        return room != nullptr ? room->GetPrimaryKey() : -1;
-    }
-    void Join(Member& member, std::int64_t roomId)
-    {
-        auto outcome = std::make_shared<Outcome<client::room::message::RoomJoinResponse>>();
-        member.rooms->JoinRoom(roomId, member.name, outcome->OnSuccess(), outcome->OnFailure(), nullptr);
-        EXPECT_TRUE(PumpUntil([&] { return outcome->done; }));
-        EXPECT_NE(outcome->response, nullptr) << "code " << outcome->code;
-        Settle();
-    }
-    void Leave(Member& member)
-    {
-        auto outcome = std::make_shared<Outcome<client::room::message::RoomLeaveResponse>>();
-        member.rooms->LeaveRoom(outcome->OnSuccess(), outcome->OnFailure(), nullptr);
-        EXPECT_TRUE(PumpUntil([&] { return outcome->done; }));
-        EXPECT_NE(outcome->response, nullptr) << "code " << outcome->code;
-        Settle();
-    }
-    std::int64_t RoomOfThree()
-    {
-        const std::int64_t roomId = NewRoom(A());
-        Join(B(), roomId);
-        Join(C(), roomId);
-        return roomId;
-    }
-
-    // An object of the member, its first group scheduled at 5 ticks per second over hp, its second manual
-    // over mana; created and answered, the creates delivered.
-    std::shared_ptr<TestNetworkObject> Own(Member& member, std::int32_t connectionClosed = 1, int hp = 10,
-                                           int mana = 3)
-    {
-        auto object = std::make_shared<TestNetworkObject>(kType, member.log);
-        object->name = "own" + member.name;
-        object->connectionClosed = connectionClosed;
-        auto scheduled = std::make_shared<ScheduledSyncGroup>(m_clock.GetClock());
-        scheduled->SetTicksPerSecond(5);
-        scheduled->AddProperty(std::make_shared<TestSyncProperty>("hp", Int(hp)));
-        object->AddSyncGroup(scheduled);
-        auto manual = std::make_shared<ManualSyncGroup>();
-        manual->AddProperty(std::make_shared<TestSyncProperty>("mana", Int(mana)));
-        object->AddSyncGroup(manual);
-        member.manager->CreateNetworkObject(object);
-        EXPECT_TRUE(PumpUntil([&] { return object->GetReplica() != nullptr; }));
-        Settle();
-        return object;
-    }
-    static void SetValue(TestNetworkObject& object, std::size_t group, int value)
-    {
-        auto& property = const_cast<TestSyncProperty&>(client::ingame::test::PropertyOf(object, group));
-        property.value = Int(value);
-    }
-
-    Member m_members[3];
-};
 
 TEST_P(NetworkObjectE2eTest, ACreateSpawnsOnceAtEachPeerAndSetsLeaveOnlyWhenDueAndChanged)
 {
@@ -882,6 +734,125 @@ TEST_P(NetworkObjectRpcCheckedE2eTest, ARawCallItsKindRefusesIsRefusedByTheServe
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, NetworkObjectRpcCheckedE2eTest, ::testing::ValuesIn(kProtocols),
+                         ProtocolName);
+
+// A procedure that takes any arguments: each run recorded as "<sender>><runner>:<count>", the count without
+// the context, which names the sender.
+class CountingProcedure final : public client::ingame::rpc::RpcProcedure
+{
+public:
+    CountingProcedure(std::string runner, std::function<std::string(const ObjectPtr&)> name,
+                      std::vector<std::string>& runs)
+        : m_runner(std::move(runner)), m_name(std::move(name)), m_runs(runs)
+    {
+        m_hash = kHash;
+        m_permission = 0;
+    }
+    static constexpr std::int32_t kHash = 4242;
+    bool WantsContext() const override { return true; }
+    void Call(const net::object::ObjectVector& arguments) override
+    {
+        const auto* context =
+            !arguments.empty() ? dynamic_cast<const RpcContext*>(arguments.back().get()) : nullptr;
+        m_runs.push_back((context != nullptr ? m_name(context->m_senderUid) : std::string("?")) + ">" +
+                         m_runner + ":" + std::to_string(arguments.size() - (context != nullptr ? 1 : 0)));
+    }
+
+private:
+    std::string m_runner;
+    std::function<std::string(const ObjectPtr&)> m_name;
+    std::vector<std::string>& m_runs;
+};
+
+// Culling mode 1 through a devserver where C does not see A (every other member sees every other): the
+// culled relay forms reach only the members that see the caller, the server's kind check holds for them as
+// for the plain forms, and a call without arguments arrives as one.
+class NetworkObjectRpcCulledE2eTest : public NetworkObjectRpcCheckedE2eTest
+{
+protected:
+    devserver::DevServerConfig Config() const override
+    {
+        auto config = NetworkObjectRpcCheckedE2eTest::Config();
+        config.m_rooms.m_visibility = [this](const client::core::UID& viewer, const client::core::UID& sender)
+        {
+            const auto is = [](const std::shared_ptr<client::core::UID>& uid, const client::core::UID& other)
+            { return uid != nullptr && uid->Compare(other) == 0; };
+            return !(is(m_members[2].uid, viewer) && is(m_members[0].uid, sender));
+        };
+        return config;
+    }
+};
+
+TEST_P(NetworkObjectRpcCulledE2eTest, CulledCallsReachOnlyTheMembersThatSeeTheCaller)
+{
+    SetUpRoom();
+    for (Member& member : m_members)
+    {
+        member.rpc->RegisterProcedure(
+            m_id, std::make_shared<CountingProcedure>(
+                      member.name, [this](const ObjectPtr& uid) { return NameOfUid(uid); }, m_runs));
+    }
+    constexpr std::int32_t kCulled = 1;
+    const std::int32_t anyone = RecordingProcedure::HashOf(0);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> call;
+        std::vector<std::string> runs;
+    };
+    const Case cases[] = {
+        {"A broadcasts unculled",
+         [&] { A().rpc->Broadcast(m_id, anyone, RpcManager::kNoCulling, Arguments()); },
+         {"A>A", "A>B", "A>C"}},
+        {"A broadcasts culled",
+         [&] { A().rpc->Broadcast(m_id, anyone, kCulled, Arguments()); },
+         {"A>A", "A>B"}},
+        {"A to the others culled",
+         [&] { A().rpc->BroadcastToOthers(m_id, anyone, kCulled, Arguments()); },
+         {"A>B"}},
+        {"A sends to C culled", [&] { A().rpc->Send(C().uid, m_id, anyone, kCulled, Arguments()); }, {}},
+        {"A sends to B culled", [&] { A().rpc->Send(B().uid, m_id, anyone, kCulled, Arguments()); }, {"A>B"}},
+        {"C broadcasts culled",
+         [&] { C().rpc->Broadcast(m_id, anyone, kCulled, Arguments()); },
+         {"C>A", "C>B", "C>C"}},
+        {"A broadcasts a call from the room owner culled",
+         [&] { A().rpc->Broadcast(m_id, RecordingProcedure::HashOf(2), kCulled, Arguments()); },
+         {"A>A", "A>B"}},
+        {"B sends to the room owner culled",
+         [&] { B().rpc->SendToRoomOwner(m_id, RecordingProcedure::HashOf(1), kCulled, Arguments()); },
+         {"B>A"}},
+        {"A broadcasts no arguments culled",
+         [&] { A().rpc->Broadcast(m_id, CountingProcedure::kHash, kCulled, {}); },
+         {"A>A:0", "A>B:0"}},
+        {"C sends no arguments to A culled",
+         [&] { C().rpc->Send(A().uid, m_id, CountingProcedure::kHash, kCulled, {}); },
+         {"C>A:0"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.call();
+        Settle();
+        EXPECT_EQ(TakeRuns(), c.runs);
+    }
+
+    // A raw culled relay the kinds refuse is refused by the server as a plain one is, and reaches nobody.
+    auto message = std::make_shared<client::ingame::rpc::message::RpcMessage>();
+    message->m_instanceId = m_id;
+    message->m_procedureHash = RecordingProcedure::HashOf(1);
+    message->m_arguments.m_value = Arguments();
+    auto outcome = std::make_shared<Outcome<client::room::message::RoomRelayCulledResponse>>();
+    C().rooms->SendRoomRelayCulled(true, message, kCulled, outcome->OnSuccess(), outcome->OnFailure(),
+                                   nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return outcome->done; }));
+    EXPECT_EQ(outcome->response, nullptr);
+    EXPECT_EQ(outcome->code, 6002);
+    Settle();
+    EXPECT_EQ(TakeRuns(), std::vector<std::string>{});
+    EXPECT_EQ(m_faults, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, NetworkObjectRpcCulledE2eTest, ::testing::ValuesIn(kProtocols),
                          ProtocolName);
 
 // Relays a member can make that name no procedure here: each is dropped at the receivers with its line,

@@ -205,10 +205,20 @@ void NetworkObjectManager::OnReplicaCreate(
         return;
     }
     // A repeated create would otherwise spawn a copy that nothing ever updates or deletes.
-    if (m_networkObjects.count(replica->m_primaryKey) != 0)
+    if (const auto registered = m_networkObjects.find(replica->m_primaryKey);
+        registered != m_networkObjects.end())
     {
         NOLVA_LOG_INFO(GetLogger(),
                        "Network object with id " << replica->m_primaryKey << " already exists (create)");
+        // The replica client has stored the repeated replica in place of the object's: give it the object's
+        // back, or later sets would merge into a replica the object never compares against.
+        const std::shared_ptr<replica::ReplicaClient> replicaClient = m_replicaClient.lock();
+        const std::shared_ptr<replica::ReplicaData> data =
+            replicaClient != nullptr ? replicaClient->GetReplicaData() : nullptr;
+        if (data != nullptr && registered->second->GetReplica() != nullptr)
+        {
+            data->Put(replica->m_primaryKey, registered->second->GetReplica());
+        }
         return;
     }
     if (m_networkObjects.size() >= m_settings.m_maxNetworkObjects)

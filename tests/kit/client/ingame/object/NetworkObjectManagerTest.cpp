@@ -231,6 +231,29 @@ TEST(NetworkObjectManagerTest, CreateNotificationSpawnsOneCopyWithItsProperties)
     EXPECT_EQ(IntOf(test::PropertyOf(*copy).value), 9);
 }
 
+// After a repeated create the client's stored replica is still the copy's own, so the sets merge where the
+// copy compares: once handed over, a value back at its first is a change and is sent.
+TEST(NetworkObjectManagerTest, ARepeatedCreateLeavesTheCopyOnTheStoredReplica)
+{
+    ManagerFixture f;
+    f.NotifyCreate(60, 5, 1, {{Key("hp"), Int(1)}});
+    ASSERT_EQ(f.spawner->made.size(), 1u);
+    const auto copy = f.spawner->made[0];
+    f.NotifyCreate(60, 5, 1, {{Key("hp"), Int(1)}});
+    EXPECT_EQ(f.replicaClient->GetReplicaData()->Find(60), copy->GetReplica());
+    f.NotifySet(60, {{Key("hp"), Int(2)}});
+    f.NotifyChangeOwner(60, 2);
+    ASSERT_TRUE(copy->IsOwner());
+    const std::size_t before = f.SentCount();
+    const_cast<test::TestSyncProperty&>(test::PropertyOf(*copy)).value = Int(1);
+    static_cast<sync::ManualSyncGroup&>(*copy->GetSyncGroups()[0]).m_dirty = true;
+    f.manager->SyncOwnedObjects();
+    ASSERT_EQ(f.SentCount(), before + 1);
+    const auto set = f.LastSent<ReplicaSetMessage>();
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(IntOf(set->m_properties.at(Key("hp"))), 1);
+}
+
 TEST(NetworkObjectManagerTest, BadInputLeavesAControlObjectInStep)
 {
     ManagerFixture f;
