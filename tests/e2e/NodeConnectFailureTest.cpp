@@ -1,8 +1,11 @@
 // The ways a connect to a node, or a random node-room join, can end for an application-id client, against
 // the development server as master and room server, as one table: no node listed, a failed node search,
 // a node that cannot be reached, no joinable room, a failed node-room search, a refused join; each heard
-// once, with the code and category its row says.
+// once, with the code and category its row says. And an access-token client sent to a node that names
+// no "authUrl": no login can be made for it, so its join is refused with 2.
 #include "e2e/E2eSupport.h"
+#include "support/FakeHttpClient.h"
+#include "support/LogCapture.h"
 
 #include "client/core/error/StandardErrorCode.h"
 #include "client/core/message/SearchMessage.h"
@@ -206,6 +209,60 @@ INSTANTIATE_TEST_SUITE_P(
             client::room::error::RoomFullOfMembers, 1,
             Failure{client::room::error::RoomFullOfMembers, ErrorCategory::Client}}),
     [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+TEST_F(E2eTest, AnAccessTokenClientSentToANodeWithoutAuthUrlConnectsWithoutLoginAndIsRefusedWith2)
+{
+    StartServer();
+    std::shared_ptr<RoomServerConnection> host;
+    std::shared_ptr<RoomContext> hostRoom;
+    auto hostClient = NolvaClient::Create(kApplicationId, m_clock.GetClock());
+    auto http = std::make_shared<client::core::http::test::FakeHttpClient>();
+    auto guestClient = NolvaClient::CreateWithHttpSession(kApplicationId, "token", http, m_clock.GetClock());
+    m_extraProcess.push_back(
+        [hostClient, guestClient]
+        {
+            hostClient->Poll();
+            guestClient->Poll();
+        });
+    hostClient->ConnectRoomServer(
+        "127.0.0.1", m_server->GetRoomPort(net::message::kProtocolTcp), net::message::kProtocolTcp,
+        [&](RoomServerConnectEventArgs a) { host = a.m_connection; }, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return host != nullptr; }));
+    host->CreateRoom(
+        {}, {}, false, [&](std::shared_ptr<RoomContext> c) { hostRoom = std::move(c); }, nullptr, nullptr);
+    std::shared_ptr<MasterServerConnection> master;
+    guestClient->ConnectMasterServer(
+        "127.0.0.1", m_server->GetMasterPort(),
+        [&](MasterServerConnectEventArgs a) { master = a.m_connection; }, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return hostRoom != nullptr && master != nullptr; }));
+
+    nolva::test::LogCapture log;
+    std::shared_ptr<RoomServerConnection> guest;
+    std::vector<Failure> failures;
+    bool joined = false;
+    master->JoinRandomNodeRoom(
+        {}, nullptr, false, [&](RoomServerConnectEventArgs a) { guest = a.m_connection; },
+        [&](std::shared_ptr<RoomContext>) { joined = true; },
+        [&](auto f) {
+            failures.push_back({f.m_errorCode, f.m_category});
+        },
+        nullptr, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !failures.empty() || joined; }));
+    PumpFor(50);
+    // Asked twice: by the join for the found room's node, then by the connect to that node.
+    EXPECT_EQ(
+        log.Count("The authUrl for the CustomizableMatchServerNode was empty, cannot build AuthContext"), 2U);
+    EXPECT_TRUE(http->pending.empty()) << "no HTTP login without a URL";
+    ASSERT_NE(guest, nullptr) << "connected without a login";
+    EXPECT_EQ(guest->GetAuthClient()->GetUid(), nullptr);
+    EXPECT_FALSE(joined);
+    EXPECT_EQ(failures,
+              (std::vector<Failure>{{client::core::error::PermissionDenied, ErrorCategory::Client}}));
+    guest.reset();
+    master.reset();
+    hostRoom.reset();
+    host.reset();
+}
 
 } // namespace
 } // namespace nolva::e2e::test
