@@ -3,6 +3,7 @@
 // whose first login fails (refused, or the connection closed on it) logs in on the next attempt and sends
 // what waited; and once every login is refused the channel gives up with 1010 once, failing each waiting
 // search once, while the connect callbacks stay silent.
+#include "e2e/ClientPollSupport.h"
 #include "e2e/E2eSupport.h"
 
 #include "client/core/auth/error/AuthErrorCode.h"
@@ -46,7 +47,7 @@ protected:
                 }
             });
         m_client = NolvaClient::Create(kApplicationId, m_clock.GetClock());
-        m_extraProcess.push_back([this] { m_client->Poll(); });
+        m_extraProcess.push_back(PollWhileKept(m_client));
         m_client->ConnectMasterServer(
             "127.0.0.1", m_server->GetMasterPort(),
             [this](MasterServerConnectEventArgs a)

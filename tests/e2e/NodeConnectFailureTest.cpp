@@ -3,6 +3,7 @@
 // a node that cannot be reached, no joinable room, a failed node-room search, a refused join; each heard
 // once, with the code and category its row says. And an access-token client sent to a node that names
 // no "authUrl": no login can be made for it, so its join is refused with 2.
+#include "e2e/ClientPollSupport.h"
 #include "e2e/E2eSupport.h"
 #include "support/FakeHttpClient.h"
 #include "support/LogCapture.h"
@@ -76,12 +77,14 @@ protected:
         m_host.reset();
         m_master.reset();
         E2eTest::TearDown();
+        m_facades.clear();
     }
 
     std::shared_ptr<NolvaClient> PolledClient()
     {
         auto client = NolvaClient::Create(kApplicationId, m_clock.GetClock());
-        m_extraProcess.push_back([client] { client->Poll(); });
+        m_extraProcess.push_back(PollWhileKept(client));
+        m_facades.push_back(client);
         return client;
     }
     // A room made by another client straight on the node's listener.
@@ -106,6 +109,7 @@ protected:
     std::shared_ptr<RoomContext> m_hostRoom;
     std::shared_ptr<RoomServerConnection> m_room;
     std::shared_ptr<RoomContext> m_joined;
+    std::vector<std::shared_ptr<NolvaClient>> m_facades;
 };
 
 TEST_P(NodeConnectFailureTest, EachWayToFailIsHeardOnceWithItsCode)
@@ -218,12 +222,8 @@ TEST_F(E2eTest, AnAccessTokenClientSentToANodeWithoutAuthUrlConnectsWithoutLogin
     auto hostClient = NolvaClient::Create(kApplicationId, m_clock.GetClock());
     auto http = std::make_shared<client::core::http::test::FakeHttpClient>();
     auto guestClient = NolvaClient::CreateWithHttpSession(kApplicationId, "token", http, m_clock.GetClock());
-    m_extraProcess.push_back(
-        [hostClient, guestClient]
-        {
-            hostClient->Poll();
-            guestClient->Poll();
-        });
+    m_extraProcess.push_back(PollWhileKept(hostClient));
+    m_extraProcess.push_back(PollWhileKept(guestClient));
     hostClient->ConnectRoomServer(
         "127.0.0.1", m_server->GetRoomPort(net::message::kProtocolTcp), net::message::kProtocolTcp,
         [&](RoomServerConnectEventArgs a) { host = a.m_connection; }, nullptr);

@@ -1,6 +1,7 @@
 // What the caller of the client facade's connects hears, against the development server: one table of
 // the ways a room-server or master-server connect ends (ready, or failed with its code and category),
 // each heard exactly once; and connected callbacks that close or let go of the connection they are given.
+#include "e2e/ClientPollSupport.h"
 #include "e2e/E2eSupport.h"
 
 #include "client/core/auth/error/AuthErrorCode.h"
@@ -87,14 +88,7 @@ protected:
             break;
         default: client = NolvaClient::Create(kApplicationId, m_clock.GetClock()); break;
         }
-        m_extraProcess.push_back(
-            [weak = std::weak_ptr<NolvaClient>(client)]
-            {
-                if (const auto c = weak.lock())
-                {
-                    c->Poll();
-                }
-            });
+        m_extraProcess.push_back(PollWhileKept(client));
         return client;
     }
 

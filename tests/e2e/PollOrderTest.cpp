@@ -1,6 +1,7 @@
 // What one Poll of the client facade does for a room context against the development server: its clock
 // request, once due, leaves before the replica sets of that context's owned objects; and a failure
 // callback run by the poll's time-outs may let go of the client and the connection.
+#include "e2e/ClientPollSupport.h"
 #include "e2e/E2eSupport.h"
 #include "support/NetworkObjectTestSupport.h"
 
@@ -34,15 +35,7 @@ protected:
     {
         StartServer();
         m_client = NolvaClient::Create(kApplicationId, m_clock.GetClock());
-        m_extraProcess.push_back(
-            [this, weak = std::weak_ptr<NolvaClient>(m_client)]
-            {
-                const auto client = weak.lock();
-                if (client != nullptr && m_polling)
-                {
-                    client->Poll();
-                }
-            });
+        m_extraProcess.push_back(PollWhileKept(m_client, &m_polling));
         m_client->ConnectRoomServer(
             "127.0.0.1", m_server->GetRoomPort(net::message::kProtocolTcp), net::message::kProtocolTcp,
             [this](RoomServerConnectEventArgs a) { m_connection = a.m_connection; }, nullptr);
