@@ -58,6 +58,11 @@ void ReconnectableMessageChannelListener::OnClose(const net::message::MessageCha
 {
     NOLVA_LOG_DEBUG(ConnectionLogger(), "OnClose");
     m_connected = false;
+    const std::shared_ptr<ReconnectableMessageChannel> channel = CurrentChannel();
+    if (channel != nullptr && channel->m_handshaking)
+    {
+        channel->m_reconnectRequested = true;
+    }
 }
 
 void ReconnectableMessageChannelListener::OnError(const net::message::MessageChannelErrorEvent& event)

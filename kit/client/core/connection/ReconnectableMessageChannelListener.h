@@ -22,7 +22,8 @@ public:
     void OnConnect(const net::message::MessageChannelEvent& event) override;
     void OnMessage(const net::message::MessageChannelMessageEvent& event) override;
     void OnSend(const net::message::MessageChannelMessageEvent&) override {}
-    // Passes nothing on: the channel stays unconnected until something asks for a reconnection.
+    // Passes nothing on: the channel stays unconnected until something asks for a reconnection. A close
+    // during the handshake asks for one itself, as a failed handshake does: nothing else would ever end it.
     void OnClose(const net::message::MessageChannelEvent& event) override;
     // Before the inner channel connected (or after it closed) the error also asks for a reconnection.
     void OnError(const net::message::MessageChannelErrorEvent& event) override;

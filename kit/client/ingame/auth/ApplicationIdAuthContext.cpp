@@ -24,7 +24,26 @@ void FailLocally(const AuthContext::FailureCallback& onFailure)
     }
 }
 
+std::shared_ptr<core::auth::ApplicationIdCredentials> MakeRandomCredentials(const std::string& applicationId)
+{
+    return core::auth::ApplicationIdCredentials::Create(applicationId,
+                                                        core::auth::ApplicationIdCredentials::kClientIdSize);
+}
+
 } // namespace
+
+ApplicationIdAuthContext::ApplicationIdAuthContext(std::string applicationId)
+    : ApplicationIdAuthContext(std::move(applicationId), nullptr)
+{
+}
+
+ApplicationIdAuthContext::ApplicationIdAuthContext(std::string applicationId,
+                                                   CredentialsMaker makeCredentials)
+    : m_applicationId(std::move(applicationId)),
+      m_makeCredentials(makeCredentials ? std::move(makeCredentials)
+                                        : CredentialsMaker(MakeRandomCredentials))
+{
+}
 
 void ApplicationIdAuthContext::Authenticate(const std::shared_ptr<network::ServerConnection>& connection,
                                             SuccessCallback onSuccess, FailureCallback onFailure)
@@ -34,14 +53,16 @@ void ApplicationIdAuthContext::Authenticate(const std::shared_ptr<network::Serve
         FailLocally(onFailure);
         return;
     }
-    auto login = std::make_shared<core::auth::message::LoginMessage>();
-    login->m_credentials = core::auth::ApplicationIdCredentials::Create(
-        m_applicationId, core::auth::ApplicationIdCredentials::kClientIdSize);
-    if (login->m_credentials == nullptr)
+    std::shared_ptr<core::auth::ApplicationIdCredentials> credentials = m_makeCredentials(m_applicationId);
+    // A token cut short (a digest that failed) is never sent.
+    if (credentials == nullptr ||
+        credentials->m_token.size() != core::auth::ApplicationIdCredentials::kTokenSize)
     {
         FailLocally(onFailure);
         return;
     }
+    auto login = std::make_shared<core::auth::message::LoginMessage>();
+    login->m_credentials = std::move(credentials);
     core::RequestClient::TypedCallback<core::auth::message::LoginResponse> successWrapper;
     if (onSuccess)
     {

@@ -1,12 +1,12 @@
 #include "client/ingame/network/MasterServerConnection.h"
 
-#include "client/core/error/ErrorFormatterList.h"
 #include "client/core/message/GetCountMessage.h"
 #include "client/ingame/network/NetworkLog.h"
 #include "client/ingame/network/NodeSearchResults.h"
 #include "client/ingame/network/NolvaClient.h"
 #include "client/ingame/network/RoomContext.h"
 #include "client/ingame/network/RoomServerConnection.h"
+#include "client/ingame/network/SearchSteps.h"
 #include "client/ingame/network/node/RandomNodeSelectionStrategy.h"
 #include "net/message/ProcessorFactory.h"
 #include "net/object/MetaClassT.h"
@@ -74,44 +74,13 @@ void MasterServerConnection::OnError(std::int32_t errorCode)
     }
 }
 
-MasterServerConnection::FailureCallback MasterServerConnection::MakeFailureHandler(const char* failedText,
-                                                                                   FailureCallback onFailure)
-{
-    std::weak_ptr<MasterServerConnection> weakSelf = shared_from_this();
-    return [weakSelf, failedText,
-            onFailure = std::move(onFailure)](ContextualFailureEventArgs<MasterServerConnection> args)
-    {
-        NOLVA_LOG_WARN(NetworkLogger(), failedText << core::error::GetErrorCodeName(args.m_errorCode));
-        if (onFailure)
-        {
-            args.m_context = weakSelf;
-            onFailure(std::move(args));
-        }
-    };
-}
-
-namespace
-{
-
-// The request layer's failure as the connection reports it: the code with category client, the context
-// filled in by the handler.
-core::request::FailureCallback
-ToRequestFailure(std::function<void(ContextualFailureEventArgs<MasterServerConnection>)> handler)
-{
-    return [handler = std::move(handler)](core::request::FailureResult result)
-    {
-        const std::int32_t code = result.message != nullptr ? result.message->GetErrorCode() : 0;
-        handler(ContextualFailureEventArgs<MasterServerConnection>(nullptr, code, ErrorCategory::Client));
-    };
-}
-
-} // namespace
-
 void MasterServerConnection::SearchNode(std::shared_ptr<Condition> condition, std::shared_ptr<Order> order,
                                         std::int32_t limit, std::int32_t offset, NodeSearchCallback onSuccess,
                                         FailureCallback onFailure, Timeout timeout)
 {
-    FailureCallback failure = MakeFailureHandler("SearchNode failed. error = ", std::move(onFailure));
+    core::request::FailureCallback failure = MakeSearchFailure(
+        "SearchNode failed. error = ", std::weak_ptr<MasterServerConnection>(shared_from_this()),
+        std::move(onFailure));
     NOLVA_LOG_DEBUG(NetworkLogger(), "SearchNode");
     auto success = [onSuccess = std::move(onSuccess)](
                        core::request::RequestResult<std::shared_ptr<core::message::SearchResponse>> result)
@@ -125,7 +94,7 @@ void MasterServerConnection::SearchNode(std::shared_ptr<Condition> condition, st
         }
     };
     m_nodeClient->Search(std::move(condition), std::move(order), limit, offset, std::move(success),
-                         ToRequestFailure(std::move(failure)), std::move(timeout));
+                         std::move(failure), std::move(timeout));
 }
 
 void MasterServerConnection::SearchNode(std::shared_ptr<Condition> condition, std::int32_t limit,
@@ -148,7 +117,9 @@ void MasterServerConnection::SearchNodeRoom(std::shared_ptr<Condition> condition
                                             std::int32_t offset, NodeRoomSearchCallback onSuccess,
                                             FailureCallback onFailure, Timeout timeout)
 {
-    FailureCallback failure = MakeFailureHandler("SearchNodeRoom failed. error = ", std::move(onFailure));
+    core::request::FailureCallback failure = MakeSearchFailure(
+        "SearchNodeRoom failed. error = ", std::weak_ptr<MasterServerConnection>(shared_from_this()),
+        std::move(onFailure));
     NOLVA_LOG_DEBUG(NetworkLogger(), "SearchNodeRoom");
     auto success =
         [onSuccess = std::move(onSuccess)](
@@ -164,7 +135,7 @@ void MasterServerConnection::SearchNodeRoom(std::shared_ptr<Condition> condition
         }
     };
     m_nodeClient->SearchNodeRooms(std::move(condition), std::move(order), limit, offset, std::move(success),
-                                  ToRequestFailure(std::move(failure)), std::move(timeout));
+                                  std::move(failure), std::move(timeout));
 }
 
 void MasterServerConnection::SearchNodeRoom(std::shared_ptr<Condition> condition, std::int32_t limit,

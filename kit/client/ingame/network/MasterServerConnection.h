@@ -135,8 +135,6 @@ public:
     void RemoveClosedListener(HandlerId id);
 
 private:
-    FailureCallback MakeFailureHandler(const char* failedText, FailureCallback onFailure);
-
     core::util::DelegateList<MasterServerConnectionClosedEventArgs> m_closedEvent;
     std::weak_ptr<NolvaClient> m_client;
     std::shared_ptr<node::NodeSelectionStrategy> m_nodeSelectionStrategy;

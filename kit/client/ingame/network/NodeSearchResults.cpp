@@ -1,6 +1,7 @@
 #include "client/ingame/network/NodeSearchResults.h"
 
 #include "client/ingame/network/NetworkLog.h"
+#include "client/ingame/network/SearchSteps.h"
 #include "net/object/MetaClassT.h"
 
 #include <map>
@@ -40,16 +41,7 @@ struct UidLess
 
 std::vector<std::shared_ptr<CustomizableMatchServerNode>> CollectNodes(const core::message::SearchResponse& response)
 {
-    std::vector<std::shared_ptr<CustomizableMatchServerNode>> nodes;
-    nodes.reserve(response.m_modelCollection.m_value.size());
-    for (const auto& model : response.m_modelCollection.m_value)
-    {
-        if (auto node = As<CustomizableMatchServerNode>(model))
-        {
-            nodes.push_back(std::move(node));
-        }
-    }
-    return nodes;
+    return CollectModels<CustomizableMatchServerNode>(response);
 }
 
 std::vector<std::shared_ptr<data::NodeRoomInfo>>

@@ -1,12 +1,11 @@
 #include "client/ingame/network/RoomServerConnection.h"
 
-#include "client/core/error/ErrorFormatterList.h"
 #include "client/core/message/CreateResponse.h"
 #include "client/core/message/SearchResponse.h"
 #include "client/ingame/network/NetworkLog.h"
 #include "client/ingame/network/RoomContext.h"
+#include "client/ingame/network/SearchSteps.h"
 #include "client/room/message/RoomJoinResponse.h"
-#include "net/object/MetaClassT.h"
 
 #include <utility>
 
@@ -18,11 +17,6 @@ namespace
 
 using core::error::ErrorCategory;
 using match::room::model::CustomizableMatchRoom;
-
-std::int32_t ErrorCodeOf(const core::request::FailureResult& result)
-{
-    return result.message != nullptr ? result.message->GetErrorCode() : 0;
-}
 
 } // namespace
 
@@ -265,32 +259,12 @@ void RoomServerConnection::SearchRoom(std::shared_ptr<Condition> condition, std:
         {
             return;
         }
-        std::vector<std::shared_ptr<CustomizableMatchRoom>> rooms;
-        if (result.message != nullptr)
-        {
-            const net::object::MetaClass* roomClass =
-                net::object::MetaClassT<CustomizableMatchRoom>::GetInstance();
-            for (const auto& model : result.message->m_modelCollection.m_value)
-            {
-                if (model != nullptr && model->IsInstanceOf(roomClass))
-                {
-                    rooms.push_back(std::static_pointer_cast<CustomizableMatchRoom>(model));
-                }
-            }
-        }
-        onSuccess(RoomSearchEventArgs(std::move(rooms)));
+        onSuccess(RoomSearchEventArgs(result.message != nullptr
+                                          ? CollectModels<CustomizableMatchRoom>(*result.message)
+                                          : std::vector<std::shared_ptr<CustomizableMatchRoom>>{}));
     };
-    auto failure = [weakSelf, onFailure = std::move(onFailure)](core::request::FailureResult result)
-    {
-        const std::int32_t code = ErrorCodeOf(result);
-        NOLVA_LOG_WARN(NetworkLogger(), "SearchRoom failed. error = " << core::error::GetErrorCodeName(code));
-        if (onFailure)
-        {
-            ContextualFailureEventArgs<RoomServerConnection> args(nullptr, code, ErrorCategory::Client);
-            args.m_context = weakSelf;
-            onFailure(std::move(args));
-        }
-    };
+    core::request::FailureCallback failure =
+        MakeSearchFailure("SearchRoom failed. error = ", std::move(weakSelf), std::move(onFailure));
     m_roomClient->Search(std::move(condition), std::move(order), limit, offset, std::move(success),
                          std::move(failure), std::move(timeout));
 }

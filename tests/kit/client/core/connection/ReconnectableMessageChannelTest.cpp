@@ -341,6 +341,33 @@ TEST_F(ReconnectableMessageChannelTest, FailedHandshakeClosesAndAsksForAReconnec
     EXPECT_EQ(made.size(), 2u);
 }
 
+TEST_F(ReconnectableMessageChannelTest, ACloseDuringTheHandshakeAsksForAReconnectionAndAReadyOnesDoesNot)
+{
+    Open(true);
+    Inner().Connect();
+    Inner().Drop();
+    EXPECT_TRUE(channel->IsReconnectRequested()) << "a login whose channel closed can never complete";
+    EXPECT_FALSE(a->Has("close"));
+    processor.Process();
+    ASSERT_EQ(made.size(), 2u);
+    Inner().Connect();
+    succeed();
+    Inner().Drop();
+    EXPECT_FALSE(channel->IsReconnectRequested()) << "a ready channel waits for the next send";
+
+    // Closed during each handshake from then on: the attempts run out and the channel gives up.
+    Send({1});
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        processor.Process();
+        Inner().Connect();
+        Inner().Drop();
+    }
+    processor.Process();
+    EXPECT_EQ(made.size(), 4u);
+    EXPECT_EQ(std::count(log->begin(), log->end(), "A error 1010"), 1);
+}
+
 TEST_F(ReconnectableMessageChannelTest, CloseTellsTheListenersOnceAndLeavesEmptyAccessors)
 {
     Open(false);

@@ -236,6 +236,70 @@ TEST_F(ApplicationIdAuthContextTest, WhatFailsBeforeTheLoginIsSentIsReportedAtOn
     }
 }
 
+// "myapp" with the client id 00..3f, worked out with Python's hashlib and a SuperFastHash written apart
+// from the kit: LoginMessage 41f74697 and ApplicationIdCredentials 99005358 as class ids, and the token
+// sha512(b"myapp" + bytes(range(64))).
+const char* const kGoldenLogin =
+    "d6 0f 41 f7 46 97 92 01 "
+    "d6 0f 99 00 53 58 93 "
+    "c4 40 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10 11 12 13 14 15 16 17 18 19 1a 1b 1c 1d 1e 1f "
+    "20 21 22 23 24 25 26 27 28 29 2a 2b 2c 2d 2e 2f 30 31 32 33 34 35 36 37 38 39 3a 3b 3c 3d 3e 3f "
+    "c4 40 0a 67 5b 9e 52 37 24 30 27 3e ff 1f 96 4c e4 6f e7 8b d6 79 30 73 60 b3 70 8e b9 ac f8 0b 58 a7 "
+    "fe 06 54 51 8c d1 2c 58 14 89 d6 3a 98 9f 24 a8 57 b8 f7 9a fc 52 bd d8 e2 34 64 88 16 85 b4 16 "
+    "ce 00 1e 8c 50";
+
+TEST_F(ApplicationIdAuthContextTest, WithAFixedClientIdTheLoginGoesOutAsItsGoldenBytes)
+{
+    ApplicationIdAuthContext context(
+        "myapp", [](const std::string& applicationId)
+        { return std::make_shared<ApplicationIdCredentials>(applicationId, nolva::test::Counting(64)); });
+    Authenticate(context, wire.connection);
+    ASSERT_EQ(wire.channel->GetSent().size(), 1U);
+    EXPECT_EQ(nolva::test::ToHex(wire.channel->GetSent().back().bytes), nolva::test::NormalHex(kGoldenLogin));
+    EXPECT_TRUE(result.failures.empty());
+}
+
+TEST_F(ApplicationIdAuthContextTest, CredentialsThatCannotBeMadeWholeSendNothingAndFailWith1001)
+{
+    struct Case
+    {
+        const char* name;
+        ApplicationIdAuthContext::CredentialsMaker make;
+    };
+    const Case cases[] = {
+        {"no credentials", [](const std::string&) { return nullptr; }},
+        // What the credentials hold when their digest failed: no token at all.
+        {"the digest failed",
+         [](const std::string& applicationId)
+         {
+             auto credentials =
+                 std::make_shared<ApplicationIdCredentials>(applicationId, nolva::test::Counting(64));
+             credentials->m_token.clear();
+             return credentials;
+         }},
+        {"a token cut short",
+         [](const std::string& applicationId)
+         {
+             auto credentials =
+                 std::make_shared<ApplicationIdCredentials>(applicationId, nolva::test::Counting(64));
+             credentials->m_token.resize(ApplicationIdCredentials::kTokenSize - 1);
+             return credentials;
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        result = {};
+        ApplicationIdAuthContext context("myapp", c.make);
+        Authenticate(context, wire.connection);
+        EXPECT_TRUE(wire.channel->GetSent().empty()) << "nothing is sent";
+        EXPECT_EQ(wire.requestDispatcher->GetPendingCount(), 0U);
+        EXPECT_EQ(result.successes, 0);
+        EXPECT_EQ(result.failures, (std::vector<std::pair<std::int32_t, ErrorCategory>>{
+                                       {core::auth::error::CouldNotCalculateHash, ErrorCategory::Client}}));
+    }
+}
+
 TEST_F(ApplicationIdAuthContextTest, OnlyTheLoginMessageIsTheAuthenticationMessage)
 {
     struct Case

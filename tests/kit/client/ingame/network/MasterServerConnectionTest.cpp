@@ -17,6 +17,9 @@
 #include "client/core/model/manager/filter/And.h"
 #include "client/core/model/manager/filter/Equals.h"
 #include "client/core/model/manager/filter/NotEquals.h"
+#include "client/ingame/network/NolvaClient.h"
+#include "client/ingame/network/RoomContext.h"
+#include "client/ingame/network/data/NodeRoomInfo.h"
 #include "client/match/RegisterMatchClasses.h"
 #include "client/node/error/NodeErrorCode.h"
 #include "client/node/message/NodeRoomSearchResponse.h"
@@ -291,6 +294,96 @@ TEST(MasterServerConnectionOwnershipTest, OperationsThatNeedASharedOwnerThrowWit
     EXPECT_THROW(unowned.SearchNode(1, 0, nullptr, nullptr, nullptr), std::bad_weak_ptr);
     EXPECT_THROW(unowned.OnClosed(), std::bad_weak_ptr);
     EXPECT_NO_THROW(unowned.Close()) << "not connected: nothing to hold";
+}
+
+// Counts the room processors a connect asks for: none means no connect was tried.
+class CountingClient final : public NolvaClient
+{
+public:
+    int roomProcessors = 0;
+
+protected:
+    std::unique_ptr<net::message::MessageChannelProcessor> CreateRoomProcessor(int protocol) override
+    {
+        ++roomProcessors;
+        return NolvaClient::CreateRoomProcessor(protocol);
+    }
+};
+
+// Keeps the joinable search's arguments and callback, so that the test answers it after the connection
+// is gone (a socket cannot order that).
+class HeldSearchConnection final : public MasterServerConnection
+{
+public:
+    using MasterServerConnection::MasterServerConnection;
+    using MasterServerConnection::SearchJoinableNodeRoom;
+
+    void SearchJoinableNodeRoom(std::shared_ptr<Condition>, std::shared_ptr<Order> order, std::int32_t limit,
+                                std::int32_t offset, NodeRoomSearchCallback onSuccess, FailureCallback,
+                                Timeout) override
+    {
+        heldOrder = std::move(order);
+        heldLimit = limit;
+        heldOffset = offset;
+        held = std::move(onSuccess);
+    }
+
+    std::shared_ptr<Order> heldOrder;
+    std::int32_t heldLimit = -1;
+    std::int32_t heldOffset = -1;
+    NodeRoomSearchCallback held;
+};
+
+// Keeps the selected callback until the test chooses.
+class HeldStrategy final : public node::NodeSelectionStrategy
+{
+public:
+    node::NodePtr Select(const std::vector<node::NodePtr>&) override { return nullptr; }
+    void SearchAndSelect(const std::shared_ptr<core::CRUDClient>&, SelectCallback onSelected,
+                         FailureCallback) override
+    {
+        held = std::move(onSelected);
+    }
+    SelectCallback held;
+};
+
+TEST(MasterServerConnectionGoneTest, AnswersReachingAGoneConnectionConnectNothingAndCallNoCallback)
+{
+    match::RegisterMatchClasses();
+    nolva::test::LogCapture capture;
+    auto client = std::make_shared<CountingClient>();
+    auto node = Node(3, "127.0.0.1");
+    node->m_protocol = "TCP";
+    int callbacks = 0;
+    auto count = [&callbacks](auto) { ++callbacks; };
+
+    // A random node-room join whose search answers after the connection went.
+    auto joining = std::make_shared<HeldSearchConnection>(client);
+    joining->JoinRandomNodeRoom({}, nullptr, false, count, count, count, nullptr, nullptr);
+    EXPECT_EQ(joining->heldLimit, 1);
+    EXPECT_EQ(joining->heldOffset, 0);
+    EXPECT_EQ(joining->heldOrder, nullptr);
+    const auto answer = std::move(joining->held);
+    ASSERT_TRUE(answer);
+    joining.reset();
+    auto info = std::make_shared<data::NodeRoomInfo>();
+    info->m_node = node;
+    info->m_nodeRoom = std::make_shared<CustomizableMatchServerNodeRoom>();
+    answer(NodeRoomSearchEventArgs({info}));
+    EXPECT_EQ(capture.Count("SearchJoinableRoom success, but MasterServerConnection was deleted"), 1U);
+    EXPECT_EQ(capture.Count("SearchJoinableNodeRoom success"), 0U);
+
+    // A node chosen after the connection went.
+    auto selecting = std::make_shared<MasterServerConnection>(client);
+    auto strategy = std::make_shared<HeldStrategy>();
+    selecting->SetNodeSelectionStrategy(strategy);
+    selecting->ConnectToSelectedNode(count, count);
+    ASSERT_TRUE(strategy->held);
+    selecting.reset();
+    strategy->held(node);
+
+    EXPECT_EQ(callbacks, 0);
+    EXPECT_EQ(client->roomProcessors, 0) << "no connect was tried";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "support/LogCapture.h"
 #include "support/RoomTestSupport.h"
 
+#include "client/core/ServerUID.h"
 #include "client/core/message/CreateFailedResponse.h"
 #include "client/core/message/DeleteResponse.h"
 #include "client/core/message/SearchMessage.h"
@@ -17,15 +18,20 @@
 #include "client/ingame/network/RoomContext.h"
 #include "client/ingame/object/NetworkObjectManager.h"
 #include "client/match/room/message/MatchRoomKickNotification.h"
+#include "client/match/room/message/MatchRoomKickResponse.h"
 #include "client/replica/RegisterReplicaClasses.h"
 #include "client/room/message/RoomCreateMessage.h"
 #include "client/room/message/RoomCreateResponse.h"
 #include "client/room/message/RoomDeleteNotification.h"
+#include "client/room/message/RoomDirectRelayCulledResponse.h"
+#include "client/room/message/RoomDirectRelayResponse.h"
 #include "client/room/message/RoomJoinFailedResponse.h"
 #include "client/room/message/RoomJoinResponse.h"
 #include "client/room/message/RoomLeaveResponse.h"
+#include "client/room/message/RoomRelayCulledResponse.h"
 #include "client/room/message/RoomRelayNotification.h"
 #include "client/room/message/RoomRelayResponse.h"
+#include "client/room/message/RoomSetMemberResponse.h"
 #include "net/util/ManualClock.h"
 
 #include <gtest/gtest.h>
@@ -479,6 +485,133 @@ TEST_F(RoomServerConnectionTest, RoomOperationsLogTheirLinesAndReportWithCategor
     EXPECT_EQ(failures, (std::vector<Failure>{{9, ErrorCategory::Client, false}}));
     EXPECT_EQ(capture.Count("SendRoomRelay failed"), 0u);
     EXPECT_EQ(capture.Count("Leave failed. error = "), 1u);
+}
+
+// The nine room operations, each in every state that matters: outside a room (the room client's 5001
+// before the call returns), answered (its success line and callback), and failed after the context was
+// let go (silent for the kick and the relays, logged and reported without a context for the others).
+TEST_F(RoomServerConnectionTest, EachRoomOperationLogsAndReportsAsItsRowSays)
+{
+    using Success = std::function<void()>;
+    using Call = std::function<void(RoomContext&, Success, RoomContext::FailureCallback,
+                                    core::request::RequestTimeout)>;
+    struct Row
+    {
+        const char* name;
+        bool silentWhenGone;
+        Call call;
+        std::function<void(RoomServerConnectionTest&)> answer;
+    };
+    const auto uid = std::make_shared<core::ServerUID>(9);
+    const auto text = room::test::Text("m");
+    const Row rows[] = {
+        {"SetRoom", false,
+         [](RoomContext& c, Success s, auto f, auto t)
+         {
+             c.SetRoom(
+                 {}, [s](auto) { s(); }, f, t);
+         },
+         [](RoomServerConnectionTest& t)
+         { t.Answer(t.LastRequestId(), std::make_shared<core::message::SetResponse>(RoomClass())); }},
+        {"SetRoomMember", false,
+         [](RoomContext& c, Success s, auto f, auto t)
+         {
+             c.SetRoomMember(
+                 {}, [s](auto) { s(); }, f, t);
+         },
+         [](RoomServerConnectionTest& t) {
+             t.Answer(t.LastRequestId(),
+                      std::make_shared<room::message::RoomSetMemberResponse>(MemberClass()));
+         }},
+        {"DeleteRoom", false,
+         [](RoomContext& c, Success s, auto f, auto t) { c.DeleteRoom([s](auto) { s(); }, f, t); },
+         [](RoomServerConnectionTest& t)
+         { t.Answer(t.LastRequestId(), std::make_shared<core::message::DeleteResponse>(RoomClass())); }},
+        {"Leave", false, [](RoomContext& c, Success s, auto f, auto t) { c.Leave([s](auto) { s(); }, f, t); },
+         [](RoomServerConnectionTest& t)
+         { t.Answer(t.LastRequestId(), std::make_shared<room::message::RoomLeaveResponse>(RoomClass())); }},
+        {"KickRoomMember", true,
+         [uid](RoomContext& c, Success s, auto f, auto t)
+         {
+             c.KickRoomMember(
+                 uid, [s](auto) { s(); }, f, t);
+         },
+         [](RoomServerConnectionTest& t) {
+             t.Answer(t.LastRequestId(),
+                      std::make_shared<match::room::message::MatchRoomKickResponse>(RoomClass()));
+         }},
+        {"SendRoomRelay", true,
+         [text](RoomContext& c, Success s, auto f, auto t)
+         {
+             c.SendRoomRelay(
+                 true, text, [s](auto) { s(); }, f, t);
+         },
+         [](RoomServerConnectionTest& t)
+         { t.Answer(t.LastRequestId(), std::make_shared<room::message::RoomRelayResponse>()); }},
+        {"SendRoomDirectRelay", true,
+         [uid, text](RoomContext& c, Success s, auto f, auto t)
+         {
+             c.SendRoomDirectRelay(
+                 true, uid, text, [s](auto) { s(); }, f, t);
+         },
+         [](RoomServerConnectionTest& t)
+         { t.Answer(t.LastRequestId(), std::make_shared<room::message::RoomDirectRelayResponse>()); }},
+        {"SendRoomRelayCulled", true,
+         [text](RoomContext& c, Success s, auto f, auto t)
+         {
+             c.SendRoomRelayCulled(
+                 true, text, 1, [s](auto) { s(); }, f, t);
+         },
+         [](RoomServerConnectionTest& t)
+         { t.Answer(t.LastRequestId(), std::make_shared<room::message::RoomRelayCulledResponse>()); }},
+        {"SendRoomDirectRelayCulled", true,
+         [uid, text](RoomContext& c, Success s, auto f, auto t)
+         {
+             c.SendRoomDirectRelayCulled(
+                 true, uid, text, 1, [s](auto) { s(); }, f, t);
+         },
+         [](RoomServerConnectionTest& t)
+         { t.Answer(t.LastRequestId(), std::make_shared<room::message::RoomDirectRelayCulledResponse>()); }},
+    };
+    std::int64_t roomId = 100;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const std::string failed = std::string(row.name) + " failed. error = ";
+        int successes = 0;
+        const Success count = [&successes] { ++successes; };
+
+        failures.clear();
+        capture.Clear();
+        auto outside = std::make_shared<RoomContext>(connection, false);
+        row.call(*outside, count, RecordContextFailure(), nullptr);
+        EXPECT_EQ(failures, (std::vector<Failure>{{5001, ErrorCategory::Client, true}}))
+            << "before the call returned";
+        EXPECT_EQ(capture.Count(failed + "RoomErrorCode::NotRoomMember"), 1U);
+
+        failures.clear();
+        capture.Clear();
+        std::shared_ptr<RoomContext> answered = Created(++roomId);
+        row.call(*answered, count, RecordContextFailure(), nullptr);
+        row.answer(*this);
+        EXPECT_EQ(successes, 1);
+        EXPECT_TRUE(failures.empty());
+        EXPECT_EQ(capture.Count(std::string(row.name) + " success."), 1U);
+
+        capture.Clear();
+        std::shared_ptr<RoomContext> released = Created(++roomId);
+        row.call(*released, count, RecordContextFailure(), core::request::MakeTimeout(10));
+        const auto roomClient = released->GetRoomClient();
+        released.reset();
+        clock.AdvanceMilliseconds(11);
+        connection->Update();
+        EXPECT_EQ(successes, 1);
+        const std::vector<Failure> late = row.silentWhenGone
+                                              ? std::vector<Failure>{}
+                                              : std::vector<Failure>{{9, ErrorCategory::Client, false}};
+        EXPECT_EQ(failures, late);
+        EXPECT_EQ(capture.Count(failed), row.silentWhenGone ? 0U : 1U);
+    }
 }
 
 } // namespace
