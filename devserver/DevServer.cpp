@@ -82,7 +82,7 @@ DevServer::DevServer(DevServerConfig config)
                      const auto found = m_connections.find(id);
                      return found != m_connections.end() ? found->second.get() : nullptr;
                  }),
-      m_httpAuth(m_config.m_httpAuth, m_sessions, m_config.m_clock),
+      m_httpAuth(m_config.m_httpAuth, m_sessions, m_config.m_clock, &m_faults),
       m_tcpProcessor(net::message::TcpMessageChannelProcessorFactory()),
       m_reliableUdpProcessor(MakeReliableUdpProcessor(m_config.m_reliableUdpSettings))
 {

@@ -115,17 +115,23 @@ bool ParseHost(const std::string& host, std::uint16_t port, Address& address, bo
 
 struct HttpAuthEndpoint::Request
 {
+    MHD_Connection* connection = nullptr;
     std::string method;
     std::string path;
     std::string body;
     bool tooLarge = false;
     bool answered = false;
     std::size_t received = 0;
+    // Held by a fault: suspended in the library until resumed (at its due time, or as the endpoint stops).
+    bool suspended = false;
+    bool late = false;
+    std::int64_t due = 0; // monotonic nanoseconds of the server's clock
+    Answer pending;
 };
 
 HttpAuthEndpoint::HttpAuthEndpoint(HttpAuthEndpointConfig config, SessionService& sessions,
-                                   net::util::Clock clock)
-    : m_config(std::move(config)), m_sessions(sessions), m_clock(std::move(clock)),
+                                   net::util::Clock clock, const FaultPlan* faults)
+    : m_config(std::move(config)), m_sessions(sessions), m_clock(std::move(clock)), m_faults(faults),
       m_tokens(m_config.m_accessTokens)
 {
     // The tokens live in the table, as digests, from now on.
@@ -206,7 +212,23 @@ void HttpAuthEndpoint::Process()
 {
     if (m_daemon != nullptr)
     {
+        SendDueAnswers();
         MHD_run_wait(m_daemon, 0);
+    }
+}
+
+void HttpAuthEndpoint::SendDueAnswers()
+{
+    const std::int64_t now = m_clock.MonotonicNanoseconds();
+    for (const auto& [key, request] : m_requests)
+    {
+        if (request->suspended && request->late && request->due <= now)
+        {
+            // A suspended connection takes its answer at any moment; the library sends it once resumed.
+            request->suspended = false;
+            Send(request->connection, *request, request->pending);
+            MHD_resume_connection(request->connection);
+        }
     }
 }
 
@@ -216,6 +238,18 @@ void HttpAuthEndpoint::Stop()
     {
         return;
     }
+    // The library must not stop with a connection suspended: each held one is resumed, reaches the
+    // handler once more and is closed there, in this last pass.
+    m_stopping = true;
+    for (const auto& [key, request] : m_requests)
+    {
+        if (request->suspended)
+        {
+            request->suspended = false;
+            MHD_resume_connection(request->connection);
+        }
+    }
+    MHD_run(m_daemon);
     MHD_stop_daemon(m_daemon);
     m_daemon = nullptr;
     m_port = 0;
@@ -253,6 +287,7 @@ int HttpAuthEndpoint::OnRequest(MHD_Connection* connection, const char* url, con
         // The head has arrived: what it alone decides is answered before any body is read.
         auto made = std::make_unique<Request>();
         request = made.get();
+        request->connection = connection;
         request->method = method != nullptr ? method : "";
         request->path = url != nullptr ? url : "";
         m_requests.emplace(request, std::move(made));
@@ -297,9 +332,49 @@ int HttpAuthEndpoint::OnRequest(MHD_Connection* connection, const char* url, con
     }
     if (request->answered)
     {
+        // Only a held request comes back here, resumed as the endpoint stops: it is closed unanswered.
+        return m_stopping ? MHD_NO : MHD_YES;
+    }
+    return Respond(connection, *request);
+}
+
+int HttpAuthEndpoint::Respond(MHD_Connection* connection, Request& request)
+{
+    Answer answer = Decide(request);
+    const HttpFault fault = m_faults != nullptr ? m_faults->GetHttpFault() : HttpFault{};
+    if (answer.status != MHD_HTTP_OK || fault.kind == HttpFault::Kind::kNone)
+    {
+        return Send(connection, request, answer);
+    }
+    // The session body is an object: members go in after its brace.
+    const std::string members = answer.body.substr(1);
+    switch (fault.kind)
+    {
+    case HttpFault::Kind::kStatus:
+        answer.status = static_cast<unsigned>(std::clamp<std::int32_t>(fault.status, 100, 999));
+        break;
+    case HttpFault::Kind::kUnquotedMemberFirst: answer.body = "{\"expires_in\":300," + members; break;
+    case HttpFault::Kind::kEscapedQuote: answer.body = "{\"note\":\"say \\\"hi\\\"\"," + members; break;
+    case HttpFault::Kind::kNeverAnswer:
+    case HttpFault::Kind::kLate:
+    {
+        request.answered = true;
+        request.suspended = true;
+        request.late = fault.kind == HttpFault::Kind::kLate;
+        request.pending = std::move(answer);
+        constexpr std::int64_t kMaxDelayMs = std::numeric_limits<std::int32_t>::max();
+        request.due = m_clock.MonotonicNanoseconds() +
+                      std::clamp<std::int64_t>(fault.delayMs, 0, kMaxDelayMs) * net::util::kNanosecondsPerMillisecond;
+        if (!request.late)
+        {
+            NOLVA_LOG_INFO(DevServerLogger(), LineOf(request.method, request.path) << ": held unanswered (fault)");
+        }
+        MHD_suspend_connection(connection);
         return MHD_YES;
     }
-    return Send(connection, *request, Decide(*request));
+    case HttpFault::Kind::kNone: break;
+    }
+    return Send(connection, request, answer);
 }
 
 void HttpAuthEndpoint::OnCompleted(void** requestContext)

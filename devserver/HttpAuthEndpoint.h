@@ -5,6 +5,7 @@
 #pragma once
 
 #include "devserver/AccessTokenTable.h"
+#include "devserver/Faults.h"
 #include "devserver/HttpAuthEndpointConfig.h"
 #include "net/util/Clock.h"
 
@@ -31,6 +32,7 @@ class SessionService;
 //   503 no session or nonce could be made (no random bytes, or too many nonces outstanding);
 //   200 {"nonce": ..., "session_id": ..., "session_password": ...} from SessionService::Open (for the
 //       token's user) and SessionService::IssueNonce; the restore with them logs the room connection in.
+// The fault plan's HttpFault, when one is set, changes or holds each 200 (never a refusal).
 // Every answer is JSON with Content-Type application/json. One INFO line per answered request on
 // "nolva.devserver": method, path (unprintable bytes as '?', cut at 128), status; never a body, a token
 // or a session secret. The HTTP library answers some malformed requests itself (a head over the memory
@@ -41,8 +43,10 @@ class SessionService;
 class HttpAuthEndpoint
 {
 public:
-    // sessions outlives the endpoint.
-    HttpAuthEndpoint(HttpAuthEndpointConfig config, SessionService& sessions, net::util::Clock clock);
+    // sessions, and faults when given, outlive the endpoint; the clock is the server's (it times late
+    // answers).
+    HttpAuthEndpoint(HttpAuthEndpointConfig config, SessionService& sessions, net::util::Clock clock,
+                     const FaultPlan* faults = nullptr);
     ~HttpAuthEndpoint();
     HttpAuthEndpoint(const HttpAuthEndpoint&) = delete;
     HttpAuthEndpoint& operator=(const HttpAuthEndpoint&) = delete;
@@ -51,9 +55,10 @@ public:
     // when already started, the port is out of range, plain http is asked for on a host that is not
     // loopback, only one of key and certificate is given, the library has no TLS, or it cannot listen.
     bool Start(const std::string& host);
-    // One non-blocking pass of the library: accepts, reads, answers, closes idle connections.
+    // One non-blocking pass of the library: sends the late answers that are due, then accepts, reads,
+    // answers, closes idle connections.
     void Process();
-    // Closes every connection and the listener. Start may not be called again.
+    // Closes every connection (held ones too) and the listener. Start may not be called again.
     void Stop();
 
     bool IsRunning() const { return m_daemon != nullptr; }
@@ -80,15 +85,21 @@ private:
     };
 
     Answer Decide(const Request& request);
+    // Decides, applies the HTTP fault, and sends or holds the answer.
+    int Respond(MHD_Connection* connection, Request& request);
     int Send(MHD_Connection* connection, Request& request, const Answer& answer);
+    // Answers held by a kLate fault whose time has come.
+    void SendDueAnswers();
 
     HttpAuthEndpointConfig m_config;
     SessionService& m_sessions;
     net::util::Clock m_clock;
+    const FaultPlan* m_faults;
     AccessTokenTable m_tokens;
     MHD_Daemon* m_daemon = nullptr;
     std::uint16_t m_port = 0;
     bool m_started = false;
+    bool m_stopping = false;
     // The requests under way, owned here so that Stop can end them all.
     std::map<Request*, std::unique_ptr<Request>> m_requests;
 };
