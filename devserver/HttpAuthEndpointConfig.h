@@ -36,7 +36,7 @@ struct HttpAuthEndpointConfig
     // most, so one connection holds about both.
     std::size_t m_connectionMemoryBytes = 32 * 1024;
     // A connection with no traffic for this long is closed (seconds, on the system's monotonic clock, not
-    // the server's clock seam: the HTTP library keeps its own time); 0: never, taken as 1.
+    // the server's clock seam: the HTTP library keeps its own time); taken as at least 1.
     std::uint32_t m_idleTimeoutSeconds = 10;
 };
 

@@ -174,6 +174,8 @@ TEST(HttpAuthEndpointTest, TheBodyIsReadUpToSixteenKibibytesExactlyAndRefusedOne
         {"chunked, exactly the bound", chunked(padded(bound)), 200},
         {"chunked, one byte over", chunked(padded(bound + 1)), 413},
         {"chunked, four times the bound", chunked(padded(4 * bound)), 413},
+        // Read and dropped up to 16 times the bound, then closed unanswered.
+        {"chunked, past what is read and dropped", chunked(padded(17 * bound)), 0},
     };
     for (const Case& c : cases)
     {
