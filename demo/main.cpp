@@ -3,6 +3,7 @@
 // player connects and the two meet in a room (create, join, a relay each way, leave); then the master lists
 // the room servers and a room found there is joined; last, a replica made on one client is changed and
 // deleted on the other. Each step prints.
+#include "demo/ClientDemo.h"
 #include "demo/NodeDemo.h"
 
 #include "client/core/CRUDClient.h"
@@ -665,6 +666,7 @@ int main(int argc, char** argv)
     }
     result = result != 0 ? result : demo::RunNodeDemo(server, applicationId);
     result = result != 0 ? result : nolva::demo::RunReplicaDemo(server, protocol->protocol, applicationId);
+    result = result != 0 ? result : nolva::demo::RunClientDemo(protocol->protocol, applicationId);
     server->Stop();
     return result;
 }

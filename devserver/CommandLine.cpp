@@ -80,16 +80,27 @@ std::vector<std::string> SplitList(std::string_view text)
     }
 }
 
-} // namespace
+// A whole file (a PEM key or certificate), at most kMaxPemFileBytes; error names the path only.
+constexpr std::size_t kMaxPemFileBytes = 1024 * 1024;
+bool ReadWholeFile(const std::string& path, std::string& text, std::string& error)
+{
+    std::ifstream file(path, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (!file.is_open() || file.bad() || text.size() > kMaxPemFileBytes || text.empty())
+    {
+        text.clear();
+        error = "cannot read the PEM file " + path + " (or it is empty or over 1 MiB)";
+        return false;
+    }
+    return true;
+}
 
-std::vector<std::string> SplitApplicationIds(std::string_view text) { return SplitList(text); }
-
-bool ReadApplicationIdFile(const std::string& path, std::vector<std::string>& ids, std::string& error)
+bool ReadLineFile(const std::string& path, const char* what, std::vector<std::string>& ids, std::string& error)
 {
     std::ifstream file(path);
     if (!file)
     {
-        error = "cannot read the application-id file " + path;
+        error = std::string("cannot read the ") + what + " file " + path;
         return false;
     }
     std::string line;
@@ -103,10 +114,24 @@ bool ReadApplicationIdFile(const std::string& path, std::vector<std::string>& id
     }
     if (file.bad())
     {
-        error = "cannot read the application-id file " + path;
+        error = std::string("cannot read the ") + what + " file " + path;
         return false;
     }
     return true;
+}
+
+} // namespace
+
+std::vector<std::string> SplitApplicationIds(std::string_view text) { return SplitList(text); }
+
+bool ReadApplicationIdFile(const std::string& path, std::vector<std::string>& ids, std::string& error)
+{
+    return ReadLineFile(path, "application-id", ids, error);
+}
+
+bool ReadAccessTokenFile(const std::string& path, std::vector<std::string>& tokens, std::string& error)
+{
+    return ReadLineFile(path, "access-token", tokens, error);
 }
 
 std::string HelpText()
@@ -131,14 +156,23 @@ Flags:
   --app-id-file PATH          read the application ids from PATH, one per line ('#' starts a comment)
   --node-admin-id-file PATH   read the node-administrator application id from PATH (one id): a login
                               with it may create, change and delete the master's node records
-  --node-auth-url URL         the "authUrl" property the room listeners are listed with (default none)
+  --node-auth-url URL         the "authUrl" property the room listeners are listed with (default: the
+                              HTTP session endpoint's URL when it runs, else none)
+  --http-auth-port N          serve the HTTP session endpoint (POST {"access_token"} to /session) on port
+                              N (0: chosen by the system); needs --sessions to hand out sessions
+  --http-auth-key-file PATH   PEM private key: with --http-auth-cert-file the endpoint serves https;
+                              without both it serves plain http, and only on a loopback --host
+  --http-auth-cert-file PATH  PEM certificate of that key
+  --access-token-file PATH    read the endpoint's access tokens from PATH, one per line ('#' starts a
+                              comment); each token is one user
   --help                      print this text and exit
 
 Application ids are secrets, so no flag takes one as its value (it would show in process lists): give
 them with --app-id-file or in the environment variable NOLVA_APP_IDS (comma-separated); both may be
 used. With no application id every login fails with 1008 (ApplicationIdRequired). The node-administrator
 id, also a secret, comes from --node-admin-id-file or NOLVA_NODE_ADMIN_ID; without one no node record
-can be changed.
+can be changed. Access tokens are secrets too: --access-token-file or NOLVA_ACCESS_TOKENS (comma-separated);
+with none every POST to the endpoint answers 401.
 
 At start the server prints the ports it bound, one line per listener ("master tcp 9123", ...), then
 "ready". SIGINT or SIGTERM stops it.
@@ -146,7 +180,7 @@ At start the server prints the ports it bound, one line per listener ("master tc
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* applicationIdsVariable,
-                             const char* nodeAdminIdVariable)
+                             const char* nodeAdminIdVariable, const char* accessTokensVariable)
 {
     CommandLine result;
     DevServerConfig& config = result.config;
@@ -156,6 +190,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* a
     std::int64_t heartbeatTimeout = 0;
     std::vector<std::string> idFiles;
     std::vector<std::string> adminIdFiles;
+    std::vector<std::string> tokenFiles;
+    std::string keyFile;
+    std::string certificateFile;
 
     for (std::size_t i = 0; i < args.size(); ++i)
     {
@@ -176,10 +213,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* a
             return Error("application ids are not taken on the command line; use --app-id-file PATH or " +
                          std::string(kApplicationIdsVariable));
         }
+        if (flag.rfind("--access-token", 0) == 0 && flag != "--access-token-file")
+        {
+            return Error("access tokens are not taken on the command line; use --access-token-file PATH or " +
+                         std::string(kAccessTokensVariable));
+        }
         static constexpr std::string_view kValued[] = {
             "--host",           "--master-port",        "--room-port",         "--protocols",
             "--nonce-lifetime", "--heartbeat-interval", "--heartbeat-timeout", "--log-level",
-            "--app-id-file",    "--node-admin-id-file", "--node-auth-url"};
+            "--app-id-file",    "--node-admin-id-file", "--node-auth-url",     "--http-auth-port",
+            "--http-auth-key-file", "--http-auth-cert-file", "--access-token-file"};
         if (std::find(std::begin(kValued), std::end(kValued), flag) == std::end(kValued))
         {
             return Error("unknown flag " + flag);
@@ -198,6 +241,28 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* a
                 return Error("--host needs an address");
             }
             config.m_host = value;
+        }
+        else if (flag == "--http-auth-port")
+        {
+            const std::optional<std::int64_t> port = number(0, 65535);
+            if (!port)
+            {
+                return Error(flag + " takes a port from 0 to 65535");
+            }
+            config.m_httpAuth.m_enabled = true;
+            config.m_httpAuth.m_port = static_cast<std::int32_t>(*port);
+        }
+        else if (flag == "--http-auth-key-file")
+        {
+            keyFile = value;
+        }
+        else if (flag == "--http-auth-cert-file")
+        {
+            certificateFile = value;
+        }
+        else if (flag == "--access-token-file")
+        {
+            tokenFiles.push_back(value);
         }
         else if (flag == "--master-port" || flag == "--room-port")
         {
@@ -307,6 +372,34 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* a
         for (std::string& id : SplitApplicationIds(applicationIdsVariable))
         {
             config.m_applicationIds.push_back(std::move(id));
+        }
+    }
+    for (const std::string& path : tokenFiles)
+    {
+        std::string error;
+        if (!ReadAccessTokenFile(path, config.m_httpAuth.m_accessTokens, error))
+        {
+            return Error(error);
+        }
+    }
+    if (accessTokensVariable != nullptr)
+    {
+        for (std::string& token : SplitList(accessTokensVariable))
+        {
+            config.m_httpAuth.m_accessTokens.push_back(std::move(token));
+        }
+    }
+    if (keyFile.empty() != certificateFile.empty())
+    {
+        return Error("--http-auth-key-file and --http-auth-cert-file go together");
+    }
+    if (!keyFile.empty())
+    {
+        std::string error;
+        if (!ReadWholeFile(keyFile, config.m_httpAuth.m_keyPem, error) ||
+            !ReadWholeFile(certificateFile, config.m_httpAuth.m_certificatePem, error))
+        {
+            return Error(error);
         }
     }
     std::vector<std::string> adminIds;

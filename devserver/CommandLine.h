@@ -17,6 +17,7 @@ inline constexpr std::int32_t kDefaultMasterPort = 9123;
 inline constexpr std::int32_t kDefaultRoomPort = 9124;
 inline constexpr const char* kApplicationIdsVariable = "NOLVA_APP_IDS";
 inline constexpr const char* kNodeAdminIdVariable = "NOLVA_NODE_ADMIN_ID";
+inline constexpr const char* kAccessTokensVariable = "NOLVA_ACCESS_TOKENS";
 
 struct CommandLine
 {
@@ -36,9 +37,11 @@ struct CommandLine
 
 // args without the program name. applicationIdsVariable: the value of NOLVA_APP_IDS, or null when unset;
 // nodeAdminIdVariable: the value of NOLVA_NODE_ADMIN_ID (the node-administrator application id, a secret
-// read like the application ids), or null when unset.
+// read like the application ids), or null when unset; accessTokensVariable: the value of NOLVA_ACCESS_TOKENS
+// (the HTTP endpoint's access tokens, secrets, comma-separated), or null when unset.
 CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* applicationIdsVariable,
-                             const char* nodeAdminIdVariable = nullptr);
+                             const char* nodeAdminIdVariable = nullptr,
+                             const char* accessTokensVariable = nullptr);
 
 std::string HelpText();
 
@@ -47,5 +50,7 @@ std::vector<std::string> SplitApplicationIds(std::string_view text);
 // One id per line; blanks around each id are dropped, empty lines and lines starting with '#' skipped.
 // False (and error set, naming the path but nothing of its contents) when the file cannot be read.
 bool ReadApplicationIdFile(const std::string& path, std::vector<std::string>& ids, std::string& error);
+// The same for a file of access tokens, one per line.
+bool ReadAccessTokenFile(const std::string& path, std::vector<std::string>& tokens, std::string& error);
 
 } // namespace nolva::devserver

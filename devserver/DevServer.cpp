@@ -82,6 +82,7 @@ DevServer::DevServer(DevServerConfig config)
                      const auto found = m_connections.find(id);
                      return found != m_connections.end() ? found->second.get() : nullptr;
                  }),
+      m_httpAuth(m_config.m_httpAuth, m_sessions, m_config.m_clock, &m_faults),
       m_tcpProcessor(net::message::TcpMessageChannelProcessorFactory()),
       m_reliableUdpProcessor(MakeReliableUdpProcessor(m_config.m_reliableUdpSettings))
 {
@@ -89,6 +90,8 @@ DevServer::DevServer(DevServerConfig config)
     m_auth.SetNodeAdminApplicationId(std::move(m_config.m_nodeAdminApplicationId));
     m_config.m_nodeAdminApplicationId.clear();
     m_config.m_applicationIds.clear();
+    m_config.m_httpAuth.m_accessTokens.clear();
+    m_config.m_httpAuth.m_keyPem.clear();
     m_rooms.AddChangeListener(&m_directory);
     m_rooms.AddChangeListener(&m_replicas);
     m_rooms.SetReplicaOwnerLookup(
@@ -151,6 +154,12 @@ bool DevServer::Start()
             return false;
         }
     }
+    // Opened first: it fails or listens at once, and a failure leaves nothing else open.
+    if (m_config.m_httpAuth.m_enabled && !m_httpAuth.Start(m_config.m_host))
+    {
+        m_listenFailed = true;
+        return false;
+    }
     const std::weak_ptr<DevServer> self = weak_from_this();
     const auto listen = [&](net::message::MessageChannelProcessor& processor, const ListenerConfig& listener,
                             Transport transport) -> std::shared_ptr<net::message::ServerMessageChannel>
@@ -192,6 +201,13 @@ bool DevServer::Start()
         }
         return false;
     }
+    if (m_httpAuth.IsRunning() && m_config.m_directory.m_authUrl.empty())
+    {
+        const std::string& host = !m_config.m_directory.m_advertisedHost.empty()
+                                      ? m_config.m_directory.m_advertisedHost
+                                      : m_config.m_host;
+        m_directory.SetOwnNodeAuthUrl(m_httpAuth.GetUrl(host));
+    }
     // Listed with the ports the listeners got.
     const std::pair<bool, Transport> rooms[] = {
         {m_config.m_roomTcp.m_enabled, Transport::kRoomTcp},
@@ -229,6 +245,7 @@ void DevServer::Process()
     {
         m_multiPort->Process();
     }
+    m_httpAuth.Process();
     SendDueAnswers();
     CloseStalledFrames();
     CloseLateLogins();
@@ -248,6 +265,7 @@ void DevServer::Stop()
     {
         m_multiPort->Close();
     }
+    m_httpAuth.Stop();
     m_delayed.clear();
 }
 

@@ -14,6 +14,7 @@
 #include "devserver/DirectoryService.h"
 #include "devserver/Faults.h"
 #include "devserver/HandlerTable.h"
+#include "devserver/HttpAuthEndpoint.h"
 #include "devserver/MultiPortAcceptor.h"
 #include "devserver/ReplicaService.h"
 #include "devserver/RoomService.h"
@@ -51,8 +52,8 @@ public:
     // range or one could not listen (it logs which, and closes the others), or when already started.
     bool Start();
     bool IsListening() const;
-    // One pass: the TCP listeners, the reliable-UDP listener, the multi-port listener, then the delayed
-    // answers that are due and the login deadlines.
+    // One pass: the TCP listeners, the reliable-UDP listener, the multi-port listener, the HTTP session
+    // endpoint, then the delayed answers that are due and the login deadlines.
     void Process();
     // Rounds until stop is set. A round is one Process, then more passes while a socket it serves has
     // something to read: each transport with a ready socket gets one pass per step (the reliable-UDP
@@ -81,6 +82,10 @@ public:
     // The port a room client of this protocol (net::message::kProtocol...) connects to: multi-port clients
     // start on the acceptor's TCP port, unknown protocols get the TCP room port.
     std::uint16_t GetRoomPort(std::int32_t protocol) const;
+    // The HTTP session endpoint's port and URL; 0 and empty when it is off or not running.
+    std::uint16_t GetHttpPort() const { return m_httpAuth.GetHttpPort(); }
+    std::string GetHttpAuthUrl() const { return m_httpAuth.GetUrl(m_config.m_host); }
+    HttpAuthEndpoint& GetHttpAuth() { return m_httpAuth; }
 
     const DevServerConfig& GetConfig() const { return m_config; }
     store::ModelStore& GetStore() { return m_store; }
@@ -164,7 +169,8 @@ private:
         bool tcp = false;
         bool reliableUdp = false;
         bool multiPort = false;
-        bool Any() const { return tcp || reliableUdp || multiPort; }
+        bool http = false;
+        bool Any() const { return tcp || reliableUdp || multiPort || http; }
     };
     Readiness WaitReady(int timeoutMs);
     std::int64_t Now() const { return m_config.m_clock.MonotonicNanoseconds(); }
@@ -182,6 +188,7 @@ private:
     // A built-in service's registration was refused (a programming error, logged): Start fails.
     bool m_handlersRefused = false;
     FaultPlan m_faults;
+    HttpAuthEndpoint m_httpAuth;
     MessageObserver m_observer;
 
     std::unique_ptr<net::message::MessageChannelProcessor> m_tcpProcessor;

@@ -4,6 +4,7 @@
 
 #include "devserver/AuthService.h"
 #include "devserver/DirectoryServiceConfig.h"
+#include "devserver/HttpAuthEndpointConfig.h"
 #include "devserver/MultiPortAcceptorConfig.h"
 #include "devserver/ReplicaServiceConfig.h"
 #include "devserver/RoomServiceConfig.h"
@@ -80,6 +81,9 @@ struct DevServerConfig
     DirectoryServiceConfig m_directory;
     // The replica service's bounds (replicas, property entries and bytes).
     ReplicaServiceConfig m_replicas;
+    // The HTTP session endpoint (off by default), on m_host; while it runs, the own nodes carry its URL as
+    // "authUrl" unless m_directory names one.
+    HttpAuthEndpointConfig m_httpAuth;
 
     // Read by the services: nonce expiry, delayed answers (monotonic) and sync-time answers (system).
     // The transports keep their own clocks (m_reliableUdpSettings, m_multiPort.m_udpSettings).

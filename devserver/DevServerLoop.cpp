@@ -97,6 +97,10 @@ std::int64_t DevServer::Run(const std::atomic<bool>& stop, std::chrono::millisec
             {
                 m_multiPort->Process();
             }
+            if (ready.http)
+            {
+                m_httpAuth.Process();
+            }
         }
         if (busy || stop.load())
         {
@@ -140,6 +144,8 @@ DevServer::Readiness DevServer::WaitReady(int timeoutMs)
             Watch(entries, HandleOf(session->GetUdpChannel()));
         }
     }
+    const std::size_t multiPortEnd = entries.size();
+    Watch(entries, m_httpAuth.GetPollHandle());
     Readiness ready;
     if (entries.empty())
     {
@@ -156,7 +162,10 @@ DevServer::Readiness DevServer::WaitReady(int timeoutMs)
         {
             continue;
         }
-        (i < tcpEnd ? ready.tcp : i < reliableUdpEnd ? ready.reliableUdp : ready.multiPort) = true;
+        (i < tcpEnd              ? ready.tcp
+         : i < reliableUdpEnd    ? ready.reliableUdp
+         : i < multiPortEnd      ? ready.multiPort
+                                 : ready.http) = true;
     }
     return ready;
 }

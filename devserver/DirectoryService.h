@@ -85,6 +85,9 @@ public:
     // "MULTIPORT", a ServerUID of its own and the configured "authUrl". False for the master listener or a
     // transport already listed. host: empty for the configured advertised host.
     bool AddOwnNode(Transport transport, const std::string& host, std::int32_t port);
+    // The "authUrl" of the own nodes listed after this call (the server's HTTP endpoint, when the
+    // configuration names none); empty: none.
+    void SetOwnNodeAuthUrl(std::string url) { m_config.m_authUrl = std::move(url); }
     // The server's own node of the room listener, or null.
     std::shared_ptr<const NodeModel> GetOwnNode(Transport transport) const;
 

@@ -143,6 +143,7 @@ void FaultPlan::ClearAll()
 {
     m_faults.clear();
     m_closeAfter = 0;
+    m_httpFault = {};
 }
 
 const Fault* FaultPlan::Find(const MetaClass* requestClass) const

@@ -1,7 +1,8 @@
 // Fault modes of the development server, for tests of the client's failure paths: per request class, an
 // answer that never comes, comes late, carries an error code or is of the wrong class, or a bad frame that
 // the request makes (a create answer without its model, a map holding a null, a replica notification sent
-// twice); per server, closing each connection when a given number of messages has arrived on it.
+// twice); per server, closing each connection when a given number of messages has arrived on it, and one
+// fault of the HTTP session endpoint's answers.
 #pragma once
 
 #include "net/object/MetaClass.h"
@@ -56,6 +57,40 @@ struct Fault
     std::int32_t key = 0;
 };
 
+// A fault of the HTTP session endpoint, applied to each answer that would hand out a session (a 200);
+// refusals are left as they are.
+struct HttpFault
+{
+    enum class Kind
+    {
+        kNone,
+        // The session body as ever, under another status.
+        kStatus,
+        // An unquoted member ("expires_in":300) before the session members: valid JSON that a reader pairing
+        // quoted strings misreads.
+        kUnquotedMemberFirst,
+        // A member whose text holds an escaped quote before the session members: valid JSON that a reader
+        // taking every quote as a delimiter misreads.
+        kEscapedQuote,
+        // No answer: the request is held (on its connection, which counts against the connection bound)
+        // until the endpoint stops.
+        kNeverAnswer,
+        // The answer leaves delayMs later on the server's clock, sent by a later Process.
+        kLate,
+    };
+
+    static HttpFault Status(std::int32_t status) { return {Kind::kStatus, status, 0}; }
+    static HttpFault UnquotedMemberFirst() { return {Kind::kUnquotedMemberFirst, 0, 0}; }
+    static HttpFault EscapedQuote() { return {Kind::kEscapedQuote, 0, 0}; }
+    static HttpFault NeverAnswer() { return {Kind::kNeverAnswer, 0, 0}; }
+    static HttpFault Late(std::int64_t delayMs) { return {Kind::kLate, 0, delayMs}; }
+
+    Kind kind = Kind::kNone;
+    // For kStatus: 100 to 999 (the HTTP library sends no other).
+    std::int32_t status = 0;
+    std::int64_t delayMs = 0;
+};
+
 class FaultPlan
 {
 public:
@@ -70,9 +105,13 @@ public:
     void SetCloseAfter(std::int64_t count) { m_closeAfter = count; }
     std::int64_t GetCloseAfter() const { return m_closeAfter; }
 
+    void SetHttpFault(HttpFault fault) { m_httpFault = fault; }
+    const HttpFault& GetHttpFault() const { return m_httpFault; }
+
 private:
     std::map<const net::object::MetaClass*, Fault> m_faults;
     std::int64_t m_closeAfter = 0;
+    HttpFault m_httpFault;
 };
 
 // The request id of a request message, or nothing for any other object.

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ make libmsgpack-cxx-dev libssl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libcurl4-openssl-dev ccache)
+          libbenchmark-dev libcurl4-openssl-dev ccache pkg-config libmicrohttpd-dev nlohmann-json3-dev)
 for extra in "$@"; do packages+=("$extra"); done
 
 missing=()

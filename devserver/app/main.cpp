@@ -36,7 +36,8 @@ int main(int argc, char** argv)
     const std::vector<std::string> args(argv + 1, argv + argc);
     CommandLine commandLine =
         nolva::devserver::ParseCommandLine(args, std::getenv(nolva::devserver::kApplicationIdsVariable),
-                                           std::getenv(nolva::devserver::kNodeAdminIdVariable));
+                                           std::getenv(nolva::devserver::kNodeAdminIdVariable),
+                                           std::getenv(nolva::devserver::kAccessTokensVariable));
     if (commandLine.action == CommandLine::Action::kHelp)
     {
         std::fputs(nolva::devserver::HelpText().c_str(), stdout);
@@ -74,6 +75,10 @@ int main(int argc, char** argv)
     PrintPort("room rudp", server->GetRoomReliableUdpPort(), config.m_roomReliableUdp.m_enabled);
     PrintPort("room multiport tcp", server->GetMultiPortTcpPort(), config.m_multiPortEnabled);
     PrintPort("room multiport udp", server->GetMultiPortUdpPort(), config.m_multiPortEnabled);
+    if (config.m_httpAuth.m_enabled)
+    {
+        std::printf("  http auth %s\n", server->GetHttpAuthUrl().c_str());
+    }
     std::puts("ready");
     std::fflush(stdout);
 

@@ -15,8 +15,8 @@
 #include "client/core/session/message/RestoreSessionMessage.h"
 #include "client/ingame/network/ServerConnection.h"
 
-// The failing random source below replaces OpenSSL's default method, an interface OpenSSL 3 deprecates.
-#define OPENSSL_SUPPRESS_DEPRECATED
+#include "support/FailingRandomSource.h"
+
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
@@ -173,21 +173,7 @@ TEST_F(ApplicationIdAuthContextTest, TheAnswerReachesOneCallbackAndAFailureKeeps
     }
 }
 
-// Stands in for a random source that cannot draw.
-class FailingRandomSource
-{
-public:
-    FailingRandomSource() : m_previous(RAND_get_rand_method()) { RAND_set_rand_method(&kFailing); }
-    ~FailingRandomSource() { RAND_set_rand_method(m_previous); }
-    FailingRandomSource(const FailingRandomSource&) = delete;
-    FailingRandomSource& operator=(const FailingRandomSource&) = delete;
-
-private:
-    static int Fail(unsigned char*, int) { return 0; }
-    static int Status() { return 0; }
-    static constexpr RAND_METHOD kFailing = {nullptr, Fail, nullptr, nullptr, Fail, Status};
-    const RAND_METHOD* m_previous;
-};
+using nolva::test::FailingRandomSource;
 
 TEST_F(ApplicationIdAuthContextTest, WhatFailsBeforeTheLoginIsSentIsReportedAtOnce)
 {
