@@ -80,6 +80,18 @@ private:
         bool finished = false;
     };
 
+    // One request's record in the dispatcher together with what its closures need: one allocation.
+    template <class T>
+    struct TypedRecord : request::RequestDispatcher::Context
+    {
+        std::weak_ptr<RequestClient> client;
+        PendingRequest pending;
+        TypedCallback<T> responseHandler;
+        TypedCallback<T> successCallback;
+        request::FailureCallback failureHandler;
+        request::FailureCallback failureCallback;
+    };
+
     void FinishRequest(PendingRequest& pending);
     // The end of a request, for a response as for a failure: the handler only while this client exists,
     // then the callback.
@@ -102,43 +114,47 @@ void RequestClient::SendRequest(bool reliable, std::shared_ptr<net::object::Obje
     // Throws std::bad_weak_ptr for a client that no shared pointer owns; also keeps this client alive
     // should an answer arrive, and release its owner, while the channel sends.
     const std::shared_ptr<RequestClient> self = shared_from_this();
-    const std::weak_ptr<RequestClient> weakSelf = self;
     if (m_requestDispatcher == nullptr || m_messageChannel == nullptr)
     {
         FailUnsent(message, m_messageChannel, failureHandler, failureCallback, error::ConnectionError);
         return;
     }
-    auto pending = std::make_shared<PendingRequest>();
-
-    request::FailureCallback failureClosure =
-        [weakSelf, pending, failureHandler, failureCallback](request::FailureResult result)
-    { RunAnswer(weakSelf, *pending, failureHandler, failureCallback, std::move(result)); };
-
-    request::ResponseCallback successClosure =
-        [weakSelf, pending, responseHandler = std::move(responseHandler),
-         successCallback = std::move(successCallback), failureHandler = std::move(failureHandler),
-         failureCallback = std::move(failureCallback)](request::ResponseResult result)
+    auto record = std::make_shared<TypedRecord<T>>();
+    record->client = self;
+    record->responseHandler = std::move(responseHandler);
+    record->successCallback = std::move(successCallback);
+    record->failureHandler = std::move(failureHandler);
+    record->failureCallback = std::move(failureCallback);
+    record->owner = static_cast<const RequestClient*>(this);
+    // The dispatcher holds the record while either runs, so a plain pointer to it suffices (and keeps
+    // the closures small enough to need no allocation of their own).
+    TypedRecord<T>* const state = record.get();
+    record->onFailure = [state](request::FailureResult result)
+    {
+        RunAnswer(state->client, state->pending, state->failureHandler, state->failureCallback,
+                  std::move(result));
+    };
+    record->onSuccess = [state](request::ResponseResult result)
     {
         std::shared_ptr<T> typed = std::dynamic_pointer_cast<T>(result.message);
         if (typed == nullptr)
         {
-            RunAnswer(weakSelf, *pending, failureHandler, failureCallback,
+            RunAnswer(state->client, state->pending, state->failureHandler, state->failureCallback,
                       request::FailureResult(
                           std::move(result.channel), std::move(result.request),
                           std::make_shared<message::DefaultFailureMessage>(0, error::IncorrectMessageType)));
             return;
         }
-        RunAnswer(weakSelf, *pending, responseHandler, successCallback,
+        RunAnswer(state->client, state->pending, state->responseHandler, state->successCallback,
                   request::RequestResult<std::shared_ptr<T>>(std::move(result.channel),
                                                              std::move(result.request), std::move(typed)));
     };
 
-    const std::int32_t requestId = m_requestDispatcher->Send(
-        m_messageChannel, reliable, message, std::move(successClosure), std::move(failureClosure), timeout,
-        static_cast<const RequestClient*>(this));
-    if (requestId != 0 && !pending->finished)
+    const std::int32_t requestId =
+        m_requestDispatcher->Send(m_messageChannel, reliable, message, record, timeout);
+    if (requestId != 0 && !record->pending.finished)
     {
-        pending->requestId = requestId;
+        record->pending.requestId = requestId;
         m_pendingRequestIds.insert(requestId);
     }
 }
