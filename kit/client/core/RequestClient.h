@@ -6,6 +6,8 @@
 
 #include "client/core/error/StandardErrorCode.h"
 #include "client/core/message/DefaultFailureMessage.h"
+#include "client/core/message/DefaultRequestMessage.h"
+#include "client/core/message/ParameterRequestMessage.h"
 #include "client/core/message/RequestMessage.h"
 #include "client/core/request/RequestDispatcher.h"
 #include "client/core/request/RequestResult.h"
@@ -17,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <type_traits>
 #include <utility>
 
 namespace nolva::client::core
@@ -45,11 +48,12 @@ public:
     // callback. A response of another class fails the request locally (DefaultFailureMessage, request id 0,
     // code 8 IncorrectMessageType); a send before Initialize fails at once with code 11 ConnectionError and
     // sends nothing. Handlers run only while the client exists; either callback may be empty.
-    template <class T>
-    void SendRequest(bool reliable, std::shared_ptr<net::object::Object> message,
-                     TypedCallback<T> responseHandler, TypedCallback<T> successCallback,
-                     request::FailureCallback failureHandler, request::FailureCallback failureCallback,
-                     request::RequestTimeout timeout);
+    // M is the message's class as the caller knows it; when that is a default or parameter request class,
+    // the dispatcher need not find out at run time.
+    template <class T, class M>
+    void SendRequest(bool reliable, std::shared_ptr<M> message, TypedCallback<T> responseHandler,
+                     TypedCallback<T> successCallback, request::FailureCallback failureHandler,
+                     request::FailureCallback failureCallback, request::RequestTimeout timeout);
 
     const std::shared_ptr<net::message::MessageChannel>& GetMessageChannel() const
     {
@@ -105,10 +109,9 @@ private:
                            const request::FailureCallback& failureCallback, std::int32_t errorCode);
 };
 
-template <class T>
-void RequestClient::SendRequest(bool reliable, std::shared_ptr<net::object::Object> message,
-                                TypedCallback<T> responseHandler, TypedCallback<T> successCallback,
-                                request::FailureCallback failureHandler,
+template <class T, class M>
+void RequestClient::SendRequest(bool reliable, std::shared_ptr<M> message, TypedCallback<T> responseHandler,
+                                TypedCallback<T> successCallback, request::FailureCallback failureHandler,
                                 request::FailureCallback failureCallback, request::RequestTimeout timeout)
 {
     // Throws std::bad_weak_ptr for a client that no shared pointer owns; also keeps this client alive
@@ -150,8 +153,12 @@ void RequestClient::SendRequest(bool reliable, std::shared_ptr<net::object::Obje
                                                              std::move(result.request), std::move(typed)));
     };
 
-    const std::int32_t requestId =
-        m_requestDispatcher->Send(m_messageChannel, reliable, message, record, timeout);
+    if constexpr (std::is_base_of_v<message::DefaultRequestMessage, M> ||
+                  std::is_base_of_v<message::ParameterRequestMessage, M>)
+    {
+        record->request = message;
+    }
+    const std::int32_t requestId = m_requestDispatcher->Send(m_messageChannel, reliable, message, record, timeout);
     if (requestId != 0 && !record->pending.finished)
     {
         record->pending.requestId = requestId;

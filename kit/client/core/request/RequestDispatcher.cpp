@@ -97,7 +97,10 @@ std::int32_t RequestDispatcher::Send(const std::shared_ptr<net::message::Message
     std::int32_t requestId = 0;
     if (record != nullptr && (record->onSuccess || record->onFailure))
     {
-        record->request = AsRequest(message);
+        if (record->request == nullptr)
+        {
+            record->request = AsRequest(message);
+        }
         if (record->request != nullptr)
         {
             record->channel = channel;

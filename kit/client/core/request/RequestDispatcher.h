@@ -64,7 +64,8 @@ public:
     // The same with a record that the caller has made, its callbacks and owner set (the dispatcher fills
     // in the rest): a caller that keeps its own state in a record of a derived type pays one allocation
     // for both, and its callbacks may refer to that state through the record, which the dispatcher holds
-    // while they run.
+    // while they run. A caller that knows the message to be a DefaultRequestMessage or
+    // ParameterRequestMessage may set the record's request to it, which saves finding that out here.
     std::int32_t Send(const std::shared_ptr<net::message::MessageChannel>& channel, bool reliable,
                       const std::shared_ptr<net::object::Object>& message, std::shared_ptr<Context> record,
                       const RequestTimeout& timeout);
