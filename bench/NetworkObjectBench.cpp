@@ -189,6 +189,7 @@ void SyncOwnedObjectsBench(benchmark::State& state)
     const int mode = static_cast<int>(state.range(0));
     room.SetChanges(mode == 0 ? 0 : (mode == 1 ? 10 : 1));
     const std::int64_t sentBefore = room.channel->sent;
+    const std::int64_t bytesBefore = room.channel->bytes;
     std::int64_t allocations = 0;
     for (auto _ : state)
     {
@@ -206,6 +207,9 @@ void SyncOwnedObjectsBench(benchmark::State& state)
     state.counters["objects"] = kObjects;
     state.counters["sets"] =
         static_cast<double>(room.channel->sent - sentBefore) / static_cast<double>(state.iterations());
+    // Beside the baseline's: the same messages encoded, but for the request ids given here.
+    state.counters["bytes"] =
+        static_cast<double>(room.channel->bytes - bytesBefore) / static_cast<double>(state.iterations());
     state.counters["allocs_per_object"] =
         static_cast<double>(allocations) / static_cast<double>(state.iterations()) / kObjects;
 }
@@ -246,6 +250,7 @@ void SetMessagesBaseline(benchmark::State& state)
     }
     state.counters["objects"] = kObjects;
     state.counters["sets"] = static_cast<double>(prepared.size());
+    state.counters["bytes"] = static_cast<double>(channel.bytes) / static_cast<double>(state.iterations());
     state.counters["allocs_per_object"] =
         static_cast<double>(allocations) / static_cast<double>(state.iterations()) / kObjects;
 }

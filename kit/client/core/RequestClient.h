@@ -6,6 +6,8 @@
 
 #include "client/core/error/StandardErrorCode.h"
 #include "client/core/message/DefaultFailureMessage.h"
+#include "client/core/message/DefaultRequestMessage.h"
+#include "client/core/message/ParameterRequestMessage.h"
 #include "client/core/message/RequestMessage.h"
 #include "client/core/request/RequestDispatcher.h"
 #include "client/core/request/RequestResult.h"
@@ -17,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <type_traits>
 #include <utility>
 
 namespace nolva::client::core
@@ -45,11 +48,12 @@ public:
     // callback. A response of another class fails the request locally (DefaultFailureMessage, request id 0,
     // code 8 IncorrectMessageType); a send before Initialize fails at once with code 11 ConnectionError and
     // sends nothing. Handlers run only while the client exists; either callback may be empty.
-    template <class T>
-    void SendRequest(bool reliable, std::shared_ptr<net::object::Object> message,
-                     TypedCallback<T> responseHandler, TypedCallback<T> successCallback,
-                     request::FailureCallback failureHandler, request::FailureCallback failureCallback,
-                     request::RequestTimeout timeout);
+    // M is the message's class as the caller knows it; when that is a default or parameter request class,
+    // the dispatcher need not find out at run time.
+    template <class T, class M>
+    void SendRequest(bool reliable, std::shared_ptr<M> message, TypedCallback<T> responseHandler,
+                     TypedCallback<T> successCallback, request::FailureCallback failureHandler,
+                     request::FailureCallback failureCallback, request::RequestTimeout timeout);
 
     const std::shared_ptr<net::message::MessageChannel>& GetMessageChannel() const
     {
@@ -80,6 +84,18 @@ private:
         bool finished = false;
     };
 
+    // One request's record in the dispatcher together with what its closures need: one allocation.
+    template <class T>
+    struct TypedRecord : request::RequestDispatcher::Context
+    {
+        std::weak_ptr<RequestClient> client;
+        PendingRequest pending;
+        TypedCallback<T> responseHandler;
+        TypedCallback<T> successCallback;
+        request::FailureCallback failureHandler;
+        request::FailureCallback failureCallback;
+    };
+
     void FinishRequest(PendingRequest& pending);
     // The end of a request, for a response as for a failure: the handler only while this client exists,
     // then the callback.
@@ -93,52 +109,59 @@ private:
                            const request::FailureCallback& failureCallback, std::int32_t errorCode);
 };
 
-template <class T>
-void RequestClient::SendRequest(bool reliable, std::shared_ptr<net::object::Object> message,
-                                TypedCallback<T> responseHandler, TypedCallback<T> successCallback,
-                                request::FailureCallback failureHandler,
+template <class T, class M>
+void RequestClient::SendRequest(bool reliable, std::shared_ptr<M> message, TypedCallback<T> responseHandler,
+                                TypedCallback<T> successCallback, request::FailureCallback failureHandler,
                                 request::FailureCallback failureCallback, request::RequestTimeout timeout)
 {
     // Throws std::bad_weak_ptr for a client that no shared pointer owns; also keeps this client alive
     // should an answer arrive, and release its owner, while the channel sends.
     const std::shared_ptr<RequestClient> self = shared_from_this();
-    const std::weak_ptr<RequestClient> weakSelf = self;
     if (m_requestDispatcher == nullptr || m_messageChannel == nullptr)
     {
         FailUnsent(message, m_messageChannel, failureHandler, failureCallback, error::ConnectionError);
         return;
     }
-    auto pending = std::make_shared<PendingRequest>();
-
-    request::FailureCallback failureClosure =
-        [weakSelf, pending, failureHandler, failureCallback](request::FailureResult result)
-    { RunAnswer(weakSelf, *pending, failureHandler, failureCallback, std::move(result)); };
-
-    request::ResponseCallback successClosure =
-        [weakSelf, pending, responseHandler = std::move(responseHandler),
-         successCallback = std::move(successCallback), failureHandler = std::move(failureHandler),
-         failureCallback = std::move(failureCallback)](request::ResponseResult result)
+    auto record = std::make_shared<TypedRecord<T>>();
+    record->client = self;
+    record->responseHandler = std::move(responseHandler);
+    record->successCallback = std::move(successCallback);
+    record->failureHandler = std::move(failureHandler);
+    record->failureCallback = std::move(failureCallback);
+    record->owner = static_cast<const RequestClient*>(this);
+    // The dispatcher holds the record while either runs, so a plain pointer to it suffices (and keeps
+    // the closures small enough to need no allocation of their own).
+    TypedRecord<T>* const state = record.get();
+    record->onFailure = [state](request::FailureResult result)
+    {
+        RunAnswer(state->client, state->pending, state->failureHandler, state->failureCallback,
+                  std::move(result));
+    };
+    record->onSuccess = [state](request::ResponseResult result)
     {
         std::shared_ptr<T> typed = std::dynamic_pointer_cast<T>(result.message);
         if (typed == nullptr)
         {
-            RunAnswer(weakSelf, *pending, failureHandler, failureCallback,
+            RunAnswer(state->client, state->pending, state->failureHandler, state->failureCallback,
                       request::FailureResult(
                           std::move(result.channel), std::move(result.request),
                           std::make_shared<message::DefaultFailureMessage>(0, error::IncorrectMessageType)));
             return;
         }
-        RunAnswer(weakSelf, *pending, responseHandler, successCallback,
+        RunAnswer(state->client, state->pending, state->responseHandler, state->successCallback,
                   request::RequestResult<std::shared_ptr<T>>(std::move(result.channel),
                                                              std::move(result.request), std::move(typed)));
     };
 
-    const std::int32_t requestId = m_requestDispatcher->Send(
-        m_messageChannel, reliable, message, std::move(successClosure), std::move(failureClosure), timeout,
-        static_cast<const RequestClient*>(this));
-    if (requestId != 0 && !pending->finished)
+    if constexpr (std::is_base_of_v<message::DefaultRequestMessage, M> ||
+                  std::is_base_of_v<message::ParameterRequestMessage, M>)
     {
-        pending->requestId = requestId;
+        record->request = message;
+    }
+    const std::int32_t requestId = m_requestDispatcher->Send(m_messageChannel, reliable, message, record, timeout);
+    if (requestId != 0 && !record->pending.finished)
+    {
+        record->pending.requestId = requestId;
         m_pendingRequestIds.insert(requestId);
     }
 }

@@ -5,7 +5,6 @@
 #include "client/room/error/RoomErrorCode.h"
 #include "net/object/MetaClassT.h"
 
-#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -134,12 +133,22 @@ void ReplicaClient::MergeInto(std::int64_t replicaId, const model::NumberedPrope
     {
         return;
     }
-    // Both maps are in key order: the place after the last entry merged is where the next one is or goes,
-    // which saves a search from the root per entry.
-    auto hint = replica->m_properties.begin();
+    // Both maps are in key order, so one walk along the stored map meets every key of the set: the
+    // stored entry is assigned where it exists and a new one goes in before the first larger key.
+    model::NumberedPropertyMap& stored = replica->m_properties;
+    auto at = stored.begin();
     for (const auto& [key, value] : properties)
     {
-        hint = std::next(replica->m_properties.insert_or_assign(hint, key, value));
+        at = model::SeekKey(stored, at, key);
+        if (at != stored.end() && at->first == key)
+        {
+            at->second = value;
+        }
+        else
+        {
+            at = stored.emplace_hint(at, key, value);
+        }
+        ++at;
     }
 }
 

@@ -75,46 +75,69 @@ std::int32_t RequestDispatcher::Send(const std::shared_ptr<net::message::Message
     {
         return 0;
     }
-    std::int32_t requestId = 0;
-    std::shared_ptr<RequestMessage> request;
+    std::shared_ptr<Context> context;
     if (onSuccess || onFailure)
     {
-        request = AsRequest(message);
-    }
-    if (request != nullptr)
-    {
-        auto context = std::make_shared<Context>();
-        context->request = request;
-        context->channel = channel;
+        context = std::make_shared<Context>();
         context->onSuccess = std::move(onSuccess);
         context->onFailure = std::move(onFailure);
         context->owner = owner;
-        const bool hasDeadline = timeout != nullptr && *timeout > 0;
-        const std::int64_t now = hasDeadline ? Now() : 0;
+    }
+    return Send(channel, reliable, message, std::move(context), timeout);
+}
 
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const std::int32_t id = m_requestIdPool.Take();
-        if (id > 0 && FindLocked(id) == nullptr)
+std::int32_t RequestDispatcher::Send(const std::shared_ptr<net::message::MessageChannel>& channel,
+                                     bool reliable, const std::shared_ptr<net::object::Object>& message,
+                                     std::shared_ptr<Context> record, const RequestTimeout& timeout)
+{
+    if (channel == nullptr)
+    {
+        return 0;
+    }
+    std::int32_t requestId = 0;
+    if (record != nullptr && (record->onSuccess || record->onFailure))
+    {
+        if (record->request == nullptr)
         {
-            const auto slot = static_cast<std::size_t>(id);
-            if (slot >= m_pendingRequests.size())
-            {
-                m_pendingRequests.resize(slot + 1);
-            }
-            m_pendingRequests[slot] = context;
-            ++m_pendingCount;
-            request->SetRequestId(id);
-            context->requestId = id;
-            if (hasDeadline)
-            {
-                context->deadline = DeadlineAfter(now, *timeout);
-                m_deadlineQueue.Push(context);
-            }
-            requestId = id;
+            record->request = AsRequest(message);
+        }
+        if (record->request != nullptr)
+        {
+            record->channel = channel;
+            requestId = Register(record, timeout);
         }
     }
     channel->Send(message, reliable);
     return requestId;
+}
+
+std::int32_t RequestDispatcher::Register(const std::shared_ptr<Context>& context,
+                                         const RequestTimeout& timeout)
+{
+    const bool hasDeadline = timeout != nullptr && *timeout > 0;
+    const std::int64_t now = hasDeadline ? Now() : 0;
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const std::int32_t id = m_requestIdPool.Take();
+    if (id <= 0 || FindLocked(id) != nullptr)
+    {
+        return 0;
+    }
+    const auto slot = static_cast<std::size_t>(id);
+    if (slot >= m_pendingRequests.size())
+    {
+        m_pendingRequests.resize(slot + 1);
+    }
+    m_pendingRequests[slot] = context;
+    ++m_pendingCount;
+    context->request->SetRequestId(id);
+    context->requestId = id;
+    if (hasDeadline)
+    {
+        context->deadline = DeadlineAfter(now, *timeout);
+        m_deadlineQueue.Push(context);
+    }
+    return id;
 }
 
 bool RequestDispatcher::OnMessage(const std::shared_ptr<net::message::MessageChannel>& channel,

@@ -31,6 +31,8 @@ public:
     // Tags the requests of one sender, so that its cancellation touches nothing else.
     using Owner = const void*;
 
+    // A caller may make its records of a type derived from this one (the shared pointer destroys them
+    // as what they were made as).
     struct Context
     {
         std::shared_ptr<message::RequestMessage> request;
@@ -59,6 +61,14 @@ public:
     std::int32_t Send(const std::shared_ptr<net::message::MessageChannel>& channel, bool reliable,
                       const std::shared_ptr<net::object::Object>& message, ResponseCallback onSuccess,
                       FailureCallback onFailure, const RequestTimeout& timeout, Owner owner = nullptr);
+    // The same with a record that the caller has made, its callbacks and owner set (the dispatcher fills
+    // in the rest): a caller that keeps its own state in a record of a derived type pays one allocation
+    // for both, and its callbacks may refer to that state through the record, which the dispatcher holds
+    // while they run. A caller that knows the message to be a DefaultRequestMessage or
+    // ParameterRequestMessage may set the record's request to it, which saves finding that out here.
+    std::int32_t Send(const std::shared_ptr<net::message::MessageChannel>& channel, bool reliable,
+                      const std::shared_ptr<net::object::Object>& message, std::shared_ptr<Context> record,
+                      const RequestTimeout& timeout);
 
     // True when the message is a response or failure with a non-zero request id, whether or not a pending
     // request matched (an unmatched answer is dropped); false for anything else, which is left untouched.
@@ -80,6 +90,9 @@ public:
     std::size_t GetDeadlineCount() const;
 
 private:
+    // Records the context under a fresh id (with a deadline when timeout > 0) and returns the id, or 0
+    // when no id was free.
+    std::int32_t Register(const std::shared_ptr<Context>& context, const RequestTimeout& timeout);
     // The pending request of the id, or null; ids from the network are range-checked here.
     const std::shared_ptr<Context>& FindLocked(std::int32_t requestId) const;
     // Ends the context if the table still maps its id to it: erases the entry, drops its deadline and

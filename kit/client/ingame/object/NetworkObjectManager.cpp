@@ -181,6 +181,7 @@ void NetworkObjectManager::OnCreateSucceeded(const std::shared_ptr<NetworkObject
     object->SetReplica(replica);
     AddDeleteListenerTo(*object);
     m_networkObjects.try_emplace(replica->m_primaryKey, object);
+    ++m_registryChanges;
 }
 
 void NetworkObjectManager::AddDeleteListenerTo(NetworkObject& object)
@@ -253,6 +254,7 @@ void NetworkObjectManager::OnReplicaCreate(
     copy->SetReplica(replica);
     AddDeleteListenerTo(*copy);
     m_networkObjects.try_emplace(copy->GetInstanceId(), copy);
+    ++m_registryChanges;
 }
 
 void NetworkObjectManager::OnReplicaSet(
@@ -327,6 +329,7 @@ void NetworkObjectManager::OnNetworkObjectDeleted(const std::shared_ptr<NetworkO
         if (it != m_networkObjects.end() && it->second == object)
         {
             m_networkObjects.erase(it);
+            ++m_registryChanges;
         }
     }
     object->SetReplica(nullptr);
@@ -398,47 +401,64 @@ bool NetworkObjectManager::CanInstantiate(std::int32_t instantiableBy) const
            member->m_uid->Compare(*room->m_ownerUid) == 0;
 }
 
-std::vector<std::int64_t> NetworkObjectManager::RegisteredIds() const
+template <class Visit>
+void NetworkObjectManager::ForEachRegistered(Visit&& visit)
 {
-    std::vector<std::int64_t> ids;
-    ids.reserve(m_networkObjects.size());
-    for (const auto& entry : m_networkObjects)
+    // Engine code reached from the walk may release the room's last reference to this manager.
+    const std::shared_ptr<NetworkObjectManager> keepAlive = weak_from_this().lock();
+    // Engine code reached from the walk may release the room's last reference to this manager.
+    std::vector<WalkEntry> walk = std::move(m_walkBuffer);
+    walk.clear();
+    walk.reserve(m_networkObjects.size());
+    for (auto it = m_networkObjects.begin(); it != m_networkObjects.end(); ++it)
     {
-        ids.push_back(entry.first);
+        walk.push_back({it->first, it});
     }
-    return ids;
+    const std::uint64_t changes = m_registryChanges;
+    for (const WalkEntry& step : walk)
+    {
+        const std::shared_ptr<NetworkObject> object =
+            m_registryChanges == changes ? step.entry->second : FindByInstanceId(step.id);
+        if (object != nullptr)
+        {
+            visit(object);
+        }
+    }
+    walk.clear();
+    m_walkBuffer = std::move(walk);
 }
 
 void NetworkObjectManager::SyncOwnedObjects()
 {
-    for (const std::int64_t id : RegisteredIds())
+    ForEachRegistered([this](const std::shared_ptr<NetworkObject>& object) { SyncOwnedObject(*object); });
+}
+
+void NetworkObjectManager::SyncOwnedObject(NetworkObject& object)
+{
+    if (!object.IsInitialized() || !object.IsOwnerAndReplicating())
     {
-        const std::shared_ptr<NetworkObject> object = FindByInstanceId(id);
-        if (object == nullptr || !object->IsInitialized() || !object->IsOwnerAndReplicating())
-        {
-            continue;
-        }
-        sync::PropertyMap properties = object->CollectProperties(false);
-        // Collecting may reach engine code that detaches the replica.
-        const std::shared_ptr<Replica> replica = object->GetReplica();
-        if (replica == nullptr)
-        {
-            continue;
-        }
-        const std::int32_t flags = object->GetReplicaFlags();
-        if (properties.count(kReplicaFlagsKey) == 0 && !FlagsUnchanged(*replica, flags))
-        {
-            properties.emplace(kReplicaFlagsKey, net::object::ToObject(flags));
-        }
-        if (properties.empty())
-        {
-            continue;
-        }
-        sync::RemoveUnchangedProperties(properties, replica->m_properties);
-        if (!properties.empty())
-        {
-            SendReplicaSet(replica->m_primaryKey, std::move(properties));
-        }
+        return;
+    }
+    sync::PropertyMap properties = object.CollectProperties(false);
+    // Collecting may reach engine code that detaches the replica.
+    const std::shared_ptr<Replica> replica = object.GetReplica();
+    if (replica == nullptr)
+    {
+        return;
+    }
+    const std::int32_t flags = object.GetReplicaFlags();
+    if (properties.count(kReplicaFlagsKey) == 0 && !FlagsUnchanged(*replica, flags))
+    {
+        properties.emplace(kReplicaFlagsKey, net::object::ToObject(flags));
+    }
+    if (properties.empty())
+    {
+        return;
+    }
+    sync::RemoveUnchangedProperties(properties, replica->m_properties);
+    if (!properties.empty())
+    {
+        SendReplicaSet(replica->m_primaryKey, std::move(properties));
     }
 }
 
@@ -447,18 +467,15 @@ void NetworkObjectManager::Clear()
     m_isClearing = true;
     if (m_deleteOwnedObjectsOnClear || m_deleteRemoteObjectsOnClear)
     {
-        for (const std::int64_t id : RegisteredIds())
-        {
-            const std::shared_ptr<NetworkObject> object = FindByInstanceId(id);
-            if (object == nullptr || !object->IsInitialized())
+        ForEachRegistered(
+            [this](const std::shared_ptr<NetworkObject>& object)
             {
-                continue;
-            }
-            if (object->IsOwner() ? m_deleteOwnedObjectsOnClear : m_deleteRemoteObjectsOnClear)
-            {
-                object->OnDelete();
-            }
-        }
+                if (object->IsInitialized() &&
+                    (object->IsOwner() ? m_deleteOwnedObjectsOnClear : m_deleteRemoteObjectsOnClear))
+                {
+                    object->OnDelete();
+                }
+            });
     }
     if (m_deleteOwnedObjectsOnClear)
     {
@@ -473,24 +490,25 @@ void NetworkObjectManager::Clear()
     }
     m_pendingCreations.clear();
     m_networkObjects.clear();
+    ++m_registryChanges;
     m_isClearing = false;
 }
 
 void NetworkObjectManager::ResumeInstantiation()
 {
     m_deferInstantiation = false;
-    for (const std::int64_t id : RegisteredIds())
-    {
-        const std::shared_ptr<NetworkObject> object = FindByInstanceId(id);
-        if (object == nullptr || object->IsOwner() || object->IsInitialized())
+    ForEachRegistered(
+        [this](const std::shared_ptr<NetworkObject>& object)
         {
-            continue;
-        }
-        if (const std::shared_ptr<NetworkObjectSpawner> spawner = FindSpawner(object->GetObjectType()))
-        {
-            spawner->CompleteInstance(object);
-        }
-    }
+            if (object->IsOwner() || object->IsInitialized())
+            {
+                return;
+            }
+            if (const std::shared_ptr<NetworkObjectSpawner> spawner = FindSpawner(object->GetObjectType()))
+            {
+                spawner->CompleteInstance(object);
+            }
+        });
 }
 
 } // namespace nolva::client::ingame::object

@@ -29,7 +29,8 @@ namespace nolva::client::ingame::object
 // copies a server can make us hold are bounded by the settings' m_maxNetworkObjects.
 //
 // Engine code reached from SyncOwnedObjects, ResumeInstantiation and Clear may create, delete or complete
-// objects: those walks take the ids first, ascending, and look each one up again.
+// objects: those walks take the ids first, ascending, and look each one up again once the registry has
+// changed.
 class NetworkObjectManager : public std::enable_shared_from_this<NetworkObjectManager>
 {
 public:
@@ -84,17 +85,32 @@ private:
         const std::shared_ptr<replica::message::ReplicaChangeOwnerNotification>& notification);
     void OnNetworkObjectDeleted(const std::shared_ptr<NetworkObject>& object, bool destroyed);
     void AddDeleteListenerTo(NetworkObject& object);
+    void SyncOwnedObject(NetworkObject& object);
     void SendReplicaSet(std::int64_t replicaId, sync::PropertyMap properties);
     void SendReplicaDelete(std::int64_t replicaId);
     bool IsHeld(const std::shared_ptr<NetworkObject>& object) const;
-    std::vector<std::int64_t> RegisteredIds() const;
+    using Registry = std::map<std::int64_t, std::shared_ptr<NetworkObject>>;
+    // Calls visit for each object registered when the walk starts, in ascending id, skipping those gone
+    // since.
+    template <class Visit>
+    void ForEachRegistered(Visit&& visit);
 
     NetworkObjectManagerSettings m_settings;
     bool m_isClearing = false;
     bool m_deferInstantiation;
     std::weak_ptr<match::MatchRoomClient> m_roomClient;
     std::weak_ptr<replica::ReplicaClient> m_replicaClient;
-    std::map<std::int64_t, std::shared_ptr<NetworkObject>> m_networkObjects;
+    Registry m_networkObjects;
+    // Counts the changes of m_networkObjects: while it stands still, a walk's iterators are still the
+    // entries, and no lookup by id is needed.
+    std::uint64_t m_registryChanges = 0;
+    struct WalkEntry
+    {
+        std::int64_t id;
+        Registry::iterator entry;
+    };
+    // Kept between walks so that one costs no allocation; a nested walk makes its own.
+    std::vector<WalkEntry> m_walkBuffer;
     std::map<std::int32_t, std::shared_ptr<NetworkObjectSpawner>> m_spawners;
     std::set<std::shared_ptr<NetworkObject>> m_pendingCreations;
     HandlerId m_createHandlerId = 0;

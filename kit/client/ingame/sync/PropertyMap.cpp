@@ -2,6 +2,8 @@
 
 #include "net/object/SuperFastHash.h"
 
+#include <iterator>
+
 namespace nolva::client::ingame::sync
 {
 
@@ -34,18 +36,31 @@ bool FindPropertyByName(const PropertyMap& map, const std::string& name,
     return FindProperty(map, GetPropertyId(name), value);
 }
 
+namespace
+{
+
+// A map read from the wire may hold nulls; Compare never sees one.
+bool SameValue(const std::shared_ptr<net::object::Object>& stored,
+               const std::shared_ptr<net::object::Object>& value)
+{
+    if (stored == nullptr || value == nullptr)
+    {
+        return stored == nullptr && value == nullptr;
+    }
+    return stored->Compare(*value) == 0;
+}
+
+} // namespace
+
 void RemoveUnchangedProperties(PropertyMap& changes, const PropertyMap& reference)
 {
+    // Both maps are in key order: one walk along the reference meets every key of the changes.
+    auto ref = reference.begin();
     for (auto it = changes.begin(); it != changes.end();)
     {
-        const auto ref = reference.find(it->first);
-        bool unchanged = false;
-        if (ref != reference.end())
-        {
-            const bool bothNull = ref->second == nullptr && it->second == nullptr;
-            const bool bothSet = ref->second != nullptr && it->second != nullptr;
-            unchanged = bothNull || (bothSet && ref->second->Compare(*it->second) == 0);
-        }
+        ref = replica::model::SeekKey(reference, ref, it->first);
+        const bool unchanged =
+            ref != reference.end() && ref->first == it->first && SameValue(ref->second, it->second);
         it = unchanged ? changes.erase(it) : std::next(it);
     }
 }

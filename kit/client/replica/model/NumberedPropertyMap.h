@@ -23,6 +23,23 @@ struct NumberedPropertyMap : std::map<int, std::shared_ptr<net::object::Object>>
     NumberedPropertyMap(Base&& entries) : Base(std::move(entries)) {}
 };
 
+// The first entry at or after `at` whose key is not less than `key`, for walks that visit the keys of
+// another map in order: a few steps forward, then a search from the root, so that a walk costs little
+// both when the keys are dense and when the map is much larger than the keys visited.
+template <class Map, class Iterator>
+Iterator SeekKey(Map& map, Iterator at, int key)
+{
+    constexpr int kSteps = 4;
+    for (int step = 0; at != map.end() && at->first < key; ++step, ++at)
+    {
+        if (step == kSteps)
+        {
+            return map.lower_bound(key);
+        }
+    }
+    return at;
+}
+
 } // namespace nolva::client::replica::model
 
 namespace nolva::net::object

@@ -312,6 +312,58 @@ TEST(ReplicaClientTest, SetNotificationsAndSetAnswersMergeTheirMaps)
     }
 }
 
+// The merge walks the stored map along the set's keys; each case is checked against a merge key by key.
+TEST(ReplicaClientTest, SetNotificationsMergeIntoLongStoredMapsKeyByKey)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::int32_t> stored;
+        std::vector<std::int32_t> set;
+    };
+    std::vector<std::int32_t> even;
+    for (std::int32_t key = -20; key < 40; key += 2)
+    {
+        even.push_back(key);
+    }
+    const Case cases[] = {
+        {"new keys between, before and after stored ones", even, {-31, -19, 0, 1, 3, 5, 7, 9, 11, 38, 39, 70}},
+        {"the same keys", even, even},
+        {"a few keys far apart", even, {-20, 16, 36}},
+        {"into an empty map", {}, {-4, 2, 9}},
+        {"past the last stored key only", even, {50, 60}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ReplicaFixture f;
+        model::NumberedPropertyMap stored;
+        for (const std::int32_t key : c.stored)
+        {
+            stored.emplace(key, Text("s" + std::to_string(key)));
+        }
+        f.Store(7, 3, stored);
+        auto n = std::make_shared<ReplicaSetNotification>(ReplicaClass());
+        n->m_replicaId = 7;
+        for (const std::int32_t key : c.set)
+        {
+            n->m_properties.emplace(key, Text("n" + std::to_string(key)));
+        }
+        std::string expected;
+        model::NumberedPropertyMap merged = stored;
+        for (const auto& [key, value] : n->m_properties)
+        {
+            merged.insert_or_assign(key, value);
+        }
+        for (const auto& [key, value] : merged)
+        {
+            expected += std::to_string(key) + "=" + static_cast<const StringObject&>(*value).m_value + " ";
+        }
+        f.Notify(n);
+        EXPECT_EQ(f.Properties(7), expected);
+    }
+}
+
 TEST(ReplicaClientTest, HandlerChangingTheStoreDuringAPurgeCannotBreakTheWalk)
 {
     struct Case

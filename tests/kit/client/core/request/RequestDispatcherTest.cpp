@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <set>
@@ -420,6 +421,68 @@ TEST_F(RequestDispatcherTest, DestructionRunsNoCallback)
     dispatcher.reset();
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(requests[0].use_count(), held - 1) << "the records released their requests";
+}
+
+// A record of the caller's own type: its callbacks reach its state through a plain pointer, which must
+// stay valid while each runs, however the request ends, and the record must go once it has ended.
+TEST_F(RequestDispatcherTest, ACallersOwnRecordLivesWhileItsCallbacksRunAndGoesAfter)
+{
+    struct Record : RequestDispatcher::Context
+    {
+        std::string seen;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(std::int32_t)> end;
+        std::string seen;
+    };
+    const Case cases[] = {
+        {"answered", [this](std::int32_t id) { Answer(id); }, "success"},
+        {"refused", [this](std::int32_t id) { Fail(id, 6000); }, "failure 6000"},
+        {"expired",
+         [this](std::int32_t)
+         {
+             clock.AdvanceMilliseconds(5);
+             dispatcher->ProcessTimeouts();
+         },
+         "failure 9"},
+        {"failed all", [this](std::int32_t) { dispatcher->FailAll(11); }, "failure 11"},
+        {"cancelled", [this](std::int32_t id) { dispatcher->CancelRequests({id}); }, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto record = std::make_shared<Record>();
+        Record* const state = record.get();
+        record->onSuccess = [state](ResponseResult) { state->seen = "success"; };
+        record->onFailure = [state](FailureResult result)
+        { state->seen = "failure " + std::to_string(result.message->GetErrorCode()); };
+        const std::weak_ptr<Record> weak = record;
+        auto request = std::make_shared<TestRequest>();
+        const std::int32_t id = dispatcher->Send(channel, true, request, record, request::MakeTimeout(5));
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(request->m_requestId, id);
+        EXPECT_EQ(record->request, request);
+        EXPECT_EQ(record->deadline, clock.Nanoseconds() + 5'000'000);
+        c.end(id);
+        EXPECT_EQ(record->seen, c.seen);
+        record.reset();
+        EXPECT_TRUE(weak.expired()) << "the ended request's record is released";
+        EXPECT_EQ(dispatcher->GetPendingCount(), 0u);
+    }
+    {
+        SCOPED_TRACE("a record without callbacks, or a message that is no request, is only sent");
+        auto silent = std::make_shared<Record>();
+        EXPECT_EQ(dispatcher->Send(channel, true, std::make_shared<TestRequest>(), silent, nullptr), 0);
+        auto response = std::make_shared<DefaultResponseMessage>(77);
+        auto noted = std::make_shared<Record>();
+        noted->onSuccess = [](ResponseResult) {};
+        EXPECT_EQ(dispatcher->Send(channel, true, response, noted, nullptr), 0);
+        EXPECT_EQ(response->m_requestId, 77);
+        EXPECT_EQ(dispatcher->GetPendingCount(), 0u);
+        EXPECT_EQ(noted.use_count(), 1) << "not kept";
+    }
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace nolva::client::ingame::object
 {
 namespace
@@ -617,6 +619,54 @@ TEST(NetworkObjectManagerTest, EngineCodeMayChangeObjectsDuringTheWalks)
         f.manager->SyncOwnedObjects();
         EXPECT_EQ(f.manager->FindByInstanceId(130), nullptr);
         EXPECT_EQ(f.LastSent<ReplicaSetMessage>()->m_primaryKey, 131) << "the next object is still synced";
+    }
+    {
+        SCOPED_TRACE("engine code ends a later object and a copy arrives between them");
+        ManagerFixture f;
+        const auto first = f.MakeOwned(160);
+        const auto second = f.MakeOwned(162);
+        const auto third = f.MakeOwned(164);
+        f.room.connection.clock.AdvanceMilliseconds(300);
+        for (const auto& owned : {first, second, third})
+        {
+            const_cast<test::TestSyncProperty&>(test::PropertyOf(*owned)).value = Int(6);
+        }
+        bool done = false;
+        const_cast<test::TestSyncProperty&>(test::PropertyOf(*first)).onGet = [&]
+        {
+            if (!std::exchange(done, true))
+            {
+                second->EndPlay(true);
+                f.NotifyCreate(161);
+            }
+        };
+        const std::size_t before = f.SentCount();
+        f.manager->SyncOwnedObjects();
+        std::vector<std::int64_t> sets;
+        for (std::size_t i = before; i < f.SentCount(); ++i)
+        {
+            if (const auto set = f.SentAs<ReplicaSetMessage>(i))
+            {
+                sets.push_back(set->m_primaryKey);
+            }
+        }
+        EXPECT_EQ(sets, (std::vector<std::int64_t>{160, 164})) << "the ended one is skipped, the rest synced";
+        EXPECT_EQ(f.manager->FindByInstanceId(162), nullptr);
+        EXPECT_NE(f.manager->FindByInstanceId(161), nullptr);
+    }
+    {
+        SCOPED_TRACE("engine code releases the manager during the sync walk");
+        ManagerFixture f;
+        const auto first = f.MakeOwned(170);
+        const auto second = f.MakeOwned(171);
+        f.room.connection.clock.AdvanceMilliseconds(300);
+        const_cast<test::TestSyncProperty&>(test::PropertyOf(*second)).value = Int(6);
+        std::weak_ptr<NetworkObjectManager> weak = f.manager;
+        NetworkObjectManager* const manager = f.manager.get();
+        const_cast<test::TestSyncProperty&>(test::PropertyOf(*first)).onGet = [&] { f.manager.reset(); };
+        manager->SyncOwnedObjects();
+        EXPECT_TRUE(weak.expired()) << "released once the walk was done";
+        EXPECT_EQ(f.LastSent<ReplicaSetMessage>()->m_primaryKey, 171) << "the walk ran to its end";
     }
     {
         SCOPED_TRACE("a completed copy ends at once");
