@@ -401,6 +401,11 @@ std::vector<std::int64_t> NetworkObjectManager::RegisteredIds() const
 
 void NetworkObjectManager::SyncOwnedObjects()
 {
+    // Every poll of every room calls this, most often with nothing registered.
+    if (m_networkObjects.empty())
+    {
+        return;
+    }
     for (const std::int64_t id : RegisteredIds())
     {
         const std::shared_ptr<NetworkObject> object = FindByInstanceId(id);
