@@ -73,7 +73,8 @@ void RoomServerConnection::Update()
         const std::shared_ptr<core::request::RequestDispatcher> dispatcher = m_requestDispatcher;
         dispatcher->FailAll(kConnectionError);
     }
-    ForEachContext([](RoomContext& context) { context.Update(); });
+    // The walk holds each context while it runs.
+    ForEachContext([](RoomContext& context) { context.UpdateHeld(); });
 }
 
 void RoomServerConnection::ForEachContext(const std::function<void(RoomContext&)>& call)
