@@ -29,6 +29,12 @@ public:
         const auto value = run->second.counters.find(counter);
         return value != run->second.counters.end() ? static_cast<double>(value->second) : 0;
     }
+    // The run's real time per iteration in its unit; 0 when no run of that name was kept.
+    double RealTime(const std::string& name) const
+    {
+        const auto run = m_runs.find(name);
+        return run != m_runs.end() ? run->second.GetAdjustedRealTime() : 0;
+    }
 
 private:
     std::map<std::string, Run> m_runs;

@@ -151,7 +151,13 @@ void RoomContext::Invalidate()
 
 void RoomContext::Update()
 {
+    // Either step may reach code that releases the last owner.
     const std::shared_ptr<RoomContext> self = weak_from_this().lock();
+    UpdateHeld();
+}
+
+void RoomContext::UpdateHeld()
+{
     if (m_clockClient != nullptr)
     {
         m_clockClient->Update();

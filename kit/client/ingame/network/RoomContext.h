@@ -113,6 +113,11 @@ public:
                                    FailureCallback onFailure, Timeout timeout);
 
 private:
+    // The connection's walk over its contexts holds each one while it updates it, so it skips the
+    // self-hold of Update (a locked compare-exchange per context on every poll).
+    friend class RoomServerConnection;
+    void UpdateHeld();
+
     // Whether a failure after the context is gone is still logged and reported.
     enum class WhenGone
     {

@@ -67,21 +67,39 @@ void RoomServerConnection::Update()
         const std::shared_ptr<core::request::RequestDispatcher> dispatcher = m_requestDispatcher;
         dispatcher->FailAll(kConnectionError);
     }
-    ForEachContext([](RoomContext& context) { context.Update(); });
+    // The walk holds each context while it runs.
+    ForEachContext([](RoomContext& context) { context.UpdateHeld(); });
 }
 
 void RoomServerConnection::ForEachContext(const std::function<void(RoomContext&)>& call)
 {
-    // A copy: a call may settle a create (appending) or release contexts.
-    const std::vector<std::weak_ptr<RoomContext>> contexts = m_roomContexts;
-    for (const std::weak_ptr<RoomContext>& entry : contexts)
+    // The entries there at the start, by index and without a copy (none is allocated per poll): a call may
+    // settle a create, which appends, or release contexts; gone entries are dropped only by the outermost
+    // walk, so a nested one (a close inside an update) never shifts the entries of the walk around it.
+    struct Walk
     {
-        if (const std::shared_ptr<RoomContext> context = entry.lock())
+        explicit Walk(int& walks) : m_walks(walks) { ++m_walks; }
+        ~Walk() { --m_walks; }
+        Walk(const Walk&) = delete;
+        Walk& operator=(const Walk&) = delete;
+        int& m_walks;
+    };
+    const std::size_t count = m_roomContexts.size();
+    {
+        const Walk walk(m_contextWalks);
+        for (std::size_t i = 0; i < count; ++i)
         {
-            call(*context);
+            if (const std::shared_ptr<RoomContext> context = m_roomContexts[i].lock())
+            {
+                call(*context);
+            }
         }
     }
-    std::erase_if(m_roomContexts, [](const std::weak_ptr<RoomContext>& entry) { return entry.expired(); });
+    if (m_contextWalks == 0)
+    {
+        std::erase_if(m_roomContexts,
+                      [](const std::weak_ptr<RoomContext>& entry) { return entry.expired(); });
+    }
 }
 
 void RoomServerConnection::Close()

@@ -147,6 +147,8 @@ private:
     core::util::DelegateList<RoomServerConnectionClosedEventArgs> m_closedEvent;
     net::util::Clock m_clock;
     bool m_closed = false;
+    // Walks of m_roomContexts under way (ForEachContext inside ForEachContext).
+    int m_contextWalks = 0;
 };
 
 } // namespace nolva::client::ingame::network

@@ -84,6 +84,8 @@ void RoutingReplicaNotificationListener::OnReplicaCreateNotification(
         NOLVA_LOG_DEBUG(NetworkLogger(), "Received ReplicaCreateNotification with null replica object");
         return;
     }
+    // The listener may let go of the connection, and this with it; the table below is still written.
+    const std::shared_ptr<RoutingReplicaNotificationListener> keep = weak_from_this().lock();
     // Read before forwarding: the listener may change the replica it is handed.
     const std::int64_t replicaId = notification->m_replica->m_primaryKey;
     const std::int64_t roomId = notification->m_replica->m_roomId;
@@ -123,6 +125,8 @@ void RoutingReplicaNotificationListener::OnReplicaSetNotification(
 void RoutingReplicaNotificationListener::OnReplicaDeleteNotification(
     std::shared_ptr<MessageChannel> channel, std::shared_ptr<ReplicaDeleteNotification> notification)
 {
+    // As for the create: the entry is erased after the forward.
+    const std::shared_ptr<RoutingReplicaNotificationListener> keep = weak_from_this().lock();
     const std::int64_t replicaId = notification->m_replicaId;
     ForwardByReplica(replicaId, "Received ReplicaDeleteNotification for unknown replica ID (",
                      "Received ReplicaDeleteNotification for unknown room id (",

@@ -430,6 +430,11 @@ void NetworkObjectManager::ForEachRegistered(Visit&& visit)
 
 void NetworkObjectManager::SyncOwnedObjects()
 {
+    // Every poll of every room calls this, most often with nothing registered.
+    if (m_networkObjects.empty())
+    {
+        return;
+    }
     ForEachRegistered([this](const std::shared_ptr<NetworkObject>& object) { SyncOwnedObject(*object); });
 }
 

@@ -14,6 +14,7 @@
 #include "client/core/message/SearchMessage.h"
 #include "client/core/message/SearchResponse.h"
 #include "client/core/message/SetResponse.h"
+#include "client/core/time/message/SyncTimeMessage.h"
 #include "client/ingame/network/RegisterIngameClasses.h"
 #include "client/ingame/network/RoomContext.h"
 #include "client/ingame/object/NetworkObjectManager.h"
@@ -612,6 +613,43 @@ TEST_F(RoomServerConnectionTest, EachRoomOperationLogsAndReportsAsItsRowSays)
         EXPECT_EQ(failures, late);
         EXPECT_EQ(capture.Count(failed), row.silentWhenGone ? 0U : 1U);
     }
+}
+
+TEST_F(RoomServerConnectionTest, AnUpdateWalkInWhichTheConnectionClosesStillVisitsEachContextThereAtItsStart)
+{
+    std::shared_ptr<RoomContext> first = Created(1);
+    std::shared_ptr<RoomContext> second = Created(2);
+    std::shared_ptr<RoomContext> third = Created(3);
+    std::vector<std::int64_t> invalidated;
+    for (const auto& context : {first, second, third})
+    {
+        context->AddInvalidateListener([&invalidated, id = context->GetRoomId()](
+                                           RoomContextInvalidateEventArgs) { invalidated.push_back(id); });
+    }
+    // Every context's clock sync falls due. The second one's send releases the first context (already
+    // updated) and closes the connection, whose own walk runs inside the update's: the third context is
+    // still updated, as the walk found it at its start.
+    int syncs = 0;
+    channel->SetOnSend(
+        [&](const std::shared_ptr<Object>& message)
+        {
+            if (std::dynamic_pointer_cast<core::time::message::SyncTimeMessage>(message) != nullptr &&
+                ++syncs == 2)
+            {
+                first.reset();
+                connection->OnClosed();
+            }
+        });
+    clock.AdvanceMilliseconds(10'001);
+    connection->Update();
+    EXPECT_EQ(syncs, 3) << "each context once";
+    EXPECT_EQ(invalidated, (std::vector<std::int64_t>{2, 3}));
+    EXPECT_EQ(connection->GetRoomContexts(), (std::vector<std::shared_ptr<RoomContext>>{second, third}));
+    // The next walk meets only the two.
+    channel->SetOnSend(nullptr);
+    invalidated.clear();
+    connection->OnClosed();
+    EXPECT_EQ(invalidated, (std::vector<std::int64_t>{2, 3}));
 }
 
 } // namespace
