@@ -358,6 +358,11 @@ int HttpAuthEndpoint::Respond(MHD_Connection* connection, Request& request)
     case HttpFault::Kind::kNeverAnswer:
     case HttpFault::Kind::kLate:
     {
+        if (m_stopping)
+        {
+            // Stop's last pass: the library aborts when it stops with a connection held.
+            return MHD_NO;
+        }
         request.answered = true;
         request.suspended = true;
         request.late = fault.kind == HttpFault::Kind::kLate;
