@@ -2,6 +2,7 @@
 
 #include "devserver/DevServerLog.h"
 #include "devserver/SessionService.h"
+#include "net/util/Saturating.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
@@ -387,8 +388,9 @@ int HttpAuthEndpoint::Respond(MHD_Connection* connection, Request& request)
         request.late = fault.kind == HttpFault::Kind::kLate;
         request.pending = std::move(answer);
         constexpr std::int64_t kMaxDelayMs = std::numeric_limits<std::int32_t>::max();
-        request.due = m_clock.MonotonicNanoseconds() +
-                      std::clamp<std::int64_t>(fault.delayMs, 0, kMaxDelayMs) * net::util::kNanosecondsPerMillisecond;
+        request.due = net::util::SaturatingAdd(m_clock.MonotonicNanoseconds(),
+                                               std::clamp<std::int64_t>(fault.delayMs, 0, kMaxDelayMs) *
+                                                   net::util::kNanosecondsPerMillisecond);
         if (!request.late)
         {
             NOLVA_LOG_INFO(DevServerLogger(), LineOf(request.method, request.path) << ": held unanswered (fault)");

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <string>
 
 namespace nolva::devserver::test
@@ -160,6 +161,23 @@ TEST(HttpAuthEndpointFaultsTest, ARequestEndingAsTheEndpointStopsIsClosedNotHeld
         EXPECT_EQ(received, "") << "closed unanswered";
         EXPECT_EQ(log.Count("http auth POST /session"), 0u);
     }
+}
+
+
+// The server's clock may read anything: a late answer whose time would pass the clock's end is held, not
+// overflowed into the past.
+TEST(HttpAuthEndpointFaultsTest, ALateAnswerPastTheClocksEndIsHeld)
+{
+    Served served;
+    ASSERT_TRUE(served.started);
+    served.clock.AdvanceNanoseconds(std::numeric_limits<std::int64_t>::max() - 1'000'000'000'000 -
+                                    served.clock.Nanoseconds());
+    served.faults.SetHttpFault(HttpFault::Late(std::numeric_limits<std::int32_t>::max()));
+    const nolva::test::RawSocket socket = nolva::test::ConnectLoopback(served.endpoint.GetHttpPort());
+    ASSERT_TRUE(nolva::test::SendAll(socket, kGoodRequest, served.Pump()));
+    std::string received;
+    EXPECT_FALSE(nolva::test::ReadUntilClosed(socket, received, served.Pump(), std::chrono::milliseconds(100)));
+    EXPECT_EQ(received, "");
 }
 
 } // namespace
