@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -225,12 +226,17 @@ int RunClientDemo(std::int32_t protocol, const std::string& applicationId)
         std::printf("client    could not draw the access token or make the certificate\n");
         return 1;
     }
-    const std::string caFile =
-        (std::filesystem::temp_directory_path() / ("nolva-demo-ca-" + std::to_string(::getpid()) + ".pem"))
-            .string();
-    if (!devserver::WritePemFile(caFile, pair->certificate))
+    // A file of its own, made here: in the shared temporary directory a name known in advance (the process
+    // id) may already be another user's link, which the write would follow.
+    std::string caFile = (std::filesystem::temp_directory_path() / "nolva-demo-ca-XXXXXX.pem").string();
+    const int made = ::mkstemps(caFile.data(), 4);
+    if (made < 0 || ::close(made) != 0 || !devserver::WritePemFile(caFile, pair->certificate))
     {
         std::printf("client    could not write the certificate to %s\n", caFile.c_str());
+        if (made >= 0)
+        {
+            std::filesystem::remove(caFile);
+        }
         return 1;
     }
     devserver::DevServerConfig config;

@@ -85,7 +85,10 @@ constexpr std::size_t kMaxPemFileBytes = 1024 * 1024;
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& error)
 {
     std::ifstream file(path, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    // One byte past the bound tells a file too long without reading the rest: it may never end.
+    text.resize(kMaxPemFileBytes + 1);
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
     if (!file.is_open() || file.bad() || text.size() > kMaxPemFileBytes || text.empty())
     {
         text.clear();

@@ -2,8 +2,10 @@
 
 #include "devserver/DevServerLog.h"
 #include "devserver/SessionService.h"
+#include "net/util/Saturating.h"
 
 #include <nlohmann/json.hpp>
+#include <openssl/crypto.h>
 
 #include <arpa/inet.h>
 #include <microhttpd.h>
@@ -79,6 +81,14 @@ std::string LineOf(const std::string& method, const std::string& path)
            Printable(path.c_str(), kMaxLoggedPathBytes);
 }
 
+// Secrets are overwritten before their memory goes back.
+void Forget(std::string& secret)
+{
+    OPENSSL_cleanse(secret.data(), secret.size());
+    secret.clear();
+    secret.shrink_to_fit();
+}
+
 std::string ErrorBody(const char* error) { return nlohmann::json{{"error", error}}.dump(); }
 
 union Address
@@ -132,7 +142,7 @@ struct HttpAuthEndpoint::Request
 HttpAuthEndpoint::HttpAuthEndpoint(HttpAuthEndpointConfig config, SessionService& sessions,
                                    net::util::Clock clock, const FaultPlan* faults)
     : m_config(std::move(config)), m_sessions(sessions), m_clock(std::move(clock)), m_faults(faults),
-      m_tokens(m_config.m_accessTokens)
+      m_tokens(m_config.m_accessTokens), m_https(!m_config.m_keyPem.empty())
 {
     // The tokens live in the table, as digests, from now on.
     m_config.m_accessTokens.clear();
@@ -148,6 +158,14 @@ bool HttpAuthEndpoint::Start(const std::string& host)
         return false;
     }
     m_started = true;
+    const bool listening = Listen(host);
+    // The library keeps the key it was given, parsed; no copy stays here, listening or not.
+    Forget(m_config.m_keyPem);
+    return listening;
+}
+
+bool HttpAuthEndpoint::Listen(const std::string& host)
+{
     if (m_config.m_port < 0 || m_config.m_port > std::numeric_limits<std::uint16_t>::max())
     {
         NOLVA_LOG_ERROR(DevServerLogger(), "http auth port " << m_config.m_port << " is not from 0 to 65535");
@@ -341,6 +359,8 @@ int HttpAuthEndpoint::OnRequest(MHD_Connection* connection, const char* url, con
 int HttpAuthEndpoint::Respond(MHD_Connection* connection, Request& request)
 {
     Answer answer = Decide(request);
+    // The body holds the token; a held request would keep it for as long as its connection lasts.
+    Forget(request.body);
     const HttpFault fault = m_faults != nullptr ? m_faults->GetHttpFault() : HttpFault{};
     if (answer.status != MHD_HTTP_OK || fault.kind == HttpFault::Kind::kNone)
     {
@@ -358,13 +378,19 @@ int HttpAuthEndpoint::Respond(MHD_Connection* connection, Request& request)
     case HttpFault::Kind::kNeverAnswer:
     case HttpFault::Kind::kLate:
     {
+        if (m_stopping)
+        {
+            // Stop's last pass: the library aborts when it stops with a connection held.
+            return MHD_NO;
+        }
         request.answered = true;
         request.suspended = true;
         request.late = fault.kind == HttpFault::Kind::kLate;
         request.pending = std::move(answer);
         constexpr std::int64_t kMaxDelayMs = std::numeric_limits<std::int32_t>::max();
-        request.due = m_clock.MonotonicNanoseconds() +
-                      std::clamp<std::int64_t>(fault.delayMs, 0, kMaxDelayMs) * net::util::kNanosecondsPerMillisecond;
+        request.due = net::util::SaturatingAdd(m_clock.MonotonicNanoseconds(),
+                                               std::clamp<std::int64_t>(fault.delayMs, 0, kMaxDelayMs) *
+                                                   net::util::kNanosecondsPerMillisecond);
         if (!request.late)
         {
             NOLVA_LOG_INFO(DevServerLogger(), LineOf(request.method, request.path) << ": held unanswered (fault)");

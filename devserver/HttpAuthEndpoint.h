@@ -62,7 +62,8 @@ public:
     void Stop();
 
     bool IsRunning() const { return m_daemon != nullptr; }
-    bool IsHttps() const { return !m_config.m_keyPem.empty(); }
+    // Whether it serves (or would serve) https: a key was configured.
+    bool IsHttps() const { return m_https; }
     // The bound port; 0 when not running.
     std::uint16_t GetHttpPort() const { return m_port; }
     // "http://host:port/path" (or https; an IPv6 host in brackets); empty when not running.
@@ -84,6 +85,8 @@ private:
         std::string body;
     };
 
+    // Start past its once-only check.
+    bool Listen(const std::string& host);
     Answer Decide(const Request& request);
     // Decides, applies the HTTP fault, and sends or holds the answer.
     int Respond(MHD_Connection* connection, Request& request);
@@ -96,6 +99,7 @@ private:
     net::util::Clock m_clock;
     const FaultPlan* m_faults;
     AccessTokenTable m_tokens;
+    const bool m_https;
     MHD_Daemon* m_daemon = nullptr;
     std::uint16_t m_port = 0;
     bool m_started = false;

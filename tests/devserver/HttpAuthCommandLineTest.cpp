@@ -90,6 +90,8 @@ TEST(HttpAuthCommandLineTest, HttpsTakesAKeyAndACertificateFileTogether)
     const TempFile key("-----BEGIN PRIVATE KEY-----\nsecret\n-----END PRIVATE KEY-----\n");
     const TempFile certificate("-----BEGIN CERTIFICATE-----\npublic\n-----END CERTIFICATE-----\n");
     const TempFile empty("");
+    const TempFile largest("secret" + std::string(1024 * 1024 - 6, 'k'));
+    const TempFile tooLarge(std::string(1024 * 1024 + 1, 'k'));
     const struct Case
     {
         const char* name;
@@ -104,6 +106,12 @@ TEST(HttpAuthCommandLineTest, HttpsTakesAKeyAndACertificateFileTogether)
          false, "/nonexistent/k.pem"},
         {"an empty certificate", {"--http-auth-key-file", key.Path(), "--http-auth-cert-file", empty.Path()}, false,
          empty.Path()},
+        {"a key of 1 MiB", {"--http-auth-key-file", largest.Path(), "--http-auth-cert-file", certificate.Path()},
+         true, ""},
+        {"a key one byte over", {"--http-auth-key-file", tooLarge.Path(), "--http-auth-cert-file", certificate.Path()},
+         false, "over 1 MiB"},
+        {"a key that never ends", {"--http-auth-key-file", "/dev/zero", "--http-auth-cert-file", certificate.Path()},
+         false, "over 1 MiB"},
         {"a port out of range", {"--http-auth-port", "65536"}, false, "--http-auth-port takes a port"},
         {"a port that is no number", {"--http-auth-port", "x"}, false, "--http-auth-port takes a port"},
         {"a flag without its value", {"--http-auth-key-file"}, false, "needs a value"},

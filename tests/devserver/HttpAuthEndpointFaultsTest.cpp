@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <string>
 
 namespace nolva::devserver::test
@@ -134,6 +135,49 @@ TEST(HttpAuthEndpointFaultsTest, AHeldRequestIsNeverAnsweredAndClosedWhenTheEndp
     served.endpoint.Stop();
     EXPECT_TRUE(nolva::test::ReadUntilClosed(socket, received, [] {}, std::chrono::seconds(2)));
     EXPECT_EQ(received, "") << "closed unanswered";
+}
+
+
+// A request that ends inside Stop's last pass meets a holding fault there: the library must not be left
+// with a connection held as it stops (it aborts the process), so the request is closed unanswered.
+TEST(HttpAuthEndpointFaultsTest, ARequestEndingAsTheEndpointStopsIsClosedNotHeld)
+{
+    for (const HttpFault fault : {HttpFault::NeverAnswer(), HttpFault::Late(500)})
+    {
+        SCOPED_TRACE(static_cast<int>(fault.kind));
+        Served served;
+        ASSERT_TRUE(served.started);
+        served.faults.SetHttpFault(fault);
+        nolva::test::LogCapture log;
+        const nolva::test::RawSocket socket = nolva::test::ConnectLoopback(served.endpoint.GetHttpPort());
+        // All but the last byte, read by the endpoint; the last arrives just before Stop.
+        ASSERT_TRUE(nolva::test::SendAll(socket, kGoodRequest.substr(0, kGoodRequest.size() - 1), served.Pump()));
+        std::string received;
+        EXPECT_FALSE(nolva::test::ReadUntilClosed(socket, received, served.Pump(), std::chrono::milliseconds(100)));
+        ASSERT_TRUE(nolva::test::SendAll(socket, kGoodRequest.substr(kGoodRequest.size() - 1), [] {}));
+        served.endpoint.Stop();
+        EXPECT_FALSE(served.endpoint.IsRunning());
+        EXPECT_TRUE(nolva::test::ReadUntilClosed(socket, received, [] {}, std::chrono::seconds(2)));
+        EXPECT_EQ(received, "") << "closed unanswered";
+        EXPECT_EQ(log.Count("http auth POST /session"), 0u);
+    }
+}
+
+
+// The server's clock may read anything: a late answer whose time would pass the clock's end is held, not
+// overflowed into the past.
+TEST(HttpAuthEndpointFaultsTest, ALateAnswerPastTheClocksEndIsHeld)
+{
+    Served served;
+    ASSERT_TRUE(served.started);
+    served.clock.AdvanceNanoseconds(std::numeric_limits<std::int64_t>::max() - 1'000'000'000'000 -
+                                    served.clock.Nanoseconds());
+    served.faults.SetHttpFault(HttpFault::Late(std::numeric_limits<std::int32_t>::max()));
+    const nolva::test::RawSocket socket = nolva::test::ConnectLoopback(served.endpoint.GetHttpPort());
+    ASSERT_TRUE(nolva::test::SendAll(socket, kGoodRequest, served.Pump()));
+    std::string received;
+    EXPECT_FALSE(nolva::test::ReadUntilClosed(socket, received, served.Pump(), std::chrono::milliseconds(100)));
+    EXPECT_EQ(received, "");
 }
 
 } // namespace
