@@ -9,6 +9,7 @@
 #include "devserver/Crypto.h"
 #include "devserver/FailureAnswer.h"
 #include "devserver/SessionToken.h"
+#include "net/util/Saturating.h"
 
 #include <algorithm>
 #include <limits>
@@ -67,7 +68,7 @@ std::optional<std::string> SessionService::IssueNonce()
     {
         return std::nullopt;
     }
-    m_nonces.emplace(*nonce, Nonce{Now() + m_nonceLifetimeNs, false});
+    m_nonces.emplace(*nonce, Nonce{net::util::SaturatingAdd(Now(), m_nonceLifetimeNs), false});
     m_nonceOrder.push_back(*nonce);
     return nonce;
 }
@@ -80,7 +81,8 @@ void SessionService::ForgetOldNonces()
     while (!m_nonceOrder.empty())
     {
         const auto oldest = m_nonces.find(m_nonceOrder.front());
-        if (oldest != m_nonces.end() && oldest->second.expires + m_nonceLifetimeNs >= now)
+        if (oldest != m_nonces.end() &&
+            net::util::SaturatingAdd(oldest->second.expires, m_nonceLifetimeNs) >= now)
         {
             break;
         }

@@ -87,6 +87,22 @@ TEST(SessionServiceTest, EveryConfiguredLifetimeKeepsItsMeaning)
     }
 }
 
+TEST(SessionServiceTest, ANonceIssuedNearTheClocksEndIsGoodUntilThen)
+{
+    // The nonce's end and the time it is kept after lie past the clock's range: both stop at its end.
+    net::util::ManualClock clock;
+    clock.AdvanceNanoseconds(kMax - clock.Nanoseconds() - 10'000'000);
+    SessionService sessions(clock.GetClock(), kDayMs, true);
+    const std::optional<OpenedSession> session =
+        sessions.Open(std::make_shared<client::core::UserUID>(std::vector<std::uint8_t>(16, 4)));
+    ASSERT_TRUE(session.has_value());
+    const std::optional<std::string> nonce = sessions.IssueNonce();
+    ASSERT_TRUE(nonce.has_value());
+    clock.AdvanceMilliseconds(5);
+    ASSERT_TRUE(sessions.IssueNonce().has_value()) << "forgetting old nonces must not forget this one";
+    EXPECT_EQ(RestoreCode(sessions, *session, *nonce), 0);
+}
+
 TEST(SessionServiceTest, OutstandingNoncesAreCappedUntilOldOnesAreForgotten)
 {
     net::util::ManualClock clock;
