@@ -72,15 +72,19 @@ void ChangeCollector::Begin(const PropertyMap& reference)
     m_reference = &reference;
 }
 
-bool ChangeCollector::Holds(std::int32_t id) const
+bool ChangeCollector::HoldsUnchanged(std::int32_t id) const
 {
-    return m_changes.count(id) != 0 || std::any_of(m_unchanged.begin(), m_unchanged.end(),
-                                                   [id](const auto& entry) { return entry.first == id; });
+    return std::any_of(m_unchanged.begin(), m_unchanged.end(),
+                       [id](const auto& entry) { return entry.first == id; });
 }
+
+bool ChangeCollector::Holds(std::int32_t id) const { return m_changes.count(id) != 0 || HoldsUnchanged(id); }
 
 void ChangeCollector::Write(std::int32_t id, Value value)
 {
-    if (Holds(id))
+    // One search of the changes serves both the first-writer test and the insertion.
+    const auto at = m_changes.lower_bound(id);
+    if ((at != m_changes.end() && at->first == id) || HoldsUnchanged(id))
     {
         return;
     }
@@ -93,7 +97,7 @@ void ChangeCollector::Write(std::int32_t id, Value value)
             return;
         }
     }
-    m_changes.emplace(id, std::move(value));
+    m_changes.emplace_hint(at, id, std::move(value));
 }
 
 PropertyMap ChangeCollector::TakeAll()

@@ -51,6 +51,8 @@ public:
     void End();
 
 private:
+    bool HoldsUnchanged(std::int32_t id) const;
+
     const PropertyMap* m_reference = nullptr;
     PropertyMap m_changes;
     std::vector<std::pair<std::int32_t, Value>> m_unchanged;
