@@ -74,6 +74,18 @@ sync::PropertyMap NetworkObject::CollectProperties(bool all)
     return map;
 }
 
+void NetworkObject::CollectChangedProperties(sync::ChangeCollector& collector)
+{
+    for (std::size_t i = 0; i < m_syncGroups.size(); ++i)
+    {
+        const std::shared_ptr<sync::SyncGroup> group = m_syncGroups[i];
+        if (group->ShouldSync())
+        {
+            group->SyncChanges(collector);
+        }
+    }
+}
+
 void NetworkObject::Initialize()
 {
     if (m_isInitialized)

@@ -444,27 +444,42 @@ void NetworkObjectManager::SyncOwnedObject(NetworkObject& object)
     {
         return;
     }
-    sync::PropertyMap properties = object.CollectProperties(false);
-    // Collecting may reach engine code that detaches the replica.
+    // Held, so that engine code reached while collecting cannot end the map compared against.
+    const std::shared_ptr<Replica> reference = object.GetReplica();
+    // A nested walk takes an empty collector of its own.
+    sync::ChangeCollector collector = std::move(m_collector);
+    collector.Begin(reference->m_properties);
+    object.CollectChangedProperties(collector);
+    // Collecting may reach engine code that detaches or replaces the replica.
     const std::shared_ptr<Replica> replica = object.GetReplica();
-    if (replica == nullptr)
-    {
-        return;
-    }
     const std::int32_t flags = object.GetReplicaFlags();
-    if (properties.count(kReplicaFlagsKey) == 0 && !FlagsUnchanged(*replica, flags))
+    if (replica == reference)
     {
-        properties.emplace(kReplicaFlagsKey, net::object::ToObject(flags));
+        if (!collector.Holds(kReplicaFlagsKey) && !FlagsUnchanged(*replica, flags))
+        {
+            collector.Write(kReplicaFlagsKey, net::object::ToObject(flags));
+        }
+        if (!collector.Changes().empty())
+        {
+            SendReplicaSet(replica->m_primaryKey, std::move(collector.Changes()));
+        }
     }
-    if (properties.empty())
+    else if (replica != nullptr)
     {
-        return;
+        // Compared with the old stored values: measure everything again against the new ones.
+        sync::PropertyMap properties = collector.TakeAll();
+        if (properties.count(kReplicaFlagsKey) == 0 && !FlagsUnchanged(*replica, flags))
+        {
+            properties.emplace(kReplicaFlagsKey, net::object::ToObject(flags));
+        }
+        sync::RemoveUnchangedProperties(properties, replica->m_properties);
+        if (!properties.empty())
+        {
+            SendReplicaSet(replica->m_primaryKey, std::move(properties));
+        }
     }
-    sync::RemoveUnchangedProperties(properties, replica->m_properties);
-    if (!properties.empty())
-    {
-        SendReplicaSet(replica->m_primaryKey, std::move(properties));
-    }
+    collector.End();
+    m_collector = std::move(collector);
 }
 
 void NetworkObjectManager::Clear()

@@ -111,6 +111,8 @@ private:
     };
     // Kept between walks so that one costs no allocation; a nested walk makes its own.
     std::vector<WalkEntry> m_walkBuffer;
+    // An update's collection, kept between objects and updates for its buffer.
+    sync::ChangeCollector m_collector;
     std::map<std::int32_t, std::shared_ptr<NetworkObjectSpawner>> m_spawners;
     std::set<std::shared_ptr<NetworkObject>> m_pendingCreations;
     HandlerId m_createHandlerId = 0;

@@ -14,6 +14,8 @@ public:
     bool ShouldApply() const override { return true; }
     // Clears the mark, also when the group was collected regardless of it.
     void Sync(PropertyMap& map) override;
+    // Straight into the collector; a class derived from this one goes through its Sync.
+    void SyncChanges(ChangeCollector& collector) override;
 
     // Set by the owner; several marks before one Sync make one send.
     bool m_dirty = false;

@@ -2,6 +2,7 @@
 
 #include "net/object/SuperFastHash.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace nolva::client::ingame::sync
@@ -63,6 +64,59 @@ void RemoveUnchangedProperties(PropertyMap& changes, const PropertyMap& referenc
             ref != reference.end() && ref->first == it->first && SameValue(ref->second, it->second);
         it = unchanged ? changes.erase(it) : std::next(it);
     }
+}
+
+void ChangeCollector::Begin(const PropertyMap& reference)
+{
+    End();
+    m_reference = &reference;
+}
+
+bool ChangeCollector::HoldsUnchanged(std::int32_t id) const
+{
+    return std::any_of(m_unchanged.begin(), m_unchanged.end(),
+                       [id](const auto& entry) { return entry.first == id; });
+}
+
+bool ChangeCollector::Holds(std::int32_t id) const { return m_changes.count(id) != 0 || HoldsUnchanged(id); }
+
+void ChangeCollector::Write(std::int32_t id, Value value)
+{
+    // One search of the changes serves both the first-writer test and the insertion.
+    const auto at = m_changes.lower_bound(id);
+    if ((at != m_changes.end() && at->first == id) || HoldsUnchanged(id))
+    {
+        return;
+    }
+    if (m_reference != nullptr)
+    {
+        const auto stored = m_reference->find(id);
+        if (stored != m_reference->end() && SameValue(stored->second, value))
+        {
+            m_unchanged.emplace_back(id, std::move(value));
+            return;
+        }
+    }
+    m_changes.emplace_hint(at, id, std::move(value));
+}
+
+PropertyMap ChangeCollector::TakeAll()
+{
+    PropertyMap all = std::move(m_changes);
+    m_changes.clear();
+    for (auto& [id, value] : m_unchanged)
+    {
+        all.emplace(id, std::move(value));
+    }
+    m_unchanged.clear();
+    return all;
+}
+
+void ChangeCollector::End()
+{
+    m_changes.clear();
+    m_unchanged.clear();
+    m_reference = nullptr;
 }
 
 } // namespace nolva::client::ingame::sync

@@ -2,6 +2,8 @@
 
 #include "net/util/Saturating.h"
 
+#include <typeinfo>
+
 namespace nolva::client::ingame::sync
 {
 
@@ -10,6 +12,17 @@ ScheduledSyncGroup::ScheduledSyncGroup(net::util::Clock clock) : m_clock(std::mo
 void ScheduledSyncGroup::Sync(PropertyMap& map)
 {
     SyncGroup::Sync(map);
+    m_lastSyncNanoseconds = m_clock.MonotonicNanoseconds();
+}
+
+void ScheduledSyncGroup::SyncChanges(ChangeCollector& collector)
+{
+    if (typeid(*this) != typeid(ScheduledSyncGroup))
+    {
+        SyncGroup::SyncChanges(collector);
+        return;
+    }
+    WriteValues(collector);
     m_lastSyncNanoseconds = m_clock.MonotonicNanoseconds();
 }
 

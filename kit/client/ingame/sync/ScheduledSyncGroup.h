@@ -24,6 +24,8 @@ public:
     bool ShouldApply() const override { return true; }
     // Stamps the time, also when the group was collected regardless of being due.
     void Sync(PropertyMap& map) override;
+    // Straight into the collector; a class derived from this one goes through its Sync.
+    void SyncChanges(ChangeCollector& collector) override;
 
     // n > 0: interval 1000 / n ms (integer division, so above 1000 it is 0: due whenever the clock moved);
     // n <= 0: never due.

@@ -17,6 +17,24 @@ void SyncGroup::Sync(PropertyMap& map)
     }
 }
 
+void SyncGroup::SyncChanges(ChangeCollector& collector)
+{
+    PropertyMap own;
+    Sync(own);
+    for (auto& [id, value] : own)
+    {
+        collector.Write(id, std::move(value));
+    }
+}
+
+void SyncGroup::WriteValues(ChangeCollector& collector) const
+{
+    for (const auto& property : m_properties)
+    {
+        collector.Write(KeyOf(*property), property->GetValue());
+    }
+}
+
 bool SyncGroup::Apply(const PropertyMap& map)
 {
     bool found = false;

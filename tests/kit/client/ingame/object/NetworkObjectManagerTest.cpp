@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace nolva::client::ingame::object
 {
@@ -490,6 +493,118 @@ TEST(NetworkObjectManagerTest, ManualGroupsSendWhenMarkedAndNullsSendOnce)
         << "the stored nil equals the null value";
     f.manager->SyncOwnedObjects();
     EXPECT_EQ(f.SentCount(), start + 1);
+}
+
+// A group of the engine's own, derived from a kit group: its Sync also counts the syncs under "count".
+class CountingGroup final : public sync::ScheduledSyncGroup
+{
+public:
+    using ScheduledSyncGroup::ScheduledSyncGroup;
+    void Sync(PropertyMap& map) override
+    {
+        sync::SetProperty(map, Key("count"), Int(++syncs));
+        ScheduledSyncGroup::Sync(map);
+    }
+    int syncs = 0;
+};
+
+TEST(NetworkObjectManagerTest, SyncComparesWhatTheFirstWriterOfEachKeyGave)
+{
+    // "hp" is written by a scheduled group and then by a manual one; a counting group is never due unless
+    // a case says so.
+    struct Subject
+    {
+        std::shared_ptr<TestNetworkObject> owned;
+        std::shared_ptr<test::TestSyncProperty> first;
+        std::shared_ptr<test::TestSyncProperty> second;
+        std::shared_ptr<sync::ManualSyncGroup> later;
+        std::shared_ptr<CountingGroup> counting;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(Subject&)> act;
+        std::int64_t id;
+        std::vector<std::pair<std::int32_t, int>> sent;
+    };
+    const std::int32_t hp = Key("hp");
+    const Case cases[] = {
+        {"only the later writer changed", [](Subject& s) { s.second->value = Int(9); }, 93, {}},
+        {"the first writer changed", [](Subject& s) { s.first->value = Int(4); }, 93, {{hp, 4}}},
+        {"both changed",
+         [](Subject& s)
+         {
+             s.first->value = Int(4);
+             s.second->value = Int(9);
+         },
+         93,
+         {{hp, 4}}},
+        {"a derived group syncs through its own Sync",
+         [](Subject& s) { s.counting->SetTicksPerSecond(5); },
+         93,
+         {{Key("count"), 2}}},
+        {"the replica is replaced while collecting: measured against the new one",
+         [hp](Subject& s)
+         {
+             s.first->onGet = [&s, hp]
+             {
+                 if (s.owned->GetInstanceId() != 93)
+                 {
+                     return;
+                 }
+                 s.owned->SetReplica(test::MakeReplica(
+                     95, 5, 2, {{hp, Int(3)}, {kReplicaFlagsKey, Int(s.owned->GetReplicaFlags())}}));
+             };
+         },
+         95,
+         {{hp, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ManagerFixture f;
+        Subject s;
+        s.owned = std::make_shared<TestNetworkObject>(5, f.log);
+        auto scheduled = std::make_shared<sync::ScheduledSyncGroup>(f.room.connection.clock.GetClock());
+        s.first = std::make_shared<test::TestSyncProperty>("hp", Int(0));
+        scheduled->AddProperty(s.first);
+        s.later = std::make_shared<sync::ManualSyncGroup>();
+        s.second = std::make_shared<test::TestSyncProperty>("hp", Int(0));
+        s.later->AddProperty(s.second);
+        s.counting = std::make_shared<CountingGroup>(f.room.connection.clock.GetClock());
+        s.counting->SetTicksPerSecond(0);
+        for (const std::shared_ptr<sync::SyncGroup>& group :
+             std::initializer_list<std::shared_ptr<sync::SyncGroup>>{scheduled, s.later, s.counting})
+        {
+            s.owned->AddSyncGroup(group);
+        }
+        f.manager->CreateNetworkObject(s.owned);
+        f.AnswerCreate(93);
+        const std::size_t start = f.SentCount();
+
+        c.act(s);
+        s.later->m_dirty = true;
+        f.room.connection.clock.AdvanceMilliseconds(300);
+        const std::int64_t stampedBefore = scheduled->GetLastSyncNanoseconds();
+        f.manager->SyncOwnedObjects();
+        EXPECT_FALSE(s.later->m_dirty) << "the manual group was synced, sent or not";
+        EXPECT_GT(scheduled->GetLastSyncNanoseconds(), stampedBefore);
+        if (c.sent.empty())
+        {
+            EXPECT_EQ(f.SentCount(), start);
+            continue;
+        }
+        ASSERT_EQ(f.SentCount(), start + 1);
+        const auto set = f.LastSent<ReplicaSetMessage>();
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(set->m_primaryKey, c.id);
+        std::vector<std::pair<std::int32_t, int>> sent;
+        for (const auto& [key, value] : set->m_properties)
+        {
+            sent.emplace_back(key, IntOf(value));
+        }
+        EXPECT_EQ(sent, c.sent);
+    }
 }
 
 TEST(NetworkObjectManagerTest, NothingDueCostsNoRequest)
