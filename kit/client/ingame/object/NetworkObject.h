@@ -53,15 +53,16 @@ public:
     virtual void ApplyProperties(const sync::PropertyMap& properties, bool all);
     // The due groups' properties (every group's when `all`); the first writer of a key wins.
     virtual sync::PropertyMap CollectProperties(bool all);
-    // An update's collection: what CollectProperties (false) gives, written into a collector that keeps
-    // apart the values equal to the stored ones. A class that overrides CollectProperties overrides this
-    // too, or the manager's updates do not see its change.
-    virtual void CollectChangedProperties(sync::ChangeCollector& collector);
     virtual void OnInit() = 0;
     virtual void OnSyncBegin() = 0;
     virtual void OnOwnershipReceived() = 0;
     virtual void OnCullingEnd() {}
     virtual void OnCulled() {}
+    // After the others, so that their slots stay where they were. An update's collection: what
+    // CollectProperties (false) gives, written into a collector that keeps apart the values equal to the
+    // stored ones. A class that overrides CollectProperties overrides this too, or the manager's updates do
+    // not see its change.
+    virtual void CollectChangedProperties(sync::ChangeCollector& collector);
 
     // First call after construction or deletion only: OnInit.
     void Initialize();

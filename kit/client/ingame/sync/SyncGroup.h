@@ -23,9 +23,9 @@ public:
     // Hands each property the value under its key. A null value (a nil from the wire) is skipped and does not
     // count as found. True when at least one property found a value.
     virtual bool Apply(const PropertyMap& map);
-    // Sync into a collector, with Sync's effects. This base runs the group's own Sync on a map of its own
-    // and hands the entries over, so a group that overrides Sync keeps what it does; the kit's groups write
-    // straight into the collector.
+    // After the others, so that their slots stay where they were. Sync into a collector, with Sync's
+    // effects. This base runs the group's own Sync on a map of its own and hands the entries over, so a
+    // group that overrides Sync keeps what it does; the kit's groups write straight into the collector.
     virtual void SyncChanges(ChangeCollector& collector);
 
     // No check for duplicates or nulls: the caller's list is kept as given.

@@ -208,7 +208,8 @@ TEST(DefaultLogFormatterSeamsTest, DefaultClockAndThreadId)
 {
     const std::int64_t before = static_cast<std::int64_t>(std::time(nullptr)) * kTicksPerSecond;
     const std::int64_t ticks = DefaultLogFormatter::SystemTicks();
-    const std::int64_t after = (static_cast<std::int64_t>(std::time(nullptr)) + 1) * kTicksPerSecond;
+    // std::time may read a coarse clock a few milliseconds behind the precise one: a second of slack.
+    const std::int64_t after = (static_cast<std::int64_t>(std::time(nullptr)) + 2) * kTicksPerSecond;
     EXPECT_LE(before, ticks);
     EXPECT_LT(ticks, after);
 
