@@ -23,6 +23,7 @@
 #include "devserver/DevServerLog.h"
 #include "devserver/EncodedObject.h"
 #include "devserver/Faults.h"
+#include "devserver/Refusal.h"
 #include "net/object/MetaClassT.h"
 #include "net/object/NumberImpl.h"
 #include "net/object/WrapperObjectImpl.h"
@@ -68,29 +69,6 @@ std::size_t FindMember(const std::vector<RoomService::MemberRef>& members, const
         }
     }
     return std::string::npos;
-}
-
-// The request's failure class, the key set where the class has one.
-template <class Request>
-std::shared_ptr<Object> Refuse(const Request& request, std::int32_t code, const std::string& detail = {},
-                               long long key = 0)
-{
-    if (!detail.empty())
-    {
-        NOLVA_LOG_DEBUG(DevServerLogger(), request.GetMetaClass()->GetDisplayName()
-                                               << " id " << request.GetRequestId() << " refused with " << code
-                                               << ": " << detail);
-    }
-    std::shared_ptr<Object> failure = MakeFailure(request, request.GetRequestId(), code);
-    if (auto* set = dynamic_cast<core_message::SetFailedResponse*>(failure.get()))
-    {
-        set->m_primaryKey = key;
-    }
-    else if (auto* deleted = dynamic_cast<core_message::DeleteFailedResponse*>(failure.get()))
-    {
-        deleted->m_primaryKey = key;
-    }
-    return failure;
 }
 
 // The value of a reserved key read from its bytes: of exactly that class, or null.

@@ -56,6 +56,7 @@
 #include "devserver/Crypto.h"
 #include "devserver/DevServerLog.h"
 #include "devserver/Faults.h"
+#include "devserver/Refusal.h"
 #include "devserver/RelayWire.h"
 #include "devserver/RpcRelayCheck.h"
 #include "devserver/store/ConditionPlan.h"
@@ -277,28 +278,6 @@ StoreError ChangedMember(const MemberModel& current, const client::core::util::P
         return Fail(codes::InvalidPropertySetting, "the member cannot be written to the object stream");
     }
     return {};
-}
-
-// The request's own failure class (parameter classes copied), the key set where the class has one.
-template <class Failure = void, class Request>
-std::shared_ptr<Object> Refuse(const Request& request, std::int32_t code, const std::string& detail = {},
-                               long long key = 0)
-{
-    if (!detail.empty())
-    {
-        NOLVA_LOG_DEBUG(DevServerLogger(), request.GetMetaClass()->GetDisplayName()
-                                               << " id " << request.GetRequestId() << " refused with " << code
-                                               << ": " << detail);
-    }
-    std::shared_ptr<Object> failure = MakeFailure(request, request.GetRequestId(), code);
-    if constexpr (!std::is_void_v<Failure>)
-    {
-        if (auto* typed = dynamic_cast<Failure*>(failure.get()))
-        {
-            typed->m_primaryKey = key;
-        }
-    }
-    return failure;
 }
 
 template <class Answer, class Request>
