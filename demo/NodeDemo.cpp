@@ -1,5 +1,7 @@
 #include "demo/NodeDemo.h"
 
+#include "demo/DemoSupport.h"
+
 #include "client/core/error/ErrorFormatterList.h"
 #include "client/core/message/CreateResponse.h"
 #include "client/core/message/SearchResponse.h"
@@ -133,18 +135,7 @@ private:
     // False after ten seconds.
     bool PumpUntil(const std::function<bool()>& done)
     {
-        const auto start = std::chrono::steady_clock::now();
-        while (!done())
-        {
-            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(10))
-            {
-                std::printf("          gave up waiting after 10 s\n");
-                return false;
-            }
-            Pump();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return true;
+        return demo::PumpUntil([this] { Pump(); }, done);
     }
 
     // A connection that logs in as soon as its channel connects; null after a printed failure.
@@ -157,29 +148,10 @@ private:
             processor = net::message::MessageChannelProcessorFactory(protocol);
         }
         auto connection = std::make_shared<client::ingame::network::ServerConnection>();
-        auto listener = std::make_shared<client::ingame::network::ConnectionMessageChannelListener>(connection);
-        listener->SetAuthenticateOnConnect(true);
-        listener->SetAuthContext(std::make_shared<client::ingame::auth::ApplicationIdAuthContext>(m_applicationId));
-        const auto state = std::make_shared<int>(0); // 1 ready, -1 failed
-        listener->SetConnectedCallback([state] { *state = 1; });
-        listener->SetFailedCallback(
-            [state](std::int32_t code)
-            {
-                *state = -1;
-                PrintFailure("login", code);
-            });
-        listener->SetChannelFailedCallback(
-            [state](std::int32_t code)
-            {
-                *state = -1;
-                PrintFailure("connect", code);
-            });
-        net::message::MessageChannelConfig config;
-        config.m_host = "127.0.0.1";
-        config.m_port = port;
-        connection->SetChannel(processor->CreateChannel(config, listener), protocol);
+        const auto outcome = demo::StartLogin(connection, *processor, protocol, port, m_applicationId,
+                                              [](const char* step, std::int32_t code) { PrintFailure(step, code); });
         m_connections.push_back(connection);
-        if (!PumpUntil([&] { return *state != 0; }) || *state < 0)
+        if (!PumpUntil([&] { return outcome->done; }) || !outcome->ready)
         {
             return nullptr;
         }

@@ -1,5 +1,7 @@
 #include "demo/ReplicaDemo.h"
 
+#include "demo/DemoSupport.h"
+
 #include "client/core/error/ErrorFormatterList.h"
 #include "client/core/message/DeleteMessage.h"
 #include "client/core/message/DeleteResponse.h"
@@ -129,18 +131,7 @@ private:
     }
     bool PumpUntil(const std::function<bool()>& done)
     {
-        const auto start = std::chrono::steady_clock::now();
-        while (!done())
-        {
-            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(10))
-            {
-                std::printf("          gave up waiting after 10 s\n");
-                return false;
-            }
-            Pump();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return true;
+        return demo::PumpUntil([this] { Pump(); }, done);
     }
     // Waits for the one answer of a request; false, with the code printed, when it failed.
     bool Await(const char* step, bool& done, std::int32_t& code)
@@ -173,29 +164,8 @@ private:
     bool Connect(Member& member, const std::string& applicationId)
     {
         member.connection = std::make_shared<client::ingame::network::ServerConnection>();
-        auto listener =
-            std::make_shared<client::ingame::network::ConnectionMessageChannelListener>(member.connection);
-        listener->SetAuthenticateOnConnect(true);
-        listener->SetAuthContext(
-            std::make_shared<client::ingame::auth::ApplicationIdAuthContext>(applicationId));
-        struct Outcome
-        {
-            bool done = false;
-            bool ready = false;
-        };
-        const auto outcome = std::make_shared<Outcome>();
-        listener->SetConnectedCallback(
-            [outcome]
-            {
-                outcome->done = true;
-                outcome->ready = true;
-            });
-        listener->SetFailedCallback([outcome](std::int32_t) { outcome->done = true; });
-        listener->SetChannelFailedCallback([outcome](std::int32_t) { outcome->done = true; });
-        net::message::MessageChannelConfig config;
-        config.m_host = "127.0.0.1";
-        config.m_port = m_server->GetRoomPort(m_protocol);
-        member.connection->SetChannel(m_processor->CreateChannel(config, listener), m_protocol);
+        const auto outcome = demo::StartLogin(member.connection, *m_processor, m_protocol,
+                                              m_server->GetRoomPort(m_protocol), applicationId);
         if (!PumpUntil([&] { return outcome->done; }) || !outcome->ready)
         {
             std::printf("replica   %s could not connect and log in\n", member.name);

@@ -4,6 +4,7 @@
 // the room servers and a room found there is joined; last, a replica made on one client is changed and
 // deleted on the other. Each step prints.
 #include "demo/ClientDemo.h"
+#include "demo/DemoSupport.h"
 #include "demo/NodeDemo.h"
 
 #include "client/core/CRUDClient.h"
@@ -161,18 +162,7 @@ private:
     // False after ten seconds.
     bool PumpUntil(const std::function<bool()>& done)
     {
-        const auto start = std::chrono::steady_clock::now();
-        while (!done())
-        {
-            if (ElapsedMs(start) > 10000)
-            {
-                std::printf("          gave up waiting after 10 s\n");
-                return false;
-            }
-            Pump();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return true;
+        return demo::PumpUntil([this] { Pump(); }, done);
     }
 
     static void PrintFailure(const char* step, FailureResult& result)
@@ -191,40 +181,11 @@ private:
         std::printf("login     on connect, with application-id credentials (a digest of the id and a fresh "
                     "client id; the id itself stays here)\n");
         auto connection = std::make_shared<client::ingame::network::ServerConnection>();
-        auto listener =
-            std::make_shared<client::ingame::network::ConnectionMessageChannelListener>(connection);
-        listener->SetAuthenticateOnConnect(true);
-        listener->SetAuthContext(
-            std::make_shared<client::ingame::auth::ApplicationIdAuthContext>(applicationId));
-        // Shared with the listener's callbacks, which the listener keeps until the outcome.
-        struct Outcome
-        {
-            bool done = false;
-            bool ready = false;
-        };
-        const auto outcome = std::make_shared<Outcome>();
-        listener->SetConnectedCallback(
-            [outcome]
-            {
-                outcome->done = true;
-                outcome->ready = true;
-            });
-        const auto failed = [outcome](const char* step)
-        {
-            return [outcome, step](std::int32_t code)
-            {
-                outcome->done = true;
-                std::printf("%-9s failed: %s (%d)\n", step, client::core::error::GetErrorCodeName(code),
-                            code);
-            };
-        };
-        listener->SetFailedCallback(failed("login"));
-        listener->SetChannelFailedCallback(failed("connect"));
-        net::message::MessageChannelConfig config;
-        config.m_host = "127.0.0.1";
-        config.m_port = port;
         const auto start = std::chrono::steady_clock::now();
-        connection->SetChannel(m_processor->CreateChannel(config, listener), m_protocol.protocol);
+        const auto outcome = demo::StartLogin(
+            connection, *m_processor, m_protocol.protocol, port, applicationId,
+            [](const char* step, std::int32_t code)
+            { std::printf("%-9s failed: %s (%d)\n", step, client::core::error::GetErrorCodeName(code), code); });
         // Polled while it connects (Pump updates only the connections the demo keeps).
         m_connecting = connection;
         const bool ready = PumpUntil([&] { return outcome->done; }) && outcome->ready;

@@ -1,0 +1,82 @@
+// What the demo's steps share: waiting on their pump within the step limit, and a room-server connection that
+// logs in with an application id as soon as its channel connects.
+#pragma once
+
+#include "client/ingame/auth/ApplicationIdAuthContext.h"
+#include "client/ingame/network/ConnectionMessageChannelListener.h"
+#include "client/ingame/network/ServerConnection.h"
+#include "net/message/MessageChannelProcessor.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace nolva::demo
+{
+
+// Pumps until `done`; false, with a line, after ten seconds.
+inline bool PumpUntil(const std::function<void()>& pump, const std::function<bool()>& done)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(10))
+        {
+            std::printf("          gave up waiting after 10 s\n");
+            return false;
+        }
+        pump();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+// Shared with the listener's callbacks, which the listener keeps until the outcome.
+struct LoginOutcome
+{
+    bool done = false;
+    bool ready = false;
+};
+
+// Starts the connection's channel to 127.0.0.1:port; it logs in on connect and is ready once the login is
+// answered. `failed` hears the step ("login" or "connect") and the code of a failure.
+inline std::shared_ptr<LoginOutcome> StartLogin(
+    const std::shared_ptr<client::ingame::network::ServerConnection>& connection,
+    net::message::MessageChannelProcessor& processor, std::int32_t protocol, std::uint16_t port,
+    const std::string& applicationId, std::function<void(const char* step, std::int32_t code)> failed = {})
+{
+    auto listener = std::make_shared<client::ingame::network::ConnectionMessageChannelListener>(connection);
+    listener->SetAuthenticateOnConnect(true);
+    listener->SetAuthContext(std::make_shared<client::ingame::auth::ApplicationIdAuthContext>(applicationId));
+    const auto outcome = std::make_shared<LoginOutcome>();
+    listener->SetConnectedCallback(
+        [outcome]
+        {
+            outcome->done = true;
+            outcome->ready = true;
+        });
+    const auto failedAt = [outcome, failed](const char* step)
+    {
+        return [outcome, failed, step](std::int32_t code)
+        {
+            outcome->done = true;
+            if (failed)
+            {
+                failed(step, code);
+            }
+        };
+    };
+    listener->SetFailedCallback(failedAt("login"));
+    listener->SetChannelFailedCallback(failedAt("connect"));
+    net::message::MessageChannelConfig config;
+    config.m_host = "127.0.0.1";
+    config.m_port = port;
+    connection->SetChannel(processor.CreateChannel(config, listener), protocol);
+    return outcome;
+}
+
+} // namespace nolva::demo
