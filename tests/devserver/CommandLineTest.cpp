@@ -223,6 +223,8 @@ TEST(CommandLineTest, TheRelayRateLimitAndThePermissionTableAreFlags)
         std::string error;
         std::int32_t maxRelays;
         Kinds kinds;
+        // A bad line of the table: an ERROR line of its own at load.
+        bool logged = false;
     };
     const Case cases[] = {
         {"neither by default", {}, "", "", 0, {}},
@@ -244,13 +246,13 @@ TEST(CommandLineTest, TheRelayRateLimitAndThePermissionTableAreFlags)
         {"an empty table", {"--rpc-permissions-file", "FILE"}, "# none yet\n", "", 0, {}},
         {"a table at its byte bound",
          {"--rpc-permissions-file", "FILE"},
-         CommentBytes(1024 * 1024 - 7) + "\nFire 1",
+         CommentBytes(kMaxRpcPermissionFileBytes - 7) + "\nFire 1",
          "",
          0,
          {{fire, 1}}},
         {"a table past its byte bound",
          {"--rpc-permissions-file", "FILE"},
-         CommentBytes(1024 * 1024 - 6) + "\nFire 1",
+         CommentBytes(kMaxRpcPermissionFileBytes - 6) + "\nFire 1",
          "over 1 MiB",
          0,
          {}},
@@ -259,24 +261,39 @@ TEST(CommandLineTest, TheRelayRateLimitAndThePermissionTableAreFlags)
          "Fire 2\nJump 5\n",
          "line 2 (\"Jump 5\")",
          0,
-         {}},
+         {},
+         true},
         {"a kind by an unknown name",
          {"--rpc-permissions-file", "FILE"},
          "Fire owner",
          "line 1 (\"Fire owner\")",
          0,
-         {}},
-        {"no kind", {"--rpc-permissions-file", "FILE"}, "\n\nFire\n", "line 3 (\"Fire\")", 0, {}},
-        {"a third field", {"--rpc-permissions-file", "FILE"}, "Fire 2 # owner", "line 1", 0, {}},
-        {"a hash past 32 bits", {"--rpc-permissions-file", "FILE"}, "2147483648 1", "signed 32-bit", 0, {}},
-        {"a hash with text", {"--rpc-permissions-file", "FILE"}, "12ab 1", "line 1 (\"12ab 1\")", 0, {}},
-        {"a procedure twice", {"--rpc-permissions-file", "FILE"}, "Fire 1\nFire 1\n", "line 2", 0, {}},
+         {},
+         true},
+        {"no kind", {"--rpc-permissions-file", "FILE"}, "\n\nFire\n", "line 3 (\"Fire\")", 0, {}, true},
+        {"a third field", {"--rpc-permissions-file", "FILE"}, "Fire 2 # owner", "line 1", 0, {}, true},
+        {"a hash past 32 bits",
+         {"--rpc-permissions-file", "FILE"},
+         "2147483648 1",
+         "signed 32-bit",
+         0,
+         {},
+         true},
+        {"a hash with text",
+         {"--rpc-permissions-file", "FILE"},
+         "12ab 1",
+         "line 1 (\"12ab 1\")",
+         0,
+         {},
+         true},
+        {"a procedure twice", {"--rpc-permissions-file", "FILE"}, "Fire 1\nFire 1\n", "line 2", 0, {}, true},
         {"a name and its hash",
          {"--rpc-permissions-file", "FILE"},
          "Fire 1\n" + std::to_string(fire) + " 2\n",
          "given twice",
          0,
-         {}},
+         {},
+         true},
         {"a missing file",
          {"--rpc-permissions-file", "/nonexistent/nolva-rpc"},
          "",
@@ -305,12 +322,8 @@ TEST(CommandLineTest, TheRelayRateLimitAndThePermissionTableAreFlags)
         {
             EXPECT_EQ(line.action, CommandLine::Action::kError);
             EXPECT_NE(line.error.find(c.error), std::string::npos) << line.error;
-            // A bad line is an ERROR of its own when the table is loaded.
-            const bool badLine = c.error.find("line") != std::string::npos ||
-                                 c.error.find("32-bit") != std::string::npos ||
-                                 c.error.find("twice") != std::string::npos;
-            EXPECT_EQ(log.Count("(ERROR) [nolva.devserver]"), badLine ? 1U : 0U);
-            EXPECT_EQ(log.Count(line.error), badLine ? 1U : 0U);
+            EXPECT_EQ(log.Count("(ERROR) [nolva.devserver]"), c.logged ? 1U : 0U);
+            EXPECT_EQ(log.Count(line.error), c.logged ? 1U : 0U);
             continue;
         }
         ASSERT_EQ(line.action, CommandLine::Action::kRun) << line.error;
