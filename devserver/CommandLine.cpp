@@ -1,9 +1,13 @@
 #include "devserver/CommandLine.h"
 
+#include "devserver/DevServerLog.h"
+#include "devserver/RpcPermissionTable.h"
+
 #include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <optional>
 
 namespace nolva::devserver
@@ -80,19 +84,49 @@ std::vector<std::string> SplitList(std::string_view text)
     }
 }
 
-// A whole file (a PEM key or certificate), at most kMaxPemFileBytes; error names the path only.
-constexpr std::size_t kMaxPemFileBytes = 1024 * 1024;
-bool ReadWholeFile(const std::string& path, std::string& text, std::string& error)
+// A whole file of at most maxBytes; false when it cannot be read or is longer.
+bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& text)
 {
     std::ifstream file(path, std::ios::binary);
     // One byte past the bound tells a file too long without reading the rest: it may never end.
-    text.resize(kMaxPemFileBytes + 1);
+    text.resize(maxBytes + 1);
     file.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
-    if (!file.is_open() || file.bad() || text.size() > kMaxPemFileBytes || text.empty())
+    if (!file.is_open() || file.bad() || text.size() > maxBytes)
+    {
+        text.clear();
+        return false;
+    }
+    return true;
+}
+
+// A PEM key or certificate, at most kMaxPemFileBytes; error names the path only.
+constexpr std::size_t kMaxPemFileBytes = 1024 * 1024;
+bool ReadPemFile(const std::string& path, std::string& text, std::string& error)
+{
+    if (!ReadWholeFile(path, kMaxPemFileBytes, text) || text.empty())
     {
         text.clear();
         error = "cannot read the PEM file " + path + " (or it is empty or over 1 MiB)";
+        return false;
+    }
+    return true;
+}
+
+// The room service's permission table; a bad line is logged as an ERROR when the file is loaded.
+bool ReadRpcPermissionFile(const std::string& path, std::map<std::int32_t, std::int32_t>& kinds,
+                           std::string& error)
+{
+    std::string text;
+    if (!ReadWholeFile(path, kMaxRpcPermissionFileBytes, text))
+    {
+        error = "cannot read the RPC permissions file " + path + " (or it is over 1 MiB)";
+        return false;
+    }
+    if (!ParseRpcPermissionTable(text, kinds, error))
+    {
+        error = "the RPC permissions file " + path + " has a bad " + error;
+        NOLVA_LOG_ERROR(DevServerLogger(), error);
         return false;
     }
     return true;
@@ -168,6 +202,13 @@ Flags:
   --http-auth-cert-file PATH  PEM certificate of that key
   --access-token-file PATH    read the endpoint's access tokens from PATH, one per line ('#' starts a
                               comment); each token is one user
+  --max-relays-per-second N   relays one connection may send in one second of the server's clock; the
+                              ones beyond fail with 5000 (default 0: no limit)
+  --rpc-permissions-file PATH the permission kind of each remote procedure relayed in rooms, one
+                              "name-or-hash kind" a line (a procedure name or its hash; kind 0 to 4:
+                              Anyone, ToRoomOwner, FromRoomOwner, ToObjectOwner, FromObjectOwner; '#'
+                              starts a comment); a refused call fails with 6002 or 6000 and reaches
+                              nobody (default: none, relays pass unread; the file at most 1 MiB)
   --help                      print this text and exit
 
 Application ids are secrets, so no flag takes one as its value (it would show in process lists): give
@@ -194,6 +235,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* a
     std::vector<std::string> idFiles;
     std::vector<std::string> adminIdFiles;
     std::vector<std::string> tokenFiles;
+    std::vector<std::string> permissionFiles;
     std::string keyFile;
     std::string certificateFile;
 
@@ -225,7 +267,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* a
             "--host",           "--master-port",        "--room-port",         "--protocols",
             "--nonce-lifetime", "--heartbeat-interval", "--heartbeat-timeout", "--log-level",
             "--app-id-file",    "--node-admin-id-file", "--node-auth-url",     "--http-auth-port",
-            "--http-auth-key-file", "--http-auth-cert-file", "--access-token-file"};
+            "--http-auth-key-file", "--http-auth-cert-file", "--access-token-file",
+            "--max-relays-per-second", "--rpc-permissions-file"};
         if (std::find(std::begin(kValued), std::end(kValued), flag) == std::end(kValued))
         {
             return Error("unknown flag " + flag);
@@ -266,6 +309,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* a
         else if (flag == "--access-token-file")
         {
             tokenFiles.push_back(value);
+        }
+        else if (flag == "--max-relays-per-second")
+        {
+            const std::optional<std::int64_t> relays = number(0, std::numeric_limits<std::int32_t>::max());
+            if (!relays)
+            {
+                return Error("--max-relays-per-second takes a number of relays, 0 (no limit) or more");
+            }
+            config.m_rooms.m_maxRelaysPerSecond = static_cast<std::int32_t>(*relays);
+        }
+        else if (flag == "--rpc-permissions-file")
+        {
+            permissionFiles.push_back(value);
         }
         else if (flag == "--master-port" || flag == "--room-port")
         {
@@ -392,6 +448,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* a
             config.m_httpAuth.m_accessTokens.push_back(std::move(token));
         }
     }
+    for (const std::string& path : permissionFiles)
+    {
+        std::string error;
+        if (!ReadRpcPermissionFile(path, config.m_rooms.m_rpcPermissionKinds, error))
+        {
+            return Error(error);
+        }
+    }
     if (keyFile.empty() != certificateFile.empty())
     {
         return Error("--http-auth-key-file and --http-auth-cert-file go together");
@@ -399,8 +463,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* a
     if (!keyFile.empty())
     {
         std::string error;
-        if (!ReadWholeFile(keyFile, config.m_httpAuth.m_keyPem, error) ||
-            !ReadWholeFile(certificateFile, config.m_httpAuth.m_certificatePem, error))
+        if (!ReadPemFile(keyFile, config.m_httpAuth.m_keyPem, error) ||
+            !ReadPemFile(certificateFile, config.m_httpAuth.m_certificatePem, error))
         {
             return Error(error);
         }

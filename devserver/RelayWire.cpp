@@ -8,6 +8,7 @@
 #include "client/room/message/RoomRelayNotification.h"
 #include "net/io/msgpack/MessagePackDecoder.h"
 #include "net/io/msgpack/MessagePackEncoder.h"
+#include "net/io/msgpack/ObjectHeaderParse.h"
 #include "net/object/MetaClassT.h"
 #include "net/serialization/SerializationManager.h"
 #include "net/stream/MemoryStream.h"
@@ -77,42 +78,17 @@ std::shared_ptr<Request> Fill(const RelayHead& head)
 
 bool IsPayloadStart(std::span<const char> payload)
 {
-    if (payload.empty())
+    std::int32_t tag = 0;
+    std::int32_t classId = 0;
+    std::size_t header = 0;
+    if (net::io::msgpack::detail::ParseAnyObjectHeader(reinterpret_cast<const unsigned char*>(payload.data()),
+                                                       payload.size(), tag, classId, header) !=
+        net::io::msgpack::detail::HeaderParse::kRead)
     {
         return false;
     }
-    const auto byte = [&payload](std::size_t i) { return static_cast<std::uint8_t>(payload[i]); };
-    const std::uint8_t format = byte(0);
-    if (format == 0xC0)
-    {
-        return payload.size() == 1;
-    }
-    std::size_t dataBytes = 0;
-    std::size_t headerBytes = 0;
-    if (format >= 0xD4 && format <= 0xD8)
-    {
-        dataBytes = std::size_t{1} << (format - 0xD4);
-        headerBytes = 2 + dataBytes;
-    }
-    else if (format >= 0xC7 && format <= 0xC9)
-    {
-        const std::size_t lengthBytes = std::size_t{1} << (format - 0xC7);
-        if (payload.size() < 1 + lengthBytes)
-        {
-            return false;
-        }
-        for (std::size_t i = 0; i < lengthBytes; ++i)
-        {
-            dataBytes = (dataBytes << 8) | byte(1 + i);
-        }
-        headerBytes = 2 + lengthBytes + dataBytes;
-    }
-    else
-    {
-        return false;
-    }
-    // The reader takes no longer header; an object's values (at least one byte) follow its header.
-    return dataBytes <= net::io::msgpack::detail::kMaxObjectHeaderData && payload.size() > headerBytes;
+    // Nil is a whole payload; an object's values (at least one byte) follow its header.
+    return payload[0] == '\xc0' ? payload.size() == 1 : payload.size() > header;
 }
 
 RelayRead ReadRelayHead(std::span<const char> body, RelayHead& head)

@@ -14,7 +14,8 @@ struct ReplicaServiceConfig
     // Replicas one room holds at most; a create beyond fails with 7.
     std::size_t m_maxReplicasPerRoom = 1000;
     // Entries of one replica's property map, after a set is merged; a create or set beyond fails with 7. A
-    // request whose own map has more entries is not even read from its body: it fails with 6003.
+    // request whose own map has more entries is not even read from its body, whatever form of the object
+    // stream its head is written in (any object header form, any parameter list): it fails with 6003.
     std::size_t m_maxPropertyEntries = 256;
     // Bytes of one replica's encoded property values together, after a set is merged; beyond fails with 7.
     std::size_t m_maxValueBytes = 16 * 1024;

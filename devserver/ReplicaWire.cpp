@@ -121,6 +121,14 @@ bool ReadProperties(Cursor& cursor, client::replica::model::NumberedPropertyMap&
 }
 
 template <class Request>
+std::shared_ptr<Request> Made(std::int32_t requestId)
+{
+    auto request = std::make_shared<Request>(MetaClassT<Replica>::GetInstance());
+    request->m_requestId = requestId;
+    return request;
+}
+
+template <class Request>
 std::shared_ptr<Request> Unreadable(std::shared_ptr<Request> request)
 {
     request->m_properties.clear();
@@ -135,13 +143,9 @@ std::shared_ptr<net::object::Object> ReadRawRequest(std::span<const char> body, 
     using replica_message::ReplicaCreateMessage;
     using replica_message::ReplicaSetMessage;
     Cursor cursor(body);
-    std::uint8_t tag = 0;
+    std::int32_t tag = 0;
     std::int32_t classId = 0;
-    std::uint32_t parameters = 0;
-    std::int32_t parameter = 0;
-    if (!cursor.ObjectHeader(tag, classId) || tag != net::serialization::kTagGenericObject ||
-        !cursor.Header(false, parameters) || parameters != 1 || !cursor.Int32(parameter) ||
-        parameter != MetaClassT<Replica>::GetInstance()->GetClassId())
+    if (!cursor.ObjectHeader(tag, classId) || tag != net::serialization::kTagGenericObject)
     {
         return nullptr;
     }
@@ -150,21 +154,54 @@ std::shared_ptr<net::object::Object> ReadRawRequest(std::span<const char> body, 
     {
         return nullptr;
     }
-    std::uint32_t count = 0;
-    std::int32_t requestId = 0;
-    if (!cursor.Header(false, count) || count != (create ? 4U : 3U) || !cursor.Int32(requestId))
+    std::uint32_t parameters = 0;
+    if (!cursor.Header(false, parameters) || parameters > cursor.Size() - cursor.Position())
     {
         return nullptr;
+    }
+    bool replicaParameter = parameters == 1;
+    for (std::uint32_t i = 0; i < parameters; ++i)
+    {
+        std::int32_t parameter = 0;
+        if (!cursor.NarrowInt32(parameter))
+        {
+            return nullptr;
+        }
+        replicaParameter = replicaParameter && parameter == MetaClassT<Replica>::GetInstance()->GetClassId();
+    }
+    // The head's numbers as the kit narrows them.
+    std::uint32_t count = 0;
+    std::int32_t requestId = 0;
+    if (!cursor.Header(false, count) || count != (create ? 4U : 3U) || !cursor.NarrowInt32(requestId))
+    {
+        return nullptr;
+    }
+    std::int32_t objectType = 0;
+    std::int64_t replicaId = 0;
+    if (!(create ? cursor.NarrowInt32(objectType) : cursor.NarrowInt64(replicaId)))
+    {
+        return nullptr;
+    }
+    // The kit's reader takes any parameter list and goes on to the map: such a head is left to it, but
+    // not with a map past the bound.
+    if (!replicaParameter)
+    {
+        std::uint32_t entries = 0;
+        if (cursor.Nil() || !cursor.Header(true, entries) || entries <= maxEntries)
+        {
+            return nullptr;
+        }
+        if (create)
+        {
+            return Unreadable(Made<ReplicaCreateMessage>(requestId));
+        }
+        return Unreadable(Made<ReplicaSetMessage>(requestId));
     }
     if (create)
     {
         // Wire order: request id, object type, properties, room id.
-        auto request = std::make_shared<ReplicaCreateMessage>(MetaClassT<Replica>::GetInstance());
-        request->m_requestId = requestId;
-        if (!cursor.Int32(request->m_objectType))
-        {
-            return nullptr;
-        }
+        auto request = Made<ReplicaCreateMessage>(requestId);
+        request->m_objectType = objectType;
         bool shaped = false;
         if (!ReadProperties(cursor, request->m_properties, maxEntries, shaped))
         {
@@ -173,7 +210,7 @@ std::shared_ptr<net::object::Object> ReadRawRequest(std::span<const char> body, 
         // A value cut short can end where the table says by taking the bytes after it; with an engine value
         // in the map the kit's reader cannot have the body either, so a wrong tail is the map's: refused.
         std::int64_t roomId = 0;
-        if (!cursor.Integer(roomId) || !cursor.AtEnd())
+        if (!cursor.NarrowInt64(roomId) || !cursor.AtEnd())
         {
             return shaped ? Unreadable(request) : nullptr;
         }
@@ -181,13 +218,7 @@ std::shared_ptr<net::object::Object> ReadRawRequest(std::span<const char> body, 
         return request;
     }
     // Wire order: request id, replica id, properties.
-    auto request = std::make_shared<ReplicaSetMessage>(MetaClassT<Replica>::GetInstance());
-    request->m_requestId = requestId;
-    std::int64_t replicaId = 0;
-    if (!cursor.Integer(replicaId))
-    {
-        return nullptr;
-    }
+    auto request = Made<ReplicaSetMessage>(requestId);
     request->m_primaryKey = replicaId;
     bool shaped = false;
     if (!ReadProperties(cursor, request->m_properties, maxEntries, shaped))

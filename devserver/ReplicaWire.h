@@ -46,13 +46,15 @@ std::shared_ptr<EncodedObject> CreateNotification(const ReplicaRecord& replica);
 std::shared_ptr<EncodedObject> SetNotification(std::int64_t replicaId, const EncodedProperties& changed);
 
 // A replica create or set request with Replica as its one parameter class, read from its frame body: the
-// head as the kit reads it, each property value kept as an EncodedObject of the bytes it came in. When a
+// head as the kit reads it (its object header in any form the kit's decoder takes, its numbers narrowed as
+// the kit narrows them), each property value kept as an EncodedObject of the bytes it came in. When a
 // value's end cannot be found (a class neither the kit nor the engine table knows, or malformed bytes) the
 // map holds one empty EncodedObject, which the service refuses with 6003. Null when the body is no such
 // request or its head, count or end is not as the kit would read them: the channel's decode then has it;
 // but when the map held an engine value (which that decode cannot read), a wrong end is marked too.
 // A map of more than maxEntries entries is not read (a peer could make the server hold a value object per
-// two bytes of a body): it is marked as unreadable.
+// two bytes of a body): it is marked as unreadable, also behind a head of other parameter classes, which
+// the kit's decode would read up to and through its map.
 std::shared_ptr<net::object::Object> ReadRawRequest(std::span<const char> body, std::size_t maxEntries);
 
 // Whether the map holds the mark of a value that could not be read.

@@ -25,6 +25,7 @@ struct RoomServiceConfig
 
     // Relays one connection may send in one second of the server's clock (whole seconds since its epoch);
     // the ones beyond fail with 5000 until the next second. 0: no limit, the default.
+    // nolva-devserver: --max-relays-per-second.
     std::int32_t m_maxRelaysPerSecond = 0;
     // Bytes of one relayed object at most (1 MiB by default); a longer one fails with 7, so that a
     // notification (the payload and some 40 bytes) stays well within what a client's channel takes.
@@ -35,7 +36,8 @@ struct RoomServiceConfig
     // The permission kind of each remote procedure by its hash, checked on every relayed RpcMessage with
     // the sender's login as the caller (unlisted hashes are kind 0, anyone); a refused call fails with
     // 6002 or 6000 and reaches nobody, one whose fields cannot be found with 8. Empty, the default: relays
-    // pass unread. Its size is the operator's, not a peer's.
+    // pass unread. Its size is the operator's, not a peer's. A call is found in whatever object header
+    // form it is written (see ReadRpcHead). nolva-devserver: --rpc-permissions-file.
     std::map<std::int32_t, std::int32_t> m_rpcPermissionKinds;
 };
 

@@ -44,7 +44,7 @@ bool Allowed(std::int32_t procedureKind, const RpcRelayParties& parties, std::in
 RpcRead ReadRpcHead(std::span<const char> payload, RpcHead& head)
 {
     WireCursor cursor(payload);
-    std::uint8_t tag = 0;
+    std::int32_t tag = 0;
     std::int32_t classId = 0;
     if (!cursor.ObjectHeader(tag, classId) || tag != net::serialization::kTagObject ||
         classId !=

@@ -27,7 +27,8 @@ enum class RpcRead
 };
 
 // Reads the fields of an RpcMessage payload in wire order (arguments, instance id, hash), the arguments
-// only delimited. Reads nothing past the payload.
+// only delimited. The object header is taken in every form the receivers' decoder takes (fixext 1, 2, 4;
+// ext 8, 16, 32), so that no form of a call passes as another object. Reads nothing past the payload.
 RpcRead ReadRpcHead(std::span<const char> payload, RpcHead& head);
 
 struct RpcRelayParties

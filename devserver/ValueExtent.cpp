@@ -1,6 +1,7 @@
 #include "devserver/ValueExtent.h"
 
 #include "devserver/EngineValueShapes.h"
+#include "net/io/msgpack/ObjectHeaderParse.h"
 #include "net/object/MetaClass.h"
 #include "net/object/MetaClassT.h"
 #include "net/object/Object.h"
@@ -15,9 +16,6 @@ namespace
 {
 
 using net::io::DecodeFailure;
-
-// The object stream's object headers carry at most a 4-byte class id.
-constexpr std::size_t kMaxHeaderData = 4;
 
 // The fewest bytes a slot can take, so that an announced count is held against what the bytes left can
 // hold (a float 32; a wire object's header and count).
@@ -244,48 +242,23 @@ private:
         }
     }
 
-    // An object header: its ext type (the tag) and class id, as the kit's decoder reads them.
+    // An object header: its ext type (the tag) and class id, as the kit's decoder reads them. Nil is a
+    // value of its own here, not a header.
     bool ObjectHeader(std::int32_t& tag, std::int32_t& classId)
     {
-        std::uint8_t byte = 0;
-        if (!PeekByte(byte))
+        namespace mp = net::io::msgpack::detail;
+        std::size_t n = 0;
+        switch (mp::ParseAnyObjectHeader(m_data + m_pos, Left(), tag, classId, n))
         {
-            return false;
+        case mp::HeaderParse::kCut: return Fail(DecodeFailure::kTruncated);
+        case mp::HeaderParse::kNotHeader: return Fail(DecodeFailure::kWrongType);
+        case mp::HeaderParse::kRead: break;
         }
-        std::uint64_t length = 0;
-        if (byte >= 0xd4 && byte <= 0xd8)
-        {
-            length = std::uint64_t{1} << (byte - 0xd4);
-            ++m_pos;
-        }
-        else if (byte >= 0xc7 && byte <= 0xc9)
-        {
-            ++m_pos;
-            if (!BigEndian(std::size_t{1} << (byte - 0xc7), length))
-            {
-                return false;
-            }
-        }
-        else
+        if (m_data[m_pos] == 0xc0)
         {
             return Fail(DecodeFailure::kWrongType);
         }
-        std::uint64_t type = 0;
-        if (!BigEndian(1, type))
-        {
-            return false;
-        }
-        if (length > kMaxHeaderData)
-        {
-            return Fail(DecodeFailure::kWrongType);
-        }
-        std::uint64_t id = 0;
-        if (!BigEndian(static_cast<std::size_t>(length), id))
-        {
-            return false;
-        }
-        tag = static_cast<std::int8_t>(type);
-        classId = static_cast<std::int32_t>(static_cast<std::uint32_t>(id));
+        m_pos += n;
         return true;
     }
 

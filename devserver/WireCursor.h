@@ -1,7 +1,11 @@
 // A reader of the MessagePack heads that the devserver's raw body readers need (integers, array and map
 // heads, nil, object headers), each read checking the bytes left, so that a hostile body cannot make a
-// reader step past its end.
+// reader step past its end. Integers and object headers are taken in every form the kit's decoder takes
+// (its own in-place parsers), so that a pre-check sees what the receiving decoder would see.
 #pragma once
+
+#include "net/io/msgpack/MessagePackDecoder.h"
+#include "net/io/msgpack/ObjectHeaderParse.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,34 +30,25 @@ public:
     const std::uint8_t* Data() const { return m_data; }
     std::size_t Size() const { return m_size; }
 
+    // Any integer form, sign- or zero-extended to 64 bits, as the kit's decoder takes it.
+    bool Bits(std::uint64_t& value)
+    {
+        const std::size_t n = net::io::msgpack::detail::ParseInteger(m_data + m_at, m_size - m_at, value);
+        m_at += n;
+        return n != 0;
+    }
+    // A value that fits: a uint 64 past the signed range is refused.
     bool Integer(std::int64_t& value)
     {
-        std::uint8_t b = 0;
-        if (!Byte(b))
+        const std::size_t at = m_at;
+        std::uint64_t bits = 0;
+        if (!Bits(bits) || (m_data[at] == 0xcf &&
+                            bits > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())))
         {
             return false;
         }
-        if (b <= 0x7f || b >= 0xe0)
-        {
-            value = static_cast<std::int8_t>(b);
-            return true;
-        }
-        std::uint64_t raw = 0;
-        switch (b)
-        {
-        case 0xcc: return Big(1, raw) && (value = static_cast<std::int64_t>(raw), true);
-        case 0xcd: return Big(2, raw) && (value = static_cast<std::int64_t>(raw), true);
-        case 0xce: return Big(4, raw) && (value = static_cast<std::int64_t>(raw), true);
-        case 0xcf:
-            return Big(8, raw) &&
-                   raw <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) &&
-                   (value = static_cast<std::int64_t>(raw), true);
-        case 0xd0: return Big(1, raw) && (value = static_cast<std::int8_t>(raw), true);
-        case 0xd1: return Big(2, raw) && (value = static_cast<std::int16_t>(raw), true);
-        case 0xd2: return Big(4, raw) && (value = static_cast<std::int32_t>(raw), true);
-        case 0xd3: return Big(8, raw) && (value = static_cast<std::int64_t>(raw), true);
-        default: return false;
-        }
+        value = static_cast<std::int64_t>(bits);
+        return true;
     }
     bool Int32(std::int32_t& value)
     {
@@ -65,6 +60,17 @@ public:
         }
         value = static_cast<std::int32_t>(wide);
         return true;
+    }
+    // Narrowed to the field as the kit's ReadInt32 and ReadInt64 do: every integer form, cut to its low bits.
+    bool NarrowInt32(std::int32_t& value)
+    {
+        std::uint64_t bits = 0;
+        return Bits(bits) && (value = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits)), true);
+    }
+    bool NarrowInt64(std::int64_t& value)
+    {
+        std::uint64_t bits = 0;
+        return Bits(bits) && (value = static_cast<std::int64_t>(bits), true);
     }
     // fixarray, array 16, array 32 (or the map forms).
     bool Header(bool map, std::uint32_t& count)
@@ -102,16 +108,16 @@ public:
         }
         return false;
     }
-    // The object header: fixext 4 with the tag, then the class id.
-    bool ObjectHeader(std::uint8_t& tag, std::int32_t& classId)
+    // An object header in every form the kit's decoder takes (nil is tag 0); nothing is consumed on failure.
+    bool ObjectHeader(std::int32_t& tag, std::int32_t& classId)
     {
-        std::uint8_t b = 0;
-        std::uint64_t raw = 0;
-        if (!Byte(b) || b != 0xd6 || !Byte(tag) || !Big(4, raw))
+        std::size_t n = 0;
+        if (net::io::msgpack::detail::ParseAnyObjectHeader(m_data + m_at, m_size - m_at, tag, classId, n) !=
+            net::io::msgpack::detail::HeaderParse::kRead)
         {
             return false;
         }
-        classId = static_cast<std::int32_t>(static_cast<std::uint32_t>(raw));
+        m_at += n;
         return true;
     }
 

@@ -17,6 +17,14 @@ STRING_A = bytes.fromhex("d60dfffffff1a161")
 CALL = HEAD + VECTOR + bytes.fromhex("92") + STRING_A + bytes.fromhex("c0 cf0000000100000000 fe")
 EMPTY = HEAD + VECTOR + bytes.fromhex("90 0c 07")
 
+
+def in_ext(payload, length_bytes):
+    """The payload with its fixext 4 header written as ext 8, 16 or 32, which the kit's reader takes too."""
+    return bytes([0xC6 + length_bytes.bit_length()]) + (4).to_bytes(length_bytes, "big") + payload[1:]
+
+
+WHOLE_CALLS = [CALL, EMPTY] + [in_ext(call, n) for call in (CALL, EMPTY) for n in (1, 2, 4)]
+
 PAYLOADS = {
     "two arguments, one nil": CALL,
     "no arguments": EMPTY,
@@ -30,6 +38,14 @@ PAYLOADS = {
     "a byte after the hash": EMPTY + b"\x00",
     "a string, no call": STRING_A,
     "nil": bytes.fromhex("c0"),
+    "a call in ext 8": in_ext(CALL, 1),
+    "a call in ext 16": in_ext(CALL, 2),
+    "a call in ext 32": in_ext(CALL, 4),
+    "no arguments in ext 8": in_ext(EMPTY, 1),
+    "no arguments in ext 16": in_ext(EMPTY, 2),
+    "no arguments in ext 32": in_ext(EMPTY, 4),
+    "an ext 8 call cut inside its header": in_ext(CALL, 1)[:4],
+    "an ext 8 call with five bytes of id": bytes.fromhex("c705 0f 0050d2ded3 93") + CALL[7:],
 }
 
 # (parties, kind) pairs: each kind against parties that pass it and that refuse it.
@@ -55,7 +71,7 @@ def main():
     seeds = set()
     for i, payload in enumerate(PAYLOADS.values()):
         # Every payload under one check, the whole calls under every check.
-        checks = CHECKS if payload in (CALL, EMPTY) else [CHECKS[i % len(CHECKS)]]
+        checks = CHECKS if payload in WHOLE_CALLS else [CHECKS[i % len(CHECKS)]]
         for parties, kind in checks:
             seeds.add(bytes([parties, kind]) + payload)
     for seed in sorted(seeds):

@@ -2,10 +2,15 @@
 // and application ids only from a file or the environment.
 #include "devserver/CommandLine.h"
 
+#include "devserver/RpcPermissionTable.h"
+#include "support/LogCapture.h"
+#include "support/TempFile.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -188,6 +193,175 @@ TEST(CommandLineTest, TheHelpSaysWhereApplicationIdsComeFrom)
     EXPECT_NE(help.find("process lists"), std::string::npos);
     EXPECT_NE(help.find("--node-admin-id-file"), std::string::npos);
     EXPECT_NE(help.find("NOLVA_NODE_ADMIN_ID"), std::string::npos);
+}
+
+using nolva::test::TempFile;
+
+// Comment lines of exactly `bytes` bytes together.
+std::string CommentBytes(std::size_t bytes)
+{
+    std::string text;
+    while (bytes - text.size() > 64)
+    {
+        text += "#" + std::string(62, '.') + "\n";
+    }
+    text += "#" + std::string(bytes - text.size() - 1, '.');
+    return text;
+}
+
+TEST(CommandLineTest, TheRelayRateLimitAndThePermissionTableAreFlags)
+{
+    const std::int32_t fire = RpcProcedureHash("Fire");
+    using Kinds = std::map<std::int32_t, std::int32_t>;
+    struct Case
+    {
+        const char* name;
+        Args args;
+        // The text of the file named by a "FILE" argument.
+        std::string file;
+        // Empty: accepted.
+        std::string error;
+        std::int32_t maxRelays;
+        Kinds kinds;
+        // A bad line of the table: an ERROR line of its own at load.
+        bool logged = false;
+    };
+    const Case cases[] = {
+        {"neither by default", {}, "", "", 0, {}},
+        {"a relay rate", {"--max-relays-per-second", "20"}, "", "", 20, {}},
+        {"no relay limit", {"--max-relays-per-second", "0"}, "", "", 0, {}},
+        {"a negative relay rate", {"--max-relays-per-second", "-1"}, "", "0 (no limit) or more", 0, {}},
+        {"a relay rate past 32 bits",
+         {"--max-relays-per-second", "2147483648"},
+         "",
+         "0 (no limit) or more",
+         0,
+         {}},
+        {"names and hashes, by number and by name",
+         {"--rpc-permissions-file", "FILE"},
+         "# the game's calls\n  Fire 2\n-5\tFromObjectOwner \r\n\n7 Anyone\n2147483647 3\n",
+         "",
+         0,
+         {{fire, 2}, {-5, 4}, {7, 0}, {2147483647, 3}}},
+        {"an empty table", {"--rpc-permissions-file", "FILE"}, "# none yet\n", "", 0, {}},
+        {"a table at its byte bound",
+         {"--rpc-permissions-file", "FILE"},
+         CommentBytes(kMaxRpcPermissionFileBytes - 7) + "\nFire 1",
+         "",
+         0,
+         {{fire, 1}}},
+        {"a table past its byte bound",
+         {"--rpc-permissions-file", "FILE"},
+         CommentBytes(kMaxRpcPermissionFileBytes - 6) + "\nFire 1",
+         "over 1 MiB",
+         0,
+         {}},
+        {"an unknown kind",
+         {"--rpc-permissions-file", "FILE"},
+         "Fire 2\nJump 5\n",
+         "line 2 (\"Jump 5\")",
+         0,
+         {},
+         true},
+        {"a kind by an unknown name",
+         {"--rpc-permissions-file", "FILE"},
+         "Fire owner",
+         "line 1 (\"Fire owner\")",
+         0,
+         {},
+         true},
+        {"no kind", {"--rpc-permissions-file", "FILE"}, "\n\nFire\n", "line 3 (\"Fire\")", 0, {}, true},
+        {"a third field", {"--rpc-permissions-file", "FILE"}, "Fire 2 # owner", "line 1", 0, {}, true},
+        {"a hash past 32 bits",
+         {"--rpc-permissions-file", "FILE"},
+         "2147483648 1",
+         "signed 32-bit",
+         0,
+         {},
+         true},
+        {"a hash with text",
+         {"--rpc-permissions-file", "FILE"},
+         "12ab 1",
+         "line 1 (\"12ab 1\")",
+         0,
+         {},
+         true},
+        {"a procedure twice", {"--rpc-permissions-file", "FILE"}, "Fire 1\nFire 1\n", "line 2", 0, {}, true},
+        {"a name and its hash",
+         {"--rpc-permissions-file", "FILE"},
+         "Fire 1\n" + std::to_string(fire) + " 2\n",
+         "given twice",
+         0,
+         {},
+         true},
+        {"a missing file",
+         {"--rpc-permissions-file", "/nonexistent/nolva-rpc"},
+         "",
+         "/nonexistent/nolva-rpc",
+         0,
+         {}},
+        {"both",
+         {"--rpc-permissions-file", "FILE", "--max-relays-per-second", "5"},
+         "Fire 2",
+         "",
+         5,
+         {{fire, 2}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const TempFile file(c.file);
+        Args args = c.args;
+        for (std::string& arg : args)
+        {
+            arg = arg == "FILE" ? file.Path() : arg;
+        }
+        nolva::test::LogCapture log;
+        const CommandLine line = ParseCommandLine(args, nullptr);
+        if (!c.error.empty())
+        {
+            EXPECT_EQ(line.action, CommandLine::Action::kError);
+            EXPECT_NE(line.error.find(c.error), std::string::npos) << line.error;
+            EXPECT_EQ(log.Count("(ERROR) [nolva.devserver]"), c.logged ? 1U : 0U);
+            EXPECT_EQ(log.Count(line.error), c.logged ? 1U : 0U);
+            continue;
+        }
+        ASSERT_EQ(line.action, CommandLine::Action::kRun) << line.error;
+        EXPECT_EQ(line.config.m_rooms.m_maxRelaysPerSecond, c.maxRelays);
+        EXPECT_EQ(line.config.m_rooms.m_rpcPermissionKinds, c.kinds);
+        EXPECT_EQ(log.Count("(ERROR"), 0U);
+    }
+}
+
+TEST(CommandLineTest, ThePermissionTableHashesANameAsTheKitDoes)
+{
+    // SuperFastHash of the UTF-8 bytes, seeded with their length: a wire class name hashes to its class id.
+    struct Case
+    {
+        const char* name;
+        std::int32_t hash;
+    };
+    const Case cases[] = {
+        {"Fire", -1377005596},
+        {"kestrune.nolva.net.heartbeat.message.HeartbeatMessage", 0x69d8c747},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RpcProcedureHash(c.name), c.hash);
+    }
+}
+
+TEST(CommandLineTest, TheHelpGivesTheRoomServiceFlagsWithTheirDefaults)
+{
+    const std::string help = HelpText();
+    for (const char* text :
+         {"--max-relays-per-second N", "default 0: no limit", "--rpc-permissions-file PATH",
+          "name-or-hash kind", "at most 1 MiB", "relays pass unread"})
+    {
+        SCOPED_TRACE(text);
+        EXPECT_NE(help.find(text), std::string::npos);
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // read from files, and access tokens only from a file or NOLVA_ACCESS_TOKENS, never from a flag value.
 #include "devserver/CommandLine.h"
 
+#include "support/TempFile.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,25 +18,7 @@ namespace nolva::devserver::test
 namespace
 {
 
-// A temporary file with the text, removed with the object.
-class TempFile
-{
-public:
-    explicit TempFile(const std::string& text)
-    {
-        const int fd = mkstemp(m_path);
-        EXPECT_GE(fd, 0);
-        close(fd);
-        std::ofstream(m_path) << text;
-    }
-    ~TempFile() { std::remove(m_path); }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    std::string Path() const { return m_path; }
-
-private:
-    char m_path[32] = "/tmp/nolva-http-auth-XXXXXX";
-};
+using nolva::test::TempFile;
 
 TEST(HttpAuthCommandLineTest, TheEndpointIsOffUntilItsPortIsGiven)
 {

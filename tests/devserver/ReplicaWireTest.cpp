@@ -14,6 +14,7 @@
 #include "devserver/EncodedObject.h"
 #include "net/object/NumberImpl.h"
 #include "net/object/WrapperObjectImpl.h"
+#include "support/HeaderForms.h"
 #include "support/WireBytes.h"
 
 #include <gtest/gtest.h>
@@ -397,6 +398,98 @@ TEST_F(ReplicaWireTest, ARawRequestIsTakenOnlyWhenItsHeadIsWhatTheKitReads)
     const auto empty = std::dynamic_pointer_cast<client::replica::message::ReplicaSetMessage>(read(nilMap));
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(empty->m_properties.empty());
+}
+
+// The map bound holds whatever form of the object stream a peer writes the head in: each object header
+// form, a head of other parameter classes (which the kit's decode would read through its map), and a
+// request id written wider than its field (which the kit narrows). Below the bound each taken body is
+// what the kit's decode reads.
+TEST_F(ReplicaWireTest, TheMapBoundHoldsInEveryHeaderForm)
+{
+    NumberedPropertyMap four;
+    for (int key = 0; key < 4; ++key)
+    {
+        four[100 + key] = std::make_shared<net::object::StringObject>("v");
+    }
+    const std::string create = AsText(Encode(CreateRequest(four)));
+    const std::string set = AsText(Encode(SetRequest(four)));
+    auto other = CreateRequest(four);
+    other->m_parameterClasses = {MetaClassT<client::core::ServerUID>::GetInstance()};
+    const std::string wideId =
+        Spliced(create, "\x94\xcd\x01\x2c", std::string("\x94\xcf\0\0\0\0\0\0\x01\x2c", 10));
+    enum Outcome
+    {
+        kTaken,
+        kMarked,
+        kLeft, // to the kit's decode
+    };
+    struct Case
+    {
+        const char* name;
+        std::string body;
+        std::size_t maxEntries;
+        Outcome outcome;
+        std::int32_t requestId;
+    };
+    const Case cases[] = {
+        {"a create at the bound", create, 4, kTaken, 300},
+        {"a create past the bound", create, 3, kMarked, 300},
+        {"a set at the bound", set, 4, kTaken, -2},
+        {"a set past the bound", set, 3, kMarked, -2},
+        {"other parameter classes at the bound", AsText(Encode(other)), 4, kLeft, 0},
+        {"other parameter classes past the bound", AsText(Encode(other)), 3, kMarked, 300},
+        {"a wide request id at the bound", wideId, 4, kTaken, 300},
+        {"a wide request id past the bound", wideId, 3, kMarked, 300},
+    };
+    for (nolva::test::HeaderForm form : nolva::test::kAllHeaderForms)
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(ToString(form)) + ": " + c.name);
+            const std::string body = AsText(nolva::test::WithHeaderForm(AsBytes(c.body), form));
+            const auto taken = ReadRawRequest(std::span<const char>(body.data(), body.size()), c.maxEntries);
+            if (c.outcome == kLeft)
+            {
+                EXPECT_EQ(taken, nullptr);
+                continue;
+            }
+            const auto* asCreate =
+                dynamic_cast<const client::replica::message::ReplicaCreateMessage*>(taken.get());
+            const auto* asSet = dynamic_cast<const client::replica::message::ReplicaSetMessage*>(taken.get());
+            ASSERT_TRUE(asCreate != nullptr || asSet != nullptr);
+            const NumberedPropertyMap& properties =
+                asCreate != nullptr ? asCreate->m_properties : asSet->m_properties;
+            EXPECT_EQ(asCreate != nullptr ? asCreate->m_requestId : asSet->m_requestId, c.requestId);
+            EXPECT_EQ(HasUnreadableValue(properties), c.outcome == kMarked);
+            if (c.outcome == kMarked)
+            {
+                continue;
+            }
+            EXPECT_EQ(properties.size(), 4U);
+            const nolva::test::Decoded kit = nolva::test::Decode(AsBytes(body));
+            ASSERT_TRUE(kit.ok);
+            EXPECT_EQ(kit.remaining, 0U);
+            if (asCreate != nullptr)
+            {
+                const auto* read =
+                    dynamic_cast<const client::replica::message::ReplicaCreateMessage*>(kit.object.get());
+                ASSERT_NE(read, nullptr);
+                EXPECT_EQ(read->m_requestId, asCreate->m_requestId);
+                EXPECT_EQ(read->m_objectType, asCreate->m_objectType);
+                EXPECT_EQ(read->m_roomId, asCreate->m_roomId);
+                EXPECT_EQ(read->m_properties.size(), 4U);
+            }
+            else
+            {
+                const auto* read =
+                    dynamic_cast<const client::replica::message::ReplicaSetMessage*>(kit.object.get());
+                ASSERT_NE(read, nullptr);
+                EXPECT_EQ(read->m_requestId, asSet->m_requestId);
+                EXPECT_EQ(read->m_primaryKey, asSet->m_primaryKey);
+                EXPECT_EQ(read->m_properties.size(), 4U);
+            }
+        }
+    }
 }
 
 } // namespace

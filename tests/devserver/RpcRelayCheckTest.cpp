@@ -7,6 +7,7 @@
 #include "client/ingame/network/RegisterIngameClasses.h"
 #include "client/ingame/rpc/message/RpcMessage.h"
 #include "net/object/WrapperObjectImpl.h"
+#include "support/HeaderForms.h"
 #include "support/RoomTestSupport.h"
 #include "support/WireBytes.h"
 
@@ -141,6 +142,51 @@ TEST(RpcRelayCheckTest, EachKindAllowsWhatTheSendersValidatorAllows)
     // A payload of another class passes the table.
     const Bytes text = Encode(std::make_shared<net::object::StringObject>("chat"));
     EXPECT_EQ(CheckRpcRelay(kinds, Span(text), RpcRelayParties{*C, nullptr, A, nullptr}), 0);
+}
+
+// A call reaches the check in whatever header form it is written, as the receivers' decoder reads it: an
+// owner-only call in ext 8, 16 or 32 is refused as the fixext 4 one is, and a call of another kind or of
+// the owner passes.
+TEST(RpcRelayCheckTest, ACallIsCheckedInEveryHeaderForm)
+{
+    const auto roomOwner = client::room::test::User(1);
+    const auto other = client::room::test::User(3);
+    constexpr std::int32_t kFromOwner = 77;
+    constexpr std::int32_t kUnlisted = 78;
+    const std::map<std::int32_t, std::int32_t> kinds = {{kFromOwner, 2}};
+    struct Case
+    {
+        const char* name;
+        std::int32_t hash;
+        const client::core::UID* sender;
+        std::int32_t code;
+    };
+    const Case cases[] = {
+        {"an owner-only call of another member", kFromOwner, other.get(), 6002},
+        {"an owner-only call of the owner", kFromOwner, roomOwner.get(), 0},
+        {"an unlisted call", kUnlisted, other.get(), 0},
+    };
+    for (nolva::test::HeaderForm form : nolva::test::kAllHeaderForms)
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(nolva::test::ToString(form)) + ": " + c.name);
+            const Bytes payload = nolva::test::WithHeaderForm(
+                RpcBytes(kObject, c.hash, {std::make_shared<net::object::StringObject>("a")}), form);
+            const nolva::test::Decoded received = nolva::test::Decode(payload);
+            const auto* call =
+                dynamic_cast<const client::ingame::rpc::message::RpcMessage*>(received.object.get());
+            ASSERT_NE(call, nullptr);
+            EXPECT_EQ(call->m_procedureHash, c.hash);
+            RpcHead head;
+            ASSERT_EQ(ReadRpcHead(Span(payload), head), RpcRead::kRead);
+            EXPECT_EQ(head.instanceId, kObject);
+            EXPECT_EQ(head.procedureHash, c.hash);
+            EXPECT_EQ(CheckRpcRelay(kinds, Span(payload),
+                                    RpcRelayParties{*c.sender, nullptr, roomOwner.get(), nullptr}),
+                      c.code);
+        }
+    }
 }
 
 } // namespace

@@ -137,9 +137,10 @@ TEST(DevServerExecutableTest, HelpDocumentsEveryFlagAndExitsZero)
     Program program({"--help"});
     ASSERT_TRUE(program.Started());
     EXPECT_EQ(program.Wait(), 0);
-    for (const char* flag : {"--master-port", "--room-port", "--protocols", "--host", "--sessions",
-                             "--heartbeat-interval", "--heartbeat-timeout", "--log-level", "--app-id-file",
-                             "--nonce-lifetime", "--help", "NOLVA_APP_IDS", "tcp,rudp,multiport"})
+    for (const char* flag :
+         {"--master-port", "--room-port", "--protocols", "--host", "--sessions", "--heartbeat-interval",
+          "--heartbeat-timeout", "--log-level", "--app-id-file", "--nonce-lifetime", "--help",
+          "NOLVA_APP_IDS", "tcp,rudp,multiport", "--max-relays-per-second", "--rpc-permissions-file"})
     {
         EXPECT_NE(program.Output().find(flag), std::string::npos) << flag;
     }
@@ -152,7 +153,9 @@ TEST(DevServerExecutableTest, ABadCommandLineFailsWithoutListening)
                                                {"--master-port", "70000"},
                                                {"--protocols", "smtp"},
                                                {"--bogus"},
-                                               {"--app-id-file", "/nonexistent/ids"}})
+                                               {"--app-id-file", "/nonexistent/ids"},
+                                               {"--max-relays-per-second", "-1"},
+                                               {"--rpc-permissions-file", "/nonexistent/rpc-kinds"}})
     {
         SCOPED_TRACE(args.front());
         Program program(args);

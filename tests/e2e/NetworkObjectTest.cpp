@@ -14,7 +14,9 @@
 #include "client/room/message/RoomJoinResponse.h"
 #include "client/room/message/RoomLeaveResponse.h"
 #include "client/room/message/RoomRelayCulledResponse.h"
+#include "client/room/message/RoomRelayMessage.h"
 #include "client/room/message/RoomRelayResponse.h"
+#include "support/HeaderForms.h"
 #include "support/NetworkObjectTestSupport.h"
 #include "support/ReplicaTestSupport.h"
 
@@ -505,7 +507,7 @@ protected:
     // A owns the room, B the object; every member registers a procedure of each kind 0 to 5 on it.
     void SetUpRoom()
     {
-        RoomOfThree();
+        m_roomId = RoomOfThree();
         m_object = Own(B());
         m_id = m_object->GetInstanceId();
         for (Member& member : m_members)
@@ -590,6 +592,7 @@ protected:
 
     std::shared_ptr<TestNetworkObject> m_object;
     std::int64_t m_id = -1;
+    std::int64_t m_roomId = 0;
     std::vector<std::string> m_runs;
     std::vector<std::string> m_faults;
 };
@@ -730,6 +733,56 @@ TEST_P(NetworkObjectRpcCheckedE2eTest, ARawCallItsKindRefusesIsRefusedByTheServe
     EXPECT_EQ(A().client->state->Received("RoomRelayNotification"), relays + 1);
     EXPECT_EQ(ValueAt(*A().Find(m_id), 0, 1), 9);
     EXPECT_EQ(ValueAt(*C().Find(m_id), 0, 1), 9);
+    EXPECT_EQ(m_faults, std::vector<std::string>{});
+}
+
+// A call is checked in whatever header form its sender writes it, as the receivers read every form: a call
+// of the room owner's by C reaches nobody in each form, a call for anyone runs at both others in each.
+TEST_P(NetworkObjectRpcCheckedE2eTest, ARawCallIsCheckedInEveryHeaderForm)
+{
+    SetUpRoom();
+    struct Case
+    {
+        std::int32_t kind;
+        std::vector<std::string> runs;
+        std::size_t notes;
+    };
+    const Case cases[] = {
+        {2, {}, 0},
+        {0, {"C>A", "C>B"}, 1},
+    };
+    std::int32_t requestId = 4000000;
+    for (nolva::test::HeaderForm form : nolva::test::kAllHeaderForms)
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(nolva::test::ToString(form)) + ", kind " + std::to_string(c.kind));
+            auto message = std::make_shared<client::ingame::rpc::message::RpcMessage>();
+            message->m_instanceId = m_id;
+            message->m_procedureHash = RecordingProcedure::HashOf(c.kind);
+            message->m_arguments.m_value = Arguments();
+            auto relay = std::make_shared<client::room::message::RoomRelayMessage>();
+            relay->m_requestId = ++requestId;
+            relay->m_roomId = m_roomId;
+            relay->m_messageToRelay = message;
+            // The call at the end of the relay's body, its header written in the form.
+            const nolva::test::Bytes call = nolva::test::Encode(message);
+            nolva::test::Bytes body = nolva::test::Encode(relay);
+            const auto at = std::search(body.begin(), body.end(), call.begin(), call.end());
+            ASSERT_NE(at, body.end());
+            const nolva::test::Bytes formed = nolva::test::WithHeaderForm(call, form);
+            body.insert(body.erase(at, at + static_cast<std::ptrdiff_t>(call.size())), formed.begin(),
+                        formed.end());
+            const std::size_t notesAtA = A().client->state->Received("RoomRelayNotification");
+            const std::size_t notesAtB = B().client->state->Received("RoomRelayNotification");
+            ASSERT_TRUE(C().client->channel->SendEncoded(
+                {reinterpret_cast<const char*>(body.data()), body.size()}, true));
+            Settle();
+            EXPECT_EQ(A().client->state->Received("RoomRelayNotification"), notesAtA + c.notes);
+            EXPECT_EQ(B().client->state->Received("RoomRelayNotification"), notesAtB + c.notes);
+            EXPECT_EQ(TakeRuns(), c.runs);
+        }
+    }
     EXPECT_EQ(m_faults, std::vector<std::string>{});
 }
 

@@ -22,8 +22,10 @@
 #include "client/replica/model/Replica.h"
 #include "client/room/error/RoomErrorCode.h"
 #include "devserver/ReplicaService.h"
+#include "devserver/ReplicaServiceConfig.h"
 #include "net/object/NumberImpl.h"
 #include "net/object/WrapperObjectImpl.h"
+#include "support/HeaderForms.h"
 #include "support/ReplicaTestSupport.h"
 #include "support/WireBytes.h"
 
@@ -627,6 +629,56 @@ TEST_P(ReplicaServiceE2eTest, AValueOfAClassNobodyKnowsIsRefusedWithTheRequestsI
     EXPECT_EQ(m_server->GetReplicas().GetReplicaCount(), 1U);
     ASSERT_NE(m_server->GetReplicas().Find(kept), nullptr);
     EXPECT_EQ(m_server->GetReplicas().Find(kept)->properties.at(4), Encoded(Text("kept")));
+    A().client->channel->RemoveListener(received);
+}
+
+// The map bound holds in whatever header form a peer writes its request in: a map one past it is refused
+// with 6003 before it is read, one at it is taken, in each form.
+TEST_P(ReplicaServiceE2eTest, TheMapBoundHoldsInEveryHeaderForm)
+{
+    const std::int64_t roomId = NewRoom(A());
+    const std::size_t bound = devserver::ReplicaServiceConfig{}.m_maxPropertyEntries;
+    struct Answers : Arrivals
+    {
+        void OnMessage(const net::message::MessageChannelMessageEvent& event) override
+        {
+            if (const auto* failure = dynamic_cast<const core_message::FailureMessage*>(event.message.get()))
+            {
+                answers.emplace(failure->GetRequestId(), failure->GetErrorCode());
+            }
+            else if (const auto* made =
+                         dynamic_cast<const replica_message::ReplicaCreateResponse*>(event.message.get()))
+            {
+                answers.emplace(made->m_requestId, 0);
+            }
+        }
+        std::map<std::int32_t, std::int32_t> answers;
+    };
+    const auto received = std::make_shared<Answers>();
+    A().client->channel->AddListener(received);
+    std::map<std::int32_t, std::int32_t> wanted;
+    std::int32_t requestId = 3000000;
+    for (nolva::test::HeaderForm form : nolva::test::kAllHeaderForms)
+    {
+        for (const std::size_t entries : {bound, bound + 1})
+        {
+            auto create = std::make_shared<replica_message::ReplicaCreateMessage>(ReplicaClass());
+            create->m_requestId = ++requestId;
+            create->m_roomId = roomId;
+            // Free keys, clear of the reserved ones.
+            for (std::size_t key = 0; key < entries; ++key)
+            {
+                create->m_properties[static_cast<int>(key) + 1000] = Int32(1);
+            }
+            const nolva::test::Bytes body = nolva::test::WithHeaderForm(nolva::test::Encode(create), form);
+            ASSERT_TRUE(A().client->channel->SendEncoded(
+                {reinterpret_cast<const char*>(body.data()), body.size()}, true));
+            wanted[requestId] = entries > bound ? ReplicaErrorCode::WrongPropertyMapFormat : 0;
+        }
+    }
+    ASSERT_TRUE(PumpUntil([&] { return received->answers.size() == wanted.size(); }));
+    EXPECT_EQ(received->answers, wanted);
+    EXPECT_EQ(m_server->GetReplicas().GetReplicaCount(), 4U);
     A().client->channel->RemoveListener(received);
 }
 

@@ -3,6 +3,7 @@
 #include "net/io/msgpack/MessagePackDecoder.h"
 
 #include "IoTestSupport.h"
+#include "net/io/msgpack/ObjectHeaderParse.h"
 #include "net/object/MetaClass.h"
 #include "net/object/MetaClassT.h"
 #include "net/object/NumberImpl.h"
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace nolva::net::io::test
 {
@@ -82,11 +84,12 @@ TEST(MessagePackObjectHeaderTest, BuiltInTagsGiveTheBuiltInClasses)
     }
 }
 
-TEST(MessagePackObjectHeaderTest, HeaderForms)
+// Every header form the decoder takes or refuses, each followed by 07 when read.
+std::vector<HeaderCase> HeaderFormCases()
 {
     // A class that is registered under its id by first use.
     object::MetaClassT<object::Int32Number>::GetInstance();
-    const HeaderCase cases[] = {
+    return {
         {"c0", true, 0, kNoClass, ""},
         {"d6 00 12 34 56 78", true, 0, kNoClass, ""},
         {"d6 0f 00 00 00 00", true, 15, kNoClass, ""},
@@ -122,11 +125,76 @@ TEST(MessagePackObjectHeaderTest, HeaderForms)
         {"91 05", false, -1, kNoClass, ""},
         {"c3", false, -1, kNoClass, ""},
     };
+}
+
+TEST(MessagePackObjectHeaderTest, HeaderForms)
+{
     for (StreamKind kind : kAllStreamKinds)
     {
-        for (const auto& c : cases)
+        for (const auto& c : HeaderFormCases())
         {
             ExpectHeader(kind, c);
+        }
+    }
+}
+
+// The in-place parser of every form finds what the decoder reads: the same tag, id and length for a
+// header the decoder takes (whatever its class lookup then says), a cut for each prefix of one, and no
+// header where the decoder refuses the form.
+TEST(MessagePackObjectHeaderTest, TheInPlaceParserOfEveryFormReadsWhatTheDecoderReads)
+{
+    using msgpack::detail::HeaderParse;
+    std::vector<HeaderCase> cases = HeaderFormCases();
+    for (const char* hex :
+         {"d4 0f 00", "d5 0f ff fb", "c8 00 00 0f", "c9 00 00 00 02 15 ff fb", "c7 01 00 00"})
+    {
+        cases.push_back({hex, false, 0, kNoClass, ""});
+    }
+    for (const auto& c : cases)
+    {
+        const Bytes whole = FromHex(c.hex);
+        std::int32_t ignored = 0;
+        std::size_t wholeSize = 0;
+        const bool header = msgpack::detail::ParseAnyObjectHeader(whole.data(), whole.size(), ignored,
+                                                                  ignored, wholeSize) == HeaderParse::kRead;
+        for (std::size_t cut = 0; cut <= whole.size(); ++cut)
+        {
+            SCOPED_TRACE(c.hex + " cut at " + std::to_string(cut));
+            const Bytes bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+            std::int32_t tag = 99;
+            std::int32_t classId = 99;
+            std::size_t size = 0;
+            const HeaderParse parsed =
+                msgpack::detail::ParseAnyObjectHeader(bytes.data(), bytes.size(), tag, classId, size);
+            for (StreamKind kind : {StreamKind::kMemory, StreamKind::kPlain})
+            {
+                SCOPED_TRACE(ToString(kind));
+                nolva::test::LogCapture quiet;
+                Input in(kind, bytes);
+                const object::MetaClass* metaClass = nullptr;
+                std::int32_t decodedTag = -7;
+                const bool read = in.decoder.ReadObjectBegin(metaClass, decodedTag);
+                if (parsed != HeaderParse::kRead)
+                {
+                    EXPECT_FALSE(read);
+                    // A prefix of a header is a cut one; no whole value is.
+                    if (header || cut == whole.size())
+                    {
+                        EXPECT_EQ(parsed == HeaderParse::kCut, cut < whole.size());
+                    }
+                    continue;
+                }
+                EXPECT_EQ(in.decoder.Remaining(), bytes.size() - size);
+                EXPECT_EQ(decodedTag, tag);
+                if (metaClass != nullptr && (tag == 15 || tag == 21))
+                {
+                    EXPECT_EQ(metaClass->GetClassId(), classId);
+                }
+            }
+            if (parsed == HeaderParse::kRead)
+            {
+                EXPECT_EQ(size, whole.size());
+            }
         }
     }
 }
