@@ -106,3 +106,34 @@ TEST(HttpCurlTest, TlsTrustsTheConfiguredCaOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HttpCurlTest, ARedirectIsTheResponseAndATimeOutHasNone) {
+  const FTestProject Project;
+  FHeadlessGame Game(Project.Dir(), WithoutPlugin());
+  Game.StartWorld();
+  {
+    nolva::test::LoopbackHttpServer Redirecting(nolva::test::Reply(302, "", "Location: http://127.0.0.1:1/elsewhere\r\n"));
+    const FOutcome Outcome = RunRequest(Game, Redirecting.Url(), u"GET");
+    ASSERT_TRUE(Outcome.Response.IsValid());
+    EXPECT_EQ(Outcome.Response->GetResponseCode(), 302);  // not followed
+  }
+  nolva::test::LoopbackHttpServer Silent("", /*silent=*/true);
+  FOutcome Outcome;
+  FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
+  Request->SetURL(FString(Silent.Url().c_str()));
+  Request->SetVerb(FString(u"GET"));
+  Request->SetTimeout(0.2f);
+  Request->OnProcessRequestComplete().BindLambda([&Outcome](FHttpRequestPtr, FHttpResponsePtr Response, bool bConnected) {
+    ++Outcome.Calls;
+    Outcome.Response = Response;
+    EXPECT_FALSE(bConnected);
+  });
+  ASSERT_TRUE(Request->ProcessRequest());
+  EXPECT_TRUE(Game.RunFor(10.0, 1000.0, [&] { return Outcome.Calls > 0; }));
+  EXPECT_FALSE(Outcome.Response.IsValid());
+  EXPECT_EQ(Request->GetStatus(), EHttpRequestStatus::Failed);
+}
+
+}  // namespace
