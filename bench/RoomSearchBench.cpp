@@ -172,15 +172,16 @@ PropertyMap LargestRoom(int i)
     PropertyMap properties = LongestNameRoom(i);
     properties["stringKey"] = ToObject(std::string(kBounds.m_maxTextBytes, 's'));
     auto map = std::make_shared<net::object::ObjectMapObject>();
-    map->m_value[ToObject("k")] = ToObject(std::string(kBounds.m_maxPropertyBytes - 8, 'x'));
+    map->m_value[ToObject("k")] = ToObject(std::string(kBounds.m_maxPropertyBytes - 16, 'x'));
     properties["properties"] = map;
     return properties;
 }
 
-// A search that must end in a refusal with 7 (the matching-step bound) or, with `found`, in that many rooms.
+// A search that must end with the code (7: refused by the matching-step bound; 0: answered, with fewer
+// rooms than it selected when `cut`).
 void MeasureBounded(benchmark::State& state, const std::function<PropertyMap(int)>& properties,
                     std::shared_ptr<client::core::model::manager::filter::Condition> condition,
-                    std::size_t found = 0)
+                    std::int32_t expected, bool cut = false)
 {
     RoomServiceRooms service(properties);
     if (!service.ok)
@@ -201,7 +202,7 @@ void MeasureBounded(benchmark::State& state, const std::function<PropertyMap(int
         answered = Found(answer);
         benchmark::DoNotOptimize(answer);
     }
-    if (found == 0 ? code != 7 : (code != 0 || answered != found))
+    if (code != expected || (cut && (answered == 0 || answered >= static_cast<std::size_t>(kRooms))))
     {
         state.SkipWithError("the search did not end as the bounds say");
     }
@@ -210,15 +211,17 @@ void MeasureBounded(benchmark::State& state, const std::function<PropertyMap(int
 
 void LongestNameSearch(benchmark::State& state)
 {
-    MeasureBounded(state, LongestNameRoom, Where("name")->Contains("ab")->Build());
+    MeasureBounded(state, LongestNameRoom, Where("name")->Contains("ab")->Build(), 7);
 }
 
 void LongestPatternSearch(benchmark::State& state)
 {
-    MeasureBounded(state, LongestNameRoom, Where("name")->Contains(LongestPiece())->Build());
+    MeasureBounded(state, LongestNameRoom, Where("name")->Contains(LongestPiece())->Build(), 7);
 }
 
-// The largest tree: an Or of Likes at the pattern bound, one condition short of the bound with the Or.
+// The largest tree: an Or of Likes at the pattern bound, one condition short of the bound with the Or,
+// over the plain rooms: every condition runs on every room and nothing matches, so the matching-step
+// bound refuses it part way.
 void LargestTreeSearch(benchmark::State& state)
 {
     auto tree = std::make_shared<client::core::model::manager::filter::Or>();
@@ -226,15 +229,11 @@ void LargestTreeSearch(benchmark::State& state)
     {
         tree->m_conditions.push_back(Where("name")->Contains(LongestPiece())->Build());
     }
-    MeasureBounded(state, RoomProperties, tree);
+    MeasureBounded(state, RoomProperties, tree, 7);
 }
 
 // Rooms at every byte bound, no condition: the page is cut at the answer bound.
-void FullestPageSearch(benchmark::State& state)
-{
-    std::vector<char> room;
-    MeasureBounded(state, LargestRoom, nullptr, 342);
-}
+void FullestPageSearch(benchmark::State& state) { MeasureBounded(state, LargestRoom, nullptr, 0, true); }
 
 // The scanning matcher the room service had: each middle run found with a plain find, which compares up
 // to text length times run length bytes.

@@ -301,7 +301,7 @@ StoreError ConditionPlan::ResolveField(const std::string& name, FieldAccess& fie
 
 bool ConditionPlan::Evaluate(std::size_t index, const net::object::Object& record, StoreError& error)
 {
-    ++m_steps;
+    m_steps += SearchBounds::kStepsPerCondition;
     if (!WithinSteps(error))
     {
         return false;

@@ -3,8 +3,6 @@
 // and the master's directory hold one each; the record store's own requests run without them.
 #pragma once
 
-#include "net/frame/Frame.h"
-
 #include <cstddef>
 
 namespace nolva::devserver::store
@@ -19,14 +17,19 @@ struct SearchBounds
     // a longer one fails with 7. Names and other texts it is matched against are bounded where they are
     // stored.
     std::size_t m_maxPatternBytes = 1024;
-    // Matching steps of one search over every record it looks at (steps): one per condition evaluated,
-    // one per text byte the pattern matcher compares and one per byte of the shorter text of a text
-    // comparison. A search that needs more fails with 7, so that no search holds the server's one thread
-    // for more than a few milliseconds.
-    std::size_t m_maxSteps = 4 * 1024 * 1024;
-    // Bytes of one search answer (bytes), the body limit of the kit's channel by default; a page that
-    // would pass it is cut before the first record that does not fit, with an INFO line.
-    std::size_t m_maxAnswerBytes = net::frame::kDefaultMaxBodyBytes;
+    // Steps one condition evaluated on one record counts: reading a field costs about as much as
+    // comparing this many bytes.
+    static constexpr std::size_t kStepsPerCondition = 16;
+    // Matching steps of one search over every record it looks at (steps): kStepsPerCondition per
+    // condition evaluated, one per text byte the pattern matcher compares and one per byte of the shorter
+    // text of a text comparison. A search that needs more fails with 7, so that no search holds the
+    // server's one thread for more than a few milliseconds (the joinable search over 1 000 rooms takes
+    // some 64 Ki).
+    std::size_t m_maxSteps = 2 * 1024 * 1024;
+    // Bytes of one search answer (bytes): a page that would pass it is cut before the first record that
+    // does not fit, with an INFO line. Well below the kit channel's body limit (16 MiB), which an answer
+    // must never pass, so that copying and writing one page also takes the loop a few milliseconds.
+    std::size_t m_maxAnswerBytes = 1024 * 1024;
 };
 
 } // namespace nolva::devserver::store

@@ -279,11 +279,8 @@ TEST_F(RoomServiceBoundsTest, ASearchPageIsCutBeforeItsAnswerPassesTheBodyLimit)
 {
     nolva::test::LogCapture log;
     RoomServiceConfig config;
-    ASSERT_EQ(config.m_search.m_maxAnswerBytes, net::frame::kDefaultMaxBodyBytes);
-    // The default holds some 340 such rooms; a smaller bound shows the same cut with fewer.
-    const std::size_t limit = config.m_search.m_maxAnswerBytes / 16;
-    config.m_search.m_maxAnswerBytes = limit;
-    Reset(config);
+    const std::size_t limit = config.m_search.m_maxAnswerBytes;
+    ASSERT_LE(limit, net::frame::kDefaultMaxBodyBytes);
     // Rooms at every byte bound, some 48 KiB each: 30 of them make more than 1 MiB.
     const std::size_t text = config.m_maxTextBytes;
     PropertyMap big = {{"name", ToObject(std::string(text, 'n'))},
@@ -376,7 +373,7 @@ TEST_F(RoomServiceBoundsTest, SearchAndCountAtTheBoundsOfTheirCondition)
 TEST_F(RoomServiceBoundsTest, OneSearchStopsAtItsMatchingSteps)
 {
     // Each room costs the pattern about two steps per byte of its name: a search over two fits the bound
-    // set here, one over six does not. (The default bound is some 128 such rooms.)
+    // set here, one over six does not. (The default bound is some 64 such rooms.)
     RoomServiceConfig config;
     const std::size_t text = config.m_maxTextBytes;
     config.m_search.m_maxSteps = 8 * text;
