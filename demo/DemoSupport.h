@@ -5,6 +5,7 @@
 #include "client/ingame/auth/ApplicationIdAuthContext.h"
 #include "client/ingame/network/ServerConnection.h"
 #include "client/ingame/network/ServerConnector.h"
+#include "devserver/DevServer.h"
 
 #include <chrono>
 #include <cstdint>
@@ -32,6 +33,21 @@ inline bool PumpUntil(const std::function<void()>& pump, const std::function<boo
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return true;
+}
+
+// One turn of the client and the server in this process on one thread: the client's poll (socket work,
+// then each connection's request deadlines), then the server's.
+inline void TakeTurns(client::ingame::network::ServerConnector& connector, devserver::DevServer& server)
+{
+    connector.Poll();
+    server.Process();
+}
+
+// Takes turns until `done`; false, with a line, after ten seconds.
+inline bool PumpUntil(client::ingame::network::ServerConnector& connector, devserver::DevServer& server,
+                      const std::function<bool()>& done)
+{
+    return PumpUntil([&] { TakeTurns(connector, server); }, done);
 }
 
 // Shared with the listener's callbacks, which the listener keeps until the outcome.

@@ -74,7 +74,7 @@ public:
         }
         for (int pass = 0; pass < 20; ++pass)
         {
-            Pump();
+            demo::TakeTurns(m_connector, *m_server);
         }
         m_connections.clear();
     }
@@ -116,16 +116,10 @@ public:
     }
 
 private:
-    void Pump()
-    {
-        m_connector.Poll();
-        m_server->Process();
-    }
-
     // False after ten seconds.
     bool PumpUntil(const std::function<bool()>& done)
     {
-        return demo::PumpUntil([this] { Pump(); }, done);
+        return demo::PumpUntil(m_connector, *m_server, done);
     }
 
     // A connection that logs in as soon as its channel connects; null after a printed failure.

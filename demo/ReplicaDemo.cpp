@@ -87,7 +87,7 @@ public:
         }
         for (int pass = 0; pass < 20; ++pass)
         {
-            Pump();
+            demo::TakeTurns(m_connector, *m_server);
         }
     }
 
@@ -113,14 +113,10 @@ public:
     }
 
 private:
-    void Pump()
-    {
-        m_connector.Poll();
-        m_server->Process();
-    }
+    // False after ten seconds.
     bool PumpUntil(const std::function<bool()>& done)
     {
-        return demo::PumpUntil([this] { Pump(); }, done);
+        return demo::PumpUntil(m_connector, *m_server, done);
     }
     // Waits for the one answer of a request; false, with the code printed, when it failed.
     bool Await(const char* step, bool& done, std::int32_t& code)

@@ -141,18 +141,10 @@ public:
     }
 
 private:
-    // One poll as the in-game client runs it (socket work, then the connection's request deadlines), then
-    // the server's turn.
-    void Pump()
-    {
-        m_connector.Poll();
-        m_server->Process();
-    }
-
     // False after ten seconds.
     bool PumpUntil(const std::function<bool()>& done)
     {
-        return demo::PumpUntil([this] { Pump(); }, done);
+        return demo::PumpUntil(m_connector, *m_server, done);
     }
 
     static void PrintFailure(const char* step, FailureResult& result)
