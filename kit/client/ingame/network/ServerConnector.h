@@ -70,8 +70,9 @@ public:
 
     // Over TCP on the master processor's reconnecting channel, whose handshake is the context's login: other
     // messages wait for it after every reconnection; a failed login fails that attempt. The first login
-    // settles the connect. The handshake finds the connection gone: the connect fails with 0 (category
-    // Client) and so does that attempt. No context: no handshake, ready once the channel connects.
+    // settles the connect. The handshake finds the connection gone: it logs "Trying to handshake, but
+    // MasterServerConnection was deleted" (DEBUG), the connect fails with 0 (category Client) and so does
+    // that attempt. No context: no handshake, ready once the channel connects.
     std::shared_ptr<ConnectionMessageChannelListener>
     ConnectMaster(const std::shared_ptr<ServerConnection>& connection, const std::string& host, int port,
                   std::shared_ptr<auth::AuthContext> context, ConnectedCallback onConnected,
@@ -88,7 +89,7 @@ public:
                  std::shared_ptr<auth::AuthContext> context, bool authenticateOnConnect,
                  ConnectedCallback onConnected, FailedCallback onFailed);
 
-    // Poll updates the connection from now on, while it lives.
+    // Poll updates the connection from now on, while it lives; a connection tracked twice is updated twice.
     void Track(const std::shared_ptr<ServerConnection>& connection);
 
     // One pass of the order above.
