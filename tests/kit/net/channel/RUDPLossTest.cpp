@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Relay, RUDPLossTest, ::testing::ValuesIn(kLossCases),
                          [](const ::testing::TestParamInfo<LossCase>& info)
                          { return std::string(info.param.name); });
 
-// A sender at full rate with the default settings: 40 messages a millisecond, so that a repair interval
+// A sender at full rate with the default settings: 60 messages a millisecond, so that a repair interval
 // (250 ms) leaves some 10 000 packets outstanding, through a relay that loses, duplicates (1 %) and delays by
 // 0-2 ms (which reorders) after the handshake. Each pass of virtual time runs the processor often enough
 // for the server channel, which reads one datagram a run, to keep up. No connection may close; every
@@ -255,6 +255,8 @@ const BulkCase kBulkCases[] = {
     {"TwentyPercentUp1KiB", 20, false, 1024}, {"TwentyPercentDown1KiB", 20, true, 1024},
 };
 
+void PrintTo(const BulkCase& c, std::ostream* out) { *out << c.name; }
+
 class RUDPBulkLossTest : public ::testing::TestWithParam<BulkCase>
 {
 };
@@ -271,7 +273,7 @@ Bytes Numbered(std::size_t index, std::size_t size)
 TEST_P(RUDPBulkLossTest, WithDefaultSettingsNoConnectionClosesAndEveryMessageArrivesOnceInOrder)
 {
     constexpr std::size_t kMessages = 10000;
-    constexpr std::size_t kPerMillisecond = 40;
+    constexpr std::size_t kPerMillisecond = 60;
     constexpr int kRunsPerMillisecond = 100;
     constexpr std::int64_t kGiveUpMs = 60000;
     const BulkCase& c = GetParam();
