@@ -9,6 +9,7 @@
 #include "nolva/platform/sockets/Error.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace nolva::net::channel
 {
@@ -160,11 +161,6 @@ void RUDPSocketChannel::OnLayerConnected()
         return;
     }
     SetConnected(true);
-    if (m_mode == ReliabilityLayer::kAcceptingMode)
-    {
-        // The SYN+ACK first: what the listener writes now goes out at once, and must follow it.
-        FlushSendQueue();
-    }
     NotifyConnect();
 }
 
@@ -527,22 +523,25 @@ bool RUDPSocketChannel::SendPacket(const RUDPPacketPtr& packet)
     return sent;
 }
 
-void RUDPSocketChannel::FlushSendQueue()
+void RUDPSocketChannel::SendQueued()
 {
     std::deque<RUDPPacketPtr>& queue = m_layer->GetSendQueue();
-    bool failed = m_sendErrorPending;
-    m_sendErrorPending = false;
     while (!queue.empty())
     {
         const RUDPPacketPtr packet = std::move(queue.front());
         queue.pop_front();
         if (!SendPacket(packet))
         {
-            failed = true;
+            m_sendErrorPending = true;
         }
     }
+}
+
+void RUDPSocketChannel::FlushSendQueue()
+{
+    SendQueued();
     // One report per pass, however many packets the socket refused.
-    if (failed)
+    if (std::exchange(m_sendErrorPending, false))
     {
         OnSendFailed();
     }
@@ -575,6 +574,11 @@ bool RUDPSocketChannel::Write(const char* data, std::size_t length, bool reliabl
         {
             return false;
         }
+    }
+    if (m_mode == ReliabilityLayer::kAcceptingMode && !m_layer->IsValidated())
+    {
+        // The SYN+ACK still queued (a write from OnConnect) goes first: data before it would be lost.
+        SendQueued();
     }
     const std::size_t maxPiece = RUDPPacket::kMaxPayload;
     const std::size_t sequenced = length > maxPiece ? (length + maxPiece - 1) / maxPiece : (reliable ? 1 : 0);

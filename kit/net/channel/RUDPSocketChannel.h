@@ -150,6 +150,8 @@ private:
     bool WithinUnvalidatedBudget(const RUDPPacketPtr& packet);
     // False when the socket refused the datagram (logged); true when sent or dropped for want of a socket.
     bool SendPacket(const RUDPPacketPtr& packet);
+    // Sends what the layer queued; a refusal is left for the next pass to report.
+    void SendQueued();
     void FlushSendQueue();
     void OnSendFailed();
 
