@@ -27,11 +27,12 @@ struct RUDPSettings
     // within this many times the bytes received from it: no reflection through a forged sender address.
     static constexpr std::size_t kUnvalidatedSendFactor = 3;
     // What one packet held ahead of a gap is charged beyond its datagram bytes: the buffer sized to it,
-    // the stream and its shared pointer, the map node.
-    static constexpr std::size_t kHeldPacketOverheadBytes = 160;
+    // the stream with its shared pointer and the map node, with their allocation headers (about 170 bytes
+    // on a 64-bit system).
+    static constexpr std::size_t kHeldPacketOverheadBytes = 192;
     // The whole send window (32767 numbers): the sequence space bounds the count already.
     static constexpr std::size_t kDefaultMaxOutOfOrderPackets = 0x7fff;
-    // A full window of packets of up to 350 bytes (100-byte messages are 108-byte datagrams).
+    // A full window of packets of up to 320 bytes (100-byte messages are 108-byte datagrams).
     static constexpr std::size_t kDefaultMaxOutOfOrderBytes = 16u << 20;
     static constexpr std::size_t kDefaultMaxOutOfOrderBytesPerServer = 64u << 20;
     // A keep-alive is answered with every unacknowledged packet at once, so a socket needs room for a whole

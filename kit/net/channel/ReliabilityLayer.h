@@ -7,9 +7,9 @@
 // the layer; the layer touches nothing of itself after calling one. onClose runs at most once.
 //
 // What a peer can make one layer hold, at most: the out-of-order store, each packet copied into a buffer
-// of its own datagram's size and charged that size plus RUDPSettings::kHeldPacketOverheadBytes (160), up
+// of its own datagram's size and charged that size plus RUDPSettings::kHeldPacketOverheadBytes (192), up
 // to its byte limit (RUDPSettings::maxOutOfOrderBytes, default 16 MiB: a full window of 32767 packets of
-// up to 350 bytes) and its packet limit (default 32767, the window), and, when it shares a budget (a
+// up to 320 bytes) and its packet limit (default 32767, the window), and, when it shares a budget (a
 // server's peers), no more than the budget has left; an accepting side that is not validated holds none.
 // The delivery queue, only within one OnReceive. What this side sent and the peer has not acknowledged is
 // bounded by kMaxOutstanding (32767 packets, 46 MiB) and by this side's own writes; the retransmission
