@@ -9,6 +9,7 @@
 #include "client/ingame/network/MasterServerConnection.h"
 #include "client/ingame/network/NolvaClient.h"
 #include "client/ingame/network/RoomContext.h"
+#include "client/ingame/network/RoomContextEventArgs.h"
 #include "client/ingame/network/RoomServerConnection.h"
 #include "net/logging/LogManager.h"
 #include "net/serialization/SerializationManager.h"
@@ -151,4 +152,157 @@ void UNolvaNetworkFacade::Shutdown()
         Client.reset();
     }
     m_spawnerClasses.Empty();
+}
+
+namespace
+{
+
+constexpr int ListIdBits = 40;
+
+int ProtocolNumber(const std::string& Protocol)
+{
+    if (Protocol == "UDP")
+        return 1;
+    if (Protocol == "MULTIPORT")
+        return 2;
+    return 0;
+}
+
+} // namespace
+
+bool UNolvaNetworkFacade::IsLive(const TWeakObjectPtr<UNolvaNetworkFacade>& Facade)
+{
+    return Facade.IsValid() && Facade->Client != nullptr;
+}
+
+int64 UNolvaNetworkFacade::ToListenerId(uint64 ListId) const
+{
+    return static_cast<int64>((Generation << ListIdBits) | ListId);
+}
+
+uint64 UNolvaNetworkFacade::ToListId(int64 Id) const
+{
+    const uint64 Bits = static_cast<uint64>(Id);
+    return (Bits >> ListIdBits) == Generation ? Bits & ((uint64{1} << ListIdBits) - 1) : 0;
+}
+
+void UNolvaNetworkFacade::ConnectToRoomServer(const FString& Host, int32 Port, const FString& Protocol,
+                                              int32 ChannelId,
+                                              const FNolvaRoomServerConnectedDelegate& OnConnected,
+                                              const FNolvaErrorCodeFailureDelegate& OnFailure)
+{
+    if (RoomServerConnections.count(ChannelId) != 0)
+    {
+        ReportPluginFailure(OnFailure, NolvaPluginError::RoomServerConnectionTaken);
+        return;
+    }
+    if (!Client)
+        return;
+    const TWeakObjectPtr<UNolvaNetworkFacade> Self(this);
+    Client->ConnectRoomServer(
+        ToUtf8(Host), Port, ProtocolNumber(ToUtf8(Protocol)),
+        [Self, ChannelId, OnConnected,
+         OnFailure](nolva::client::ingame::network::RoomServerConnectEventArgs Args)
+        {
+            if (!IsLive(Self))
+                return;
+            if (Self->TryAddRoomConnection(ChannelId, Args.m_connection))
+                OnConnected.ExecuteIfBound(ChannelId);
+            else
+                ReportPluginFailure(OnFailure, NolvaPluginError::RoomServerConnectionTaken);
+        },
+        [Self, OnFailure](nolva::client::ingame::network::ServerConnectFailedEventArgs Args)
+        {
+            if (IsLive(Self))
+                ReportKitFailure(OnFailure, Args);
+        });
+}
+
+void UNolvaNetworkFacade::DisconnectRoomServer(int32 ChannelId)
+{
+    const auto Entry = RoomServerConnections.find(ChannelId);
+    if (Entry != RoomServerConnections.end())
+        Entry->second->Close();
+}
+
+bool UNolvaNetworkFacade::IsRoomServerConnected(int32 ChannelId) const
+{
+    const auto Entry = RoomServerConnections.find(ChannelId);
+    return Entry != RoomServerConnections.end() && Entry->second->IsConnected();
+}
+
+UNolvaNetworkFacade::FRoomContextPtr UNolvaNetworkFacade::GetRoomContext(int32 ChannelId) const
+{
+    const auto Entry = RoomContexts.find(ChannelId);
+    return Entry != RoomContexts.end() ? Entry->second : nullptr;
+}
+
+bool UNolvaNetworkFacade::TryAddRoomConnection(int32 ChannelId, const FRoomConnectionPtr& Connection)
+{
+    if (!Connection || !RoomServerConnections.emplace(ChannelId, Connection).second)
+        return false;
+    const TWeakObjectPtr<UNolvaNetworkFacade> Self(this);
+    const std::weak_ptr<nolva::client::ingame::network::RoomServerConnection> Weak = Connection;
+    ConnectionListenerIds[ChannelId] = static_cast<int64>(Connection->AddClosedListener(
+        [Self, ChannelId, Weak](nolva::client::ingame::network::RoomServerConnectionClosedEventArgs)
+        {
+            if (!IsLive(Self))
+                return;
+            // Only this connection's entry: the channel may have been connected again meanwhile.
+            const auto Entry = Self->RoomServerConnections.find(ChannelId);
+            if (Entry != Self->RoomServerConnections.end() && Entry->second == Weak.lock())
+            {
+                Self->RoomServerConnections.erase(Entry);
+                Self->ConnectionListenerIds.erase(ChannelId);
+            }
+            Self->RoomServerDisconnectedListeners.Invoke(ChannelId);
+        }));
+    return true;
+}
+
+bool UNolvaNetworkFacade::TryAddRoomContext(int32 ChannelId, const FRoomContextPtr& Context)
+{
+    if (!Context || !RoomContexts.emplace(ChannelId, Context).second)
+        return false;
+    const TWeakObjectPtr<UNolvaNetworkFacade> Self(this);
+    const std::weak_ptr<nolva::client::ingame::network::RoomContext> Weak = Context;
+    const auto Id = Context->AddInvalidateListener(
+        [Self, ChannelId, Weak](nolva::client::ingame::network::RoomContextInvalidateEventArgs)
+        {
+            if (!IsLive(Self))
+                return;
+            const auto Entry = Self->RoomContexts.find(ChannelId);
+            if (Entry == Self->RoomContexts.end() || Entry->second != Weak.lock())
+                return;
+            const FRoomContextPtr Own = Entry->second;
+            Own->RemoveInvalidateListener(static_cast<uint64>(Self->ContextListenerIds[ChannelId]));
+            Self->ContextListenerIds.erase(ChannelId);
+            Self->RoomContexts.erase(Entry);
+        });
+    ContextListenerIds[ChannelId] = static_cast<int64>(Id);
+    // The replicated game types register their spawners here once the table is read from the settings.
+    RoomContextOpenListeners.Invoke(ChannelId, Context);
+    return true;
+}
+
+int64 UNolvaNetworkFacade::AddRoomContextOpenListener(FRoomContextOpenListener Listener)
+{
+    return ToListenerId(RoomContextOpenListeners.Add(std::move(Listener)));
+}
+
+void UNolvaNetworkFacade::RemoveRoomContextOpenListener(int64 Id)
+{
+    if (const uint64 ListId = ToListId(Id))
+        RoomContextOpenListeners.Remove(ListId);
+}
+
+int64 UNolvaNetworkFacade::AddRoomServerDisconnectedListener(FRoomServerDisconnectedListener Listener)
+{
+    return ToListenerId(RoomServerDisconnectedListeners.Add(std::move(Listener)));
+}
+
+void UNolvaNetworkFacade::RemoveRoomServerDisconnectedListener(int64 Id)
+{
+    if (const uint64 ListId = ToListId(Id))
+        RoomServerDisconnectedListeners.Remove(ListId);
 }

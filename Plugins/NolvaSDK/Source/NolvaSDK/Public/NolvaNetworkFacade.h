@@ -12,9 +12,12 @@
 #include "CoreMinimal.h"
 #include "Delegates/Delegate.h"
 #include "Engine/World.h"
+#include "NolvaFailureReporting.h"
 #include "UObject/Object.h"
 #include "UObject/WeakObjectPtrTemplates.h"
+#include "client/core/util/DelegateList.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -31,6 +34,8 @@ class RoomServerConnection;
 class RoomContext;
 } // namespace nolva::client::ingame::network
 
+DECLARE_DYNAMIC_DELEGATE_OneParam(FNolvaRoomServerConnectedDelegate, int32, ChannelId);
+
 UCLASS()
 class UNolvaNetworkFacade : public UObject
 {
@@ -38,6 +43,10 @@ class UNolvaNetworkFacade : public UObject
 
 public:
     using FClientPtr = std::shared_ptr<nolva::client::ingame::network::NolvaClient>;
+    using FRoomConnectionPtr = std::shared_ptr<nolva::client::ingame::network::RoomServerConnection>;
+    using FRoomContextPtr = std::shared_ptr<nolva::client::ingame::network::RoomContext>;
+    using FRoomContextOpenListener = std::function<void(int32, const FRoomContextPtr&)>;
+    using FRoomServerDisconnectedListener = std::function<void(int32)>;
 
     UNolvaNetworkFacade();
     ~UNolvaNetworkFacade() override;
@@ -59,6 +68,30 @@ public:
     // The frame pump.
     void OnTickDispatch(float DeltaSeconds);
 
+    // A channel holds at most one room-server connection, from its registration until it reports itself
+    // closed, and at most one room context, until the context is invalidated. A closed connection leaves its
+    // channel before the disconnected listeners run, so a listener may connect the channel again.
+    //
+    // Protocol "TCP" 0, "UDP" 1, "MULTIPORT" 2, compared exactly; any other text is TCP. A channel that holds
+    // a connection reports 101 at once; of connects started together the first to complete is registered and
+    // the others report 101. Kit callbacks hold the facade weakly and do nothing once it is stopped.
+    void ConnectToRoomServer(const FString& Host, int32 Port, const FString& Protocol, int32 ChannelId,
+                             const FNolvaRoomServerConnectedDelegate& OnConnected,
+                             const FNolvaErrorCodeFailureDelegate& OnFailure);
+    // Closes the channel's connection; the entry goes when the close is reported. No connection: nothing.
+    void DisconnectRoomServer(int32 ChannelId);
+    bool IsRoomServerConnected(int32 ChannelId) const;
+    FRoomContextPtr GetRoomContext(int32 ChannelId) const;
+    bool TryAddRoomConnection(int32 ChannelId, const FRoomConnectionPtr& Connection);
+    // Registers and announces the channel's context; false when the channel already holds one.
+    bool TryAddRoomContext(int32 ChannelId, const FRoomContextPtr& Context);
+
+    // The ids carry the facade's generation: removing an id another facade handed out does nothing.
+    int64 AddRoomContextOpenListener(FRoomContextOpenListener Listener);
+    void RemoveRoomContextOpenListener(int64 Id);
+    int64 AddRoomServerDisconnectedListener(FRoomServerDisconnectedListener Listener);
+    void RemoveRoomServerDisconnectedListener(int64 Id);
+
     // Empty before initialisation and after a stop.
     const FClientPtr& GetClient() const { return Client; }
     const std::shared_ptr<FNolvaReplicatorGameTypes>& GetGameTypes() const { return GameTypes; }
@@ -73,12 +106,18 @@ private:
     void RegisterWithGameInstance(UGameInstance* GameInstance);
     // Once per world: a world already bound is not bound again.
     void BindTickDispatch(UWorld* World);
+    // True when the facade still exists and has not been stopped.
+    static bool IsLive(const TWeakObjectPtr<UNolvaNetworkFacade>& Facade);
+    int64 ToListenerId(uint64 ListId) const;
+    // Zero for an id of another facade.
+    uint64 ToListId(int64 Id) const;
 
     FClientPtr Client;
     std::shared_ptr<nolva::client::ingame::network::MasterServerConnection> MasterServerConnection;
-    std::map<int32, std::shared_ptr<nolva::client::ingame::network::RoomServerConnection>>
-        RoomServerConnections;
-    std::map<int32, std::shared_ptr<nolva::client::ingame::network::RoomContext>> RoomContexts;
+    std::map<int32, FRoomConnectionPtr> RoomServerConnections;
+    std::map<int32, FRoomContextPtr> RoomContexts;
+    nolva::client::core::util::DelegateList<int32, FRoomContextPtr> RoomContextOpenListeners;
+    nolva::client::core::util::DelegateList<int32> RoomServerDisconnectedListeners;
     int64 MasterClosedListenerId = 0;
     std::map<int32, int64> ConnectionListenerIds;
     std::map<int32, int64> ContextListenerIds;
