@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,6 +17,23 @@
 #include "net/serialization/SerializationManager.h"
 #include "nolva/platform/engine/GarbageCollection.h"
 #include "platform/engine/EngineTestSupport.h"
+
+UCLASS()
+class UStopProbe : public UObject
+{
+    GENERATED_BODY()
+public:
+    UFUNCTION()
+    void OnFailure(int32, ENolvaErrorCategory) { OnFailureHook(); }
+
+    std::function<void()> OnFailureHook;
+};
+
+IMPLEMENT_NOLVA_CLASS(
+    UStopProbe, UObject, "/Script/NolvaSDKTest",
+    [](auto& C) {
+        C.Function(TEXT("OnFailure"), &UStopProbe::OnFailure, {TEXT("ErrorCode"), TEXT("ErrorCategory")});
+    })
 
 namespace
 {
@@ -165,15 +183,19 @@ TEST_F(NolvaNetworkFacadeTest, AStopFromACallbackInsideThePumpLeavesThePollItsCl
     std::weak_ptr<NolvaClient> Client = Facade->GetClient();
     int Failures = 0;
     bool bClientAliveAfterStop = false;
+    UStopProbe* Probe = NewObject<UStopProbe>(GetTransientPackage());
+    Probe->AddToRoot();
+    Probe->OnFailureHook = [&]
+    {
+        ++Failures;
+        Library::StopNolvaNetwork(World());
+        bClientAliveAfterStop = !Client.expired();
+    };
+    FNolvaErrorCodeFailureDelegate OnFailure;
+    OnFailure.BindUFunction(Probe, FName(TEXT("OnFailure")));
     // Port 1 on loopback refuses at once; the failure arrives inside a poll.
-    Facade->GetClient()->ConnectRoomServer(
-        "127.0.0.1", 1, 0, [](auto) {},
-        [&](auto&&...)
-        {
-            ++Failures;
-            Library::StopNolvaNetwork(World());
-            bClientAliveAfterStop = !Client.expired();
-        });
+    Facade->ConnectToRoomServer(FString(TEXT("127.0.0.1")), 1, FString(TEXT("TCP")), 0,
+                                FNolvaRoomServerConnectedDelegate(), OnFailure);
     for (int Frame = 0; Frame < 2000 && Failures == 0; ++Frame)
         Game->Tick(0.01f);
     ASSERT_EQ(Failures, 1);
