@@ -7,3 +7,20 @@
 namespace EEndPlayReason {
 enum Type : int { Destroyed, LevelTransition, EndPlayInEditor, RemovedFromWorld, Quit };
 }
+
+enum class ETeleportType : uint8 { None, TeleportPhysics, ResetPhysics };
+
+enum class ESpawnActorCollisionHandlingMethod : uint8 {
+  Undefined,
+  AlwaysSpawn,
+  AdjustIfPossibleButAlwaysSpawn,
+  AdjustIfPossibleButDontSpawnIfColliding,
+  DontSpawnIfColliding,
+};
+
+// How a spawn transform's scale meets the root's own scale.
+enum class ESpawnActorScaleMethod : uint8 { OverrideRootScale, MultiplyWithRoot, SelectDefaultAtRuntime };
+
+namespace EAutoReceiveInput {
+enum Type : int { Disabled, Player0, Player1, Player2, Player3, Player4, Player5, Player6, Player7 };
+}

@@ -18,11 +18,17 @@
 
 class UGameInstance;
 
+class APawn;
+
 struct FActorSpawnParameters {
   // None: "<ClassName>_<n>".
   FName Name;
   AActor* Owner = nullptr;
-  // Deferred spawning comes with FinishSpawning; asking for it before is a fatal error.
+  APawn* Instigator = nullptr;
+  // Nothing collides, so every spawn goes ahead; kept for the caller.
+  ESpawnActorCollisionHandlingMethod SpawnCollisionHandlingOverride = ESpawnActorCollisionHandlingMethod::Undefined;
+  ESpawnActorScaleMethod TransformScaleMethod = ESpawnActorScaleMethod::MultiplyWithRoot;
+  // The spawn returns once the root is placed; the caller finishes it with AActor::FinishSpawning.
   bool bDeferConstruction = false;
 };
 
@@ -43,14 +49,19 @@ class UWorld : public UObject {
   double GetTimeSeconds() const { return TimeSeconds; }
   FOnNetTickEvent& OnTickDispatch() { return TickDispatchEvent; }
 
-  // Makes the actor (constructor, default subobjects), enters it in the actor list, registers its components
-  // (OnRegister in creation order, then InitializeComponent), runs PostInitializeComponents and, in a world
-  // that has begun play, BeginPlay. Null for a null, abstract or non-actor class.
+  // Makes the actor (constructor, default subobjects), places its root at Transform (scaled by
+  // TransformScaleMethod) and enters it in the actor list; then, unless bDeferConstruction, finishes the
+  // spawn (AActor::FinishSpawning with the same transform). Null for a null, abstract or non-actor class,
+  // and for the one spawn after FailNextSpawn.
   AActor* SpawnActor(UClass* Class, const FTransform* Transform = nullptr,
                      const FActorSpawnParameters& SpawnParameters = FActorSpawnParameters());
   template <typename T>
   T* SpawnActor(const FActorSpawnParameters& SpawnParameters = FActorSpawnParameters()) {
     return Cast<T>(SpawnActor(T::StaticClass(), nullptr, SpawnParameters));
+  }
+  template <typename T>
+  T* SpawnActor(const FTransform& Transform, const FActorSpawnParameters& SpawnParameters = FActorSpawnParameters()) {
+    return Cast<T>(SpawnActor(T::StaticClass(), &Transform, SpawnParameters));
   }
   template <typename T>
   T* SpawnActor(UClass* Class, const FActorSpawnParameters& SpawnParameters = FActorSpawnParameters()) {
@@ -66,6 +77,7 @@ class UWorld : public UObject {
 
  private:
   friend class nolva::platform::engine::FEngineAccess;
+  bool bFailNextSpawn = false;
   TArray<AActor*> Actors;  // spawn order; reflected, so the collector nulls a destroyed actor's slot
   UGameInstance* OwningGameInstance = nullptr;
   FOnNetTickEvent TickDispatchEvent;
@@ -77,7 +89,7 @@ class UWorld : public UObject {
 class FWorldDelegates {
  public:
   DECLARE_MULTICAST_DELEGATE_OneParam(FOnWorldInitializedActors, const UWorld::FActorsInitializedParams&)
-  // Broadcast each time a world reports its actors initialised (at its start, and whenever the headless game
-  // is asked to report it again).
-  static FOnWorldInitializedActors OnWorldInitializedActors;
+      // Broadcast each time a world reports its actors initialised (at its start, and whenever the headless
+      // game is asked to report it again).
+      static FOnWorldInitializedActors OnWorldInitializedActors;
 };

@@ -9,6 +9,7 @@ namespace nolva::platform::engine {
 
 class FEngineAccess {
  public:
+  static constexpr auto RootComponentMember() { return &AActor::RootComponent; }
   static constexpr auto OwnedComponentsMember() { return &AActor::OwnedComponents; }
   static constexpr auto ActorOwnerMember() { return &AActor::Owner; }
   static constexpr auto ActorsMember() { return &UWorld::Actors; }
@@ -19,10 +20,18 @@ class FEngineAccess {
     Actor->OwnedComponents.Add(Component);
   }
   static void RegisterComponents(AActor* Actor);
+  // Runs the Blueprint event Name when the object's class registers one; Argument (the end-play reason)
+  // fills its one integer parameter, if it has one.
+  static void CallBlueprintEvent(UObject* Object, const TCHAR* Name, int64 Argument = -1);
+  // The root (the actor's own choice, else its first scene component) takes Transform.
+  static void PlaceRoot(AActor* Actor, const FTransform& Transform, ESpawnActorScaleMethod ScaleMethod);
   static void UnregisterComponents(AActor* Actor);
   static void BeginComponentPlay(UActorComponent* Component);
   static void EndComponentPlay(UActorComponent* Component, EEndPlayReason::Type Reason);
 
+  static AActor* SpawnActor(UWorld* World, UClass* Class, const FTransform* Transform,
+                            const FActorSpawnParameters& SpawnParameters, EObjectFlags Flags);
+  static void FailNextSpawn(UWorld* World) { World->bFailNextSpawn = true; }
   static UWorld* CreateWorld(UGameInstance* GameInstance);
   static void BeginWorldPlay(UWorld* World);
   // Ends play of every actor with Reason, unregisters their components and marks world, actors and

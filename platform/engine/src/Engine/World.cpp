@@ -5,6 +5,7 @@
 #include "UObject/WeakObjectPtrTemplates.h"
 #include "nolva/platform/engine/FrameStart.h"
 #include "nolva/platform/engine/Reflection.h"
+#include "nolva/platform/engine/SpawnHooks.h"
 
 IMPLEMENT_NOLVA_CLASS(UWorld, UObject, "/Script/Engine", [](auto& C) {
   C.Property(TEXT("Actors"), nolva::platform::engine::FEngineAccess::ActorsMember());
@@ -19,19 +20,8 @@ FWorldDelegates::FOnWorldInitializedActors FWorldDelegates::OnWorldInitializedAc
 
 using nolva::platform::engine::FEngineAccess;
 
-AActor* UWorld::SpawnActor(UClass* Class, const FTransform*, const FActorSpawnParameters& SpawnParameters) {
-  if (bEnded) LowLevelFatalError(TEXT("SpawnActor in the ended world %s"), *GetName());
-  if (Class == nullptr || Class->HasAnyClassFlags(CLASS_Abstract) || !Class->IsChildOf(AActor::StaticClass()))
-    return nullptr;
-  if (SpawnParameters.bDeferConstruction)
-    LowLevelFatalError(TEXT("SpawnActor of %s: deferred construction is not supported"), *Class->GetName());
-  auto* Actor = NewObject<AActor>(this, Class, SpawnParameters.Name);
-  Actor->SetOwner(SpawnParameters.Owner);
-  Actors.Add(Actor);
-  FEngineAccess::RegisterComponents(Actor);
-  Actor->PostInitializeComponents();
-  if (bBegunPlay && IsValid(Actor)) Actor->DispatchBeginPlay();
-  return Actor;
+AActor* UWorld::SpawnActor(UClass* Class, const FTransform* Transform, const FActorSpawnParameters& SpawnParameters) {
+  return FEngineAccess::SpawnActor(this, Class, Transform, SpawnParameters, RF_NoFlags);
 }
 
 void UWorld::Tick(ELevelTick TickType, float DeltaSeconds) {
@@ -71,6 +61,32 @@ UGameInstance* UGameplayStatics::GetGameInstance(const UObject* WorldContextObje
 
 namespace nolva::platform::engine {
 
+void FailNextSpawn(UWorld* World) { FEngineAccess::FailNextSpawn(World); }
+
+AActor* SpawnLoadedActor(UWorld* World, UClass* Class, const FTransform* Transform,
+                         const FActorSpawnParameters& SpawnParameters) {
+  return FEngineAccess::SpawnActor(World, Class, Transform, SpawnParameters, RF_WasLoaded);
+}
+
+AActor* FEngineAccess::SpawnActor(UWorld* World, UClass* Class, const FTransform* Transform,
+                                  const FActorSpawnParameters& SpawnParameters, EObjectFlags Flags) {
+  if (World->bEnded) LowLevelFatalError(TEXT("SpawnActor in the ended world %s"), *World->GetName());
+  if (Class == nullptr || Class->HasAnyClassFlags(CLASS_Abstract) || !Class->IsChildOf(AActor::StaticClass()))
+    return nullptr;
+  if (World->bFailNextSpawn) {
+    World->bFailNextSpawn = false;
+    return nullptr;
+  }
+  auto* Actor = NewObject<AActor>(World, Class, SpawnParameters.Name, Flags);
+  Actor->SetOwner(SpawnParameters.Owner);
+  const FTransform Placed = Transform != nullptr ? *Transform : FTransform::Identity;
+  PlaceRoot(Actor, Placed, SpawnParameters.TransformScaleMethod);
+  World->Actors.Add(Actor);
+  // Placed already: finishing keeps the transform.
+  if (!SpawnParameters.bDeferConstruction) Actor->FinishSpawning(Placed, true);
+  return Actor;
+}
+
 UWorld* FEngineAccess::CreateWorld(UGameInstance* GameInstance) {
   auto* World = NewObject<UWorld>(GetTransientPackage());
   World->OwningGameInstance = GameInstance;
@@ -81,8 +97,9 @@ UWorld* FEngineAccess::CreateWorld(UGameInstance* GameInstance) {
 void FEngineAccess::BeginWorldPlay(UWorld* World) {
   World->bBegunPlay = true;
   const TArray<AActor*> Actors = World->Actors;
+  // A deferred spawn not yet finished begins play when it finishes.
   for (AActor* Actor : Actors)
-    if (IsValid(Actor)) Actor->DispatchBeginPlay();
+    if (IsValid(Actor) && Actor->IsActorInitialized()) Actor->DispatchBeginPlay();
 }
 
 void FEngineAccess::EndWorld(UWorld* World, EEndPlayReason::Type Reason) {
