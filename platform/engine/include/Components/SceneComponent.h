@@ -20,15 +20,15 @@ class USceneComponent : public UActorComponent {
   FVector GetComponentScale() const { return ComponentToWorld.GetScale3D(); }
   FVector GetComponentVelocity() const { return ComponentVelocity; }
 
-  void SetWorldTransform(const FTransform& NewTransform) { ComponentToWorld = NewTransform; }
-  void SetWorldLocation(const FVector& NewLocation) { ComponentToWorld.SetLocation(NewLocation); }
-  void SetWorldRotation(const FRotator& NewRotation) { ComponentToWorld.SetRotation(NewRotation.Quaternion()); }
-  void SetWorldRotation(const FQuat& NewRotation) { ComponentToWorld.SetRotation(NewRotation); }
-  void SetWorldScale3D(const FVector& NewScale) { ComponentToWorld.SetScale3D(NewScale); }
-  void SetWorldLocationAndRotation(const FVector& NewLocation, const FRotator& NewRotation) {
-    SetWorldLocation(NewLocation);
-    SetWorldRotation(NewRotation);
-  }
+  void SetWorldTransform(const FTransform& NewTransform);
+  void SetWorldLocation(const FVector& NewLocation);
+  void SetWorldRotation(const FRotator& NewRotation) { SetWorldRotation(NewRotation.Quaternion()); }
+  void SetWorldRotation(const FQuat& NewRotation);
+  void SetWorldScale3D(const FVector& NewScale);
+  void SetWorldLocationAndRotation(const FVector& NewLocation, const FRotator& NewRotation);
+
+  // Called after every change of the transform.
+  virtual void UpdateBounds() {}
 
  private:
   FTransform ComponentToWorld;

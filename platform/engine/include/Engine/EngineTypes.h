@@ -24,3 +24,13 @@ enum class ESpawnActorScaleMethod : uint8 { OverrideRootScale, MultiplyWithRoot,
 namespace EAutoReceiveInput {
 enum Type : int { Disabled, Player0, Player1, Player2, Player3, Player4, Player5, Player6, Player7 };
 }
+
+// The engine's first channels; nothing but the floor plane answers a query on any of them.
+enum ECollisionChannel : int {
+  ECC_WorldStatic,
+  ECC_WorldDynamic,
+  ECC_Pawn,
+  ECC_Visibility,
+  ECC_Camera,
+  ECC_PhysicsBody,
+};

@@ -2,6 +2,8 @@
 // the world and the headless game run, and the member pointers the registrations reflect.
 #pragma once
 
+#include "Components/ChildActorComponent.h"
+#include "Components/SkeletalMeshComponent.h"
 #include "Engine/GameInstance.h"
 #include "Engine/World.h"
 
@@ -9,6 +11,10 @@ namespace nolva::platform::engine {
 
 class FEngineAccess {
  public:
+  static constexpr auto ChildActorClassMember() { return &UChildActorComponent::ChildActorClass; }
+  static constexpr auto ChildActorMember() { return &UChildActorComponent::ChildActor; }
+  static constexpr auto AnimClassMember() { return &USkeletalMeshComponent::AnimClass; }
+  static constexpr auto AnimScriptInstanceMember() { return &USkeletalMeshComponent::AnimScriptInstance; }
   static constexpr auto RootComponentMember() { return &AActor::RootComponent; }
   static constexpr auto OwnedComponentsMember() { return &AActor::OwnedComponents; }
   static constexpr auto ActorOwnerMember() { return &AActor::Owner; }
