@@ -34,3 +34,15 @@ enum ECollisionChannel : int {
   ECC_Camera,
   ECC_PhysicsBody,
 };
+
+enum EMovementMode : uint8 {
+  MOVE_None = 0,
+  MOVE_Walking = 1,
+  MOVE_NavWalking = 2,
+  MOVE_Falling = 3,
+  MOVE_Swimming = 4,
+  MOVE_Flying = 5,
+  MOVE_Custom = 6,
+};
+
+enum class EAutoPossessAI : uint8 { Disabled, PlacedInWorld, Spawned, PlacedInWorldOrSpawned };

@@ -12,13 +12,28 @@
 // GetTimeSeconds is the sum of the delta seconds ticked, this frame's included from step 1.
 #pragma once
 
+#include "CollisionQueryParams.h"
 #include "Delegates/Delegate.h"
+#include "Engine/HitResult.h"
 #include "GameFramework/Actor.h"
 #include "Math/Transform.h"
 
 class UGameInstance;
+class APlayerController;
 
 class APawn;
+
+namespace nolva::platform::engine {
+// The last line trace of a world, for tests.
+struct FLineTraceRecord {
+  int32 Count = 0;
+  FVector Start;
+  FVector End;
+  ECollisionChannel Channel = ECC_WorldStatic;
+  FCollisionQueryParams Params;
+  bool bHit = false;
+};
+}  // namespace nolva::platform::engine
 
 struct FActorSpawnParameters {
   // None: "<ClassName>_<n>".
@@ -75,9 +90,26 @@ class UWorld : public UObject {
 
   void Tick(ELevelTick TickType, float DeltaSeconds);
 
+  // -980 unless the headless game's settings say otherwise.
+  float GetGravityZ() const { return GravityZ; }
+  // The local player controller, once a pawn asked for it; else null.
+  APlayerController* GetFirstPlayerController() const { return PlayerController; }
+
+  // The only geometry is the floor plane (nolva::platform::engine::SetFloorHeight; none by default). A
+  // segment that reaches it hits where it first touches it, with the normal (0, 0, 1) and no actor.
+  bool LineTraceSingleByChannel(
+      FHitResult& OutHit, const FVector& Start, const FVector& End, ECollisionChannel TraceChannel,
+      const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam,
+      const FCollisionResponseParams& ResponseParam = FCollisionResponseParams::DefaultResponseParam) const;
+
  private:
   friend class nolva::platform::engine::FEngineAccess;
   bool bFailNextSpawn = false;
+  float GravityZ = -980.f;
+  bool bHasFloor = false;
+  double FloorZ = 0.0;
+  APlayerController* PlayerController = nullptr;
+  mutable nolva::platform::engine::FLineTraceRecord LastLineTrace;
   TArray<AActor*> Actors;  // spawn order; reflected, so the collector nulls a destroyed actor's slot
   UGameInstance* OwningGameInstance = nullptr;
   FOnNetTickEvent TickDispatchEvent;

@@ -6,6 +6,8 @@
 #include "Components/SkeletalMeshComponent.h"
 #include "Engine/GameInstance.h"
 #include "Engine/World.h"
+#include "GameFramework/Character.h"
+#include "GameFramework/PlayerController.h"
 
 namespace nolva::platform::engine {
 
@@ -15,6 +17,24 @@ class FEngineAccess {
   static constexpr auto ChildActorMember() { return &UChildActorComponent::ChildActor; }
   static constexpr auto AnimClassMember() { return &USkeletalMeshComponent::AnimClass; }
   static constexpr auto AnimScriptInstanceMember() { return &USkeletalMeshComponent::AnimScriptInstance; }
+  static constexpr auto PawnMember() { return &AController::Pawn; }
+  static constexpr auto PlayerControllerMember() { return &UWorld::PlayerController; }
+  static constexpr auto CapsuleComponentMember() { return &ACharacter::CapsuleComponent; }
+  static constexpr auto CharacterMovementMember() { return &ACharacter::CharacterMovement; }
+  static constexpr auto MeshMember() { return &ACharacter::Mesh; }
+  static void SetGravityZ(UWorld* World, float GravityZ) { World->GravityZ = GravityZ; }
+  static void SetFloor(UWorld* World, bool bHasFloor, double Z) {
+    World->bHasFloor = bHasFloor;
+    World->FloorZ = Z;
+  }
+  static bool GetFloor(const UWorld* World, double& OutZ) {
+    OutZ = World->FloorZ;
+    return World->bHasFloor;
+  }
+  static const FLineTraceRecord& LastLineTrace(const UWorld* World) { return World->LastLineTrace; }
+  // Spawns the world's player controller on first use.
+  static APlayerController* LocalPlayerController(UWorld* World);
+  static void SetPawn(AController* Controller, APawn* Pawn) { Controller->Pawn = Pawn; }
   static constexpr auto RootComponentMember() { return &AActor::RootComponent; }
   static constexpr auto OwnedComponentsMember() { return &AActor::OwnedComponents; }
   static constexpr auto ActorOwnerMember() { return &AActor::Owner; }

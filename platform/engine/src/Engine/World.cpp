@@ -3,12 +3,14 @@
 #include "EngineAccess.h"
 #include "Kismet/GameplayStatics.h"
 #include "UObject/WeakObjectPtrTemplates.h"
+#include "nolva/platform/engine/FloorPlane.h"
 #include "nolva/platform/engine/FrameStart.h"
 #include "nolva/platform/engine/Reflection.h"
 #include "nolva/platform/engine/SpawnHooks.h"
 
 IMPLEMENT_NOLVA_CLASS(UWorld, UObject, "/Script/Engine", [](auto& C) {
   C.Property(TEXT("Actors"), nolva::platform::engine::FEngineAccess::ActorsMember());
+  C.Property(TEXT("PlayerController"), nolva::platform::engine::FEngineAccess::PlayerControllerMember());
 });
 IMPLEMENT_NOLVA_CLASS(UGameInstance, UObject, "/Script/Engine", [](auto& C) {
   C.Property(TEXT("ReferencedObjects"), nolva::platform::engine::FEngineAccess::ReferencedObjectsMember());
@@ -22,6 +24,32 @@ using nolva::platform::engine::FEngineAccess;
 
 AActor* UWorld::SpawnActor(UClass* Class, const FTransform* Transform, const FActorSpawnParameters& SpawnParameters) {
   return FEngineAccess::SpawnActor(this, Class, Transform, SpawnParameters, RF_NoFlags);
+}
+
+const FCollisionQueryParams FCollisionQueryParams::DefaultQueryParam;
+const FCollisionResponseParams FCollisionResponseParams::DefaultResponseParam;
+
+bool UWorld::LineTraceSingleByChannel(FHitResult& OutHit, const FVector& Start, const FVector& End,
+                                      ECollisionChannel TraceChannel, const FCollisionQueryParams& Params,
+                                      const FCollisionResponseParams&) const {
+  OutHit = FHitResult();
+  OutHit.TraceStart = Start;
+  OutHit.TraceEnd = End;
+  const double Above = Start.Z - FloorZ;
+  const double EndAbove = End.Z - FloorZ;
+  const bool bHit = bHasFloor && ((Above >= 0 && EndAbove <= 0) || (Above <= 0 && EndAbove >= 0));
+  if (bHit) {
+    const double Alpha = Above == EndAbove ? 0.0 : Above / (Above - EndAbove);
+    const FVector Point = Start + (End - Start) * Alpha;
+    OutHit.bBlockingHit = true;
+    OutHit.Time = static_cast<float>(Alpha);
+    OutHit.Distance = static_cast<float>((Point - Start).Size());
+    OutHit.Location = OutHit.ImpactPoint = Point;
+    OutHit.Normal = OutHit.ImpactNormal = FVector(0, 0, 1);
+  }
+  const int32 Count = LastLineTrace.Count + 1;
+  LastLineTrace = {Count, Start, End, TraceChannel, Params, bHit};
+  return bHit;
 }
 
 void UWorld::Tick(ELevelTick TickType, float DeltaSeconds) {
@@ -60,6 +88,17 @@ UGameInstance* UGameplayStatics::GetGameInstance(const UObject* WorldContextObje
 }
 
 namespace nolva::platform::engine {
+
+void SetFloorHeight(UWorld* World, double Z) { FEngineAccess::SetFloor(World, true, Z); }
+void ClearFloor(UWorld* World) { FEngineAccess::SetFloor(World, false, 0.0); }
+bool GetFloorHeight(const UWorld* World, double& OutZ) { return FEngineAccess::GetFloor(World, OutZ); }
+const FLineTraceRecord& GetLastLineTrace(const UWorld* World) { return FEngineAccess::LastLineTrace(World); }
+
+APlayerController* FEngineAccess::LocalPlayerController(UWorld* World) {
+  if (World->PlayerController == nullptr || !IsValid(World->PlayerController))
+    World->PlayerController = World->SpawnActor<APlayerController>();
+  return World->PlayerController;
+}
 
 void FailNextSpawn(UWorld* World) { FEngineAccess::FailNextSpawn(World); }
 
