@@ -161,6 +161,18 @@ TEST_F(ComponentsTest, AChildActorLivesWithItsComponent) {
   Game.CollectGarbage();  // nothing left that reaches a dead child
 }
 
+TEST_F(ComponentsTest, ChildActorsEndWithTheirLevel) {
+  AParentActor* Parent = nullptr;
+  Game.StartWorld([&](UWorld& World) { Parent = World.SpawnActor<AParentActor>(); });
+  const TWeakObjectPtr<AActor> Child(Parent->Child->GetChildActor());
+  ASSERT_TRUE(Child.IsValid());
+  EXPECT_TRUE(Child->HasActorBegunPlay());  // with the world, after its parent
+  Game.ChangeLevel();
+  EXPECT_FALSE(Child.IsValid());
+  Game.CollectGarbage();
+  Game.Tick(0.1f);
+}
+
 TEST_F(ComponentsTest, AnAnimInstanceIsMadeAtRegistrationAndRemadeOnANewClass) {
   UWorld* World = Game.StartWorld();
   FActorSpawnParameters Deferred;
