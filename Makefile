@@ -36,7 +36,7 @@ fuzz:
 	./scripts/run-fuzz.sh build/fuzz $${FUZZ_SECONDS:-60}
 
 format:
-	find kit platform devserver demo tests bench fuzz -name '*.h' -o -name '*.cpp' | xargs clang-format -i
+	find kit platform devserver demo tests bench fuzz Plugins -name '*.h' -o -name '*.cpp' | xargs clang-format -i
 
 clean:
 	rm -rf build

@@ -1,11 +1,8 @@
-#include "Misc/ConfigCacheIni.h"
-
 #include <gtest/gtest.h>
 
 #include "Containers/StringConv.h"
 #include "EngineTestSupport.h"
 #include "Misc/ConfigCacheIni.h"
-#include "Misc/Paths.h"
 #include "Misc/Paths.h"
 
 namespace {
@@ -19,8 +16,8 @@ TEST(PathsTest, CombineNormalizeAndProjectFolders) {
     const TCHAR* B;
     const TCHAR* Joined;
   } Cases[] = {
-      {u"a", u"b", u"a/b"},     {u"a/", u"b", u"a/b"},       {u"a", u"/b", u"a/b"}, {u"a//", u"//b", u"a/b"},
-      {u"", u"b", u"b"},        {u"a", u"", u"a"},           {u"/", u"b", u"/b"},
+      {u"a", u"b", u"a/b"}, {u"a/", u"b", u"a/b"}, {u"a", u"/b", u"a/b"}, {u"a//", u"//b", u"a/b"},
+      {u"", u"b", u"b"},    {u"a", u"", u"a"},     {u"/", u"b", u"/b"},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(::testing::Message() << FTCHARToUTF8(C.Joined).Get());
@@ -46,42 +43,45 @@ TEST(ConfigCacheIniTest, NormalisedPathsNameOneFile) {
     const TCHAR* Path;
     const TCHAR* Normal;
   } Cases[] = {
-      {u"/p/Config/Game.ini", u"/p/Config/Game.ini"}, {u"/p//Config///Game.ini", u"/p/Config/Game.ini"},
-      {u"/p/./Config/Game.ini", u"/p/Config/Game.ini"}, {u"/p/x/../Config/Game.ini", u"/p/Config/Game.ini"},
-      {u"\\p\\Config\\Game.ini", u"/p/Config/Game.ini"}, {u"/../p/Game.ini", u"/p/Game.ini"},
+      {u"/p/Config/Game.ini", u"/p/Config/Game.ini"},
+      {u"/p//Config///Game.ini", u"/p/Config/Game.ini"},
+      {u"/p/./Config/Game.ini", u"/p/Config/Game.ini"},
+      {u"/p/x/../Config/Game.ini", u"/p/Config/Game.ini"},
+      {u"\\p\\Config\\Game.ini", u"/p/Config/Game.ini"},
+      {u"/../p/Game.ini", u"/p/Game.ini"},
       {u"a/../../b.ini", u"../b.ini"},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(::testing::Message() << FTCHARToUTF8(C.Path).Get());
-    EXPECT_TRUE(FConfigCacheIni::NormalizeConfigIniPath(FString(C.Path)).Equals(FString(C.Normal), ESearchCase::CaseSensitive));
+    EXPECT_TRUE(
+        FConfigCacheIni::NormalizeConfigIniPath(FString(C.Path)).Equals(FString(C.Normal), ESearchCase::CaseSensitive));
   }
 }
 
 TEST(ConfigCacheIniTest, FormatRulesAndTypedReads) {
   const FTestProject Project;
-  const std::string Written = Project.WriteConfig(
-      "Game.ini",
-      "\xEF\xBB\xBF; a comment\r\n"
-      "# another\n"
-      "[Nolva.Replicator.GameTypes]\r\n"
-      "  MaxStoredId = 2  \r\n"
-      "1=\"/Game/A.A_C\"\n"
-      "2=/Game/B.B_C\n"
-      "2=/Game/Later.Later_C\n"
-      "+Array=kept whole\n"
-      "Empty=\n"
-      "this line is nothing\n"
-      "[numbers]\n"
-      "Plain=42\n"
-      "Signed=  -7x\n"
-      "Word=abc\n"
-      "Huge=99999999999\n"
-      "Yes=yes\n"
-      "OffWord=OFF\n"
-      "One=1\n"
-      "Zero=0\n"
-      "Float=2.5\n"
-      "Text=caf\xC3\xA9\n");
+  const std::string Written = Project.WriteConfig("Game.ini",
+                                                  "\xEF\xBB\xBF; a comment\r\n"
+                                                  "# another\n"
+                                                  "[Nolva.Replicator.GameTypes]\r\n"
+                                                  "  MaxStoredId = 2  \r\n"
+                                                  "1=\"/Game/A.A_C\"\n"
+                                                  "2=/Game/B.B_C\n"
+                                                  "2=/Game/Later.Later_C\n"
+                                                  "+Array=kept whole\n"
+                                                  "Empty=\n"
+                                                  "this line is nothing\n"
+                                                  "[numbers]\n"
+                                                  "Plain=42\n"
+                                                  "Signed=  -7x\n"
+                                                  "Word=abc\n"
+                                                  "Huge=99999999999\n"
+                                                  "Yes=yes\n"
+                                                  "OffWord=OFF\n"
+                                                  "One=1\n"
+                                                  "Zero=0\n"
+                                                  "Float=2.5\n"
+                                                  "Text=caf\xC3\xA9\n");
   FConfigCacheIni Config;
   const FString File = FString(Written.c_str());
   const TCHAR* Types = u"Nolva.Replicator.GameTypes";

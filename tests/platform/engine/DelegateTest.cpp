@@ -1,7 +1,6 @@
-#include "Delegates/Delegate.h"
-
 #include <gtest/gtest.h>
 
+#include "Delegates/Delegate.h"
 #include "EngineTestSupport.h"
 #include "ReflectionTestTypes.h"
 #include "nolva/platform/engine/GarbageCollection.h"
@@ -47,8 +46,8 @@ TEST_F(DelegateTest, NativeMulticastOrderAndSnapshot) {
   FDelegateHandle Third;
   Event.AddLambda([&](int32 V) {
     Calls.Add(10 + V);
-    Event.Remove(Third);                                        // removed during the broadcast: not called
-    Event.AddLambda([&](int32 W) { Calls.Add(90 + W); });       // added during it: from the next one
+    Event.Remove(Third);                                   // removed during the broadcast: not called
+    Event.AddLambda([&](int32 W) { Calls.Add(90 + W); });  // added during it: from the next one
   });
   Second = Event.AddLambda([&](int32 V) { Calls.Add(20 + V); });
   Third = Event.AddLambda([&](int32 V) { Calls.Add(30 + V); });

@@ -10,18 +10,17 @@
 
 // Runs Statement with fatal errors thrown and the fatal log line captured; expects one whose message
 // contains Fragment.
-#define EXPECT_ENGINE_FATAL(Statement, Fragment)                                              \
-  do {                                                                                        \
-    ::nolva::platform::engine::FScopedFatalErrorsThrow ThrowScope_;                           \
-    ::nolva::platform::engine::FLogCapture FatalCapture_;                                     \
-    try {                                                                                     \
-      Statement;                                                                              \
-      ADD_FAILURE() << "no fatal error from " #Statement;                                     \
-    } catch (const ::nolva::platform::engine::FFatalError& Error_) {                          \
+#define EXPECT_ENGINE_FATAL(Statement, Fragment)                                                \
+  do {                                                                                          \
+    ::nolva::platform::engine::FScopedFatalErrorsThrow ThrowScope_;                             \
+    ::nolva::platform::engine::FLogCapture FatalCapture_;                                       \
+    try {                                                                                       \
+      Statement;                                                                                \
+      ADD_FAILURE() << "no fatal error from " #Statement;                                       \
+    } catch (const ::nolva::platform::engine::FFatalError& Error_) {                            \
       EXPECT_NE(std::string(Error_.what()).find(Fragment), std::string::npos) << Error_.what(); \
-    }                                                                                         \
+    }                                                                                           \
   } while (0)
-
 
 #include <cstdlib>
 #include <filesystem>

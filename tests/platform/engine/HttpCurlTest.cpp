@@ -1,10 +1,9 @@
 // The HTTP module's libcurl transport against loopback servers of the test: what goes on the wire, how
 // received headers and bodies come back, the response bound of the project's config, and TLS with a test CA.
-#include "HttpModule.h"
-
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
+#include "HttpModule.h"
 #include "Interfaces/IHttpResponse.h"
 #include "support/LoopbackHttpsServer.h"
 
@@ -49,8 +48,8 @@ TEST(HttpCurlTest, WireRequestAndReceivedHeadersAndBody) {
   ASSERT_TRUE(Outcome.Response.IsValid());
   EXPECT_EQ(Outcome.Response->GetResponseCode(), 201);
   EXPECT_EQ(Outcome.Response->GetContent(), TArray<uint8>(reinterpret_cast<const uint8*>(Body.data()), 3));
-  const TArray<FString> Expected = {FString(u"Content-Length: 3"), FString(u"Connection: close"),
-                                    FString(u"X-Twice: one"),      FString(u"x-twice: two"),
+  const TArray<FString> Expected = {FString(u"Content-Length: 3"),   FString(u"Connection: close"),
+                                    FString(u"X-Twice: one"),        FString(u"x-twice: two"),
                                     FString(u"X-Pad: padded value"), FString(u"X-Bare: bare")};
   const TArray<FString> Lines = Outcome.Response->GetAllHeaders();
   ASSERT_EQ(Lines.Num(), Expected.Num());
@@ -114,7 +113,8 @@ TEST(HttpCurlTest, ARedirectIsTheResponseAndATimeOutHasNone) {
   FHeadlessGame Game(Project.Dir(), WithoutPlugin());
   Game.StartWorld();
   {
-    nolva::test::LoopbackHttpServer Redirecting(nolva::test::Reply(302, "", "Location: http://127.0.0.1:1/elsewhere\r\n"));
+    nolva::test::LoopbackHttpServer Redirecting(
+        nolva::test::Reply(302, "", "Location: http://127.0.0.1:1/elsewhere\r\n"));
     const FOutcome Outcome = RunRequest(Game, Redirecting.Url(), u"GET");
     ASSERT_TRUE(Outcome.Response.IsValid());
     EXPECT_EQ(Outcome.Response->GetResponseCode(), 302);  // not followed
@@ -125,11 +125,12 @@ TEST(HttpCurlTest, ARedirectIsTheResponseAndATimeOutHasNone) {
   Request->SetURL(FString(Silent.Url().c_str()));
   Request->SetVerb(FString(u"GET"));
   Request->SetTimeout(0.2f);
-  Request->OnProcessRequestComplete().BindLambda([&Outcome](FHttpRequestPtr, FHttpResponsePtr Response, bool bConnected) {
-    ++Outcome.Calls;
-    Outcome.Response = Response;
-    EXPECT_FALSE(bConnected);
-  });
+  Request->OnProcessRequestComplete().BindLambda(
+      [&Outcome](FHttpRequestPtr, FHttpResponsePtr Response, bool bConnected) {
+        ++Outcome.Calls;
+        Outcome.Response = Response;
+        EXPECT_FALSE(bConnected);
+      });
   ASSERT_TRUE(Request->ProcessRequest());
   EXPECT_TRUE(Game.RunFor(10.0, 1000.0, [&] { return Outcome.Calls > 0; }));
   EXPECT_FALSE(Outcome.Response.IsValid());

@@ -1,10 +1,9 @@
 // The HTTP module against a test responder (no socket): what a request carries to the transport, when and how
 // each request completes, and what the response shows.
-#include "HttpModule.h"
-
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
+#include "HttpModule.h"
 #include "Interfaces/IHttpResponse.h"
 #include "nolva/platform/engine/HttpTransport.h"
 

@@ -1,8 +1,7 @@
-#include "Logging/LogMacros.h"
-
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
+#include "Logging/LogMacros.h"
 #include "Misc/AssertionMacros.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogEngineTest, Log, All);

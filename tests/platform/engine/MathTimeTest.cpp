@@ -1,8 +1,7 @@
-#include "Math/Transform.h"
-
 #include <gtest/gtest.h>
 
 #include "HAL/PlatformTime.h"
+#include "Math/Transform.h"
 #include "Misc/DateTime.h"
 #include "nolva/platform/engine/DateTimeClock.h"
 

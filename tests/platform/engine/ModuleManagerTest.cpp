@@ -1,5 +1,3 @@
-#include "Modules/ModuleManager.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
+#include "Modules/ModuleManager.h"
 
 namespace {
 
@@ -38,9 +37,10 @@ IMPLEMENT_MODULE(FModuleB, EngineTestModuleB)
 IMPLEMENT_MODULE(FModuleC, EngineTestModuleC)
 IMPLEMENT_MODULE(FModuleA, EngineTestModuleTwice)
 // A second factory under a name that is taken.
-static nolva::platform::engine::FModuleRegistration SecondFactoryOfTwice(TEXT("EngineTestModuleTwice"), []() -> IModuleInterface* {
-  return new FModuleB();
-});
+static nolva::platform::engine::FModuleRegistration SecondFactoryOfTwice(TEXT("EngineTestModuleTwice"),
+                                                                         []() -> IModuleInterface* {
+                                                                           return new FModuleB();
+                                                                         });
 
 namespace {
 
@@ -65,7 +65,7 @@ TEST_F(ModuleManagerTest, MadeOnceOnFirstLoadAndShutDownInReverseLoadOrder) {
   ASSERT_NE(Manager.LoadModule(FName(u"EngineTestModuleB")), nullptr);
   EXPECT_TRUE(Manager.IsModuleLoaded(FName(u"EngineTestModuleC")));
   ShutdownAllModules();
-  const std::vector<std::string> Expected = {"make A", "start A", "make B", "start B", "make C", "start C",
+  const std::vector<std::string> Expected = {"make A", "start A",  "make B", "start B",  "make C", "start C",
                                              "stop B", "delete B", "stop C", "delete C", "stop A", "delete A"};
   EXPECT_EQ(Events(), Expected);
   EXPECT_FALSE(Manager.IsModuleLoaded(FName(u"EngineTestModuleA")));
@@ -85,7 +85,8 @@ TEST_F(ModuleManagerTest, DefaultAnswersUnloadAndMissingModules) {
   EXPECT_EQ(std::count(Events().begin(), Events().end(), "make A"), 2);
 
   EXPECT_EQ(Manager.LoadModule(FName(u"NoSuchModule")), nullptr);
-  EXPECT_ENGINE_FATAL(FModuleManager::LoadModuleChecked<IModuleInterface>(FName(u"NoSuchModule")), "no module named NoSuchModule");
+  EXPECT_ENGINE_FATAL(FModuleManager::LoadModuleChecked<IModuleInterface>(FName(u"NoSuchModule")),
+                      "no module named NoSuchModule");
   EXPECT_ENGINE_FATAL(FModuleManager::GetModuleChecked<IModuleInterface>(FName(u"EngineTestModuleB")), "is not loaded");
   EXPECT_ENGINE_FATAL(Manager.LoadModule(FName(u"EngineTestModuleTwice")), "implemented twice");
 }

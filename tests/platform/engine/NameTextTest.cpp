@@ -1,8 +1,7 @@
-#include "UObject/NameTypes.h"
-
 #include <gtest/gtest.h>
 
 #include "Internationalization/Text.h"
+#include "UObject/NameTypes.h"
 #include "nolva/platform/engine/TextAccess.h"
 
 namespace {

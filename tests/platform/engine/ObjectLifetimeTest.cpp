@@ -1,9 +1,8 @@
-#include "UObject/UObjectGlobals.h"
-
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
 #include "ReflectionTestTypes.h"
+#include "UObject/UObjectGlobals.h"
 #include "nolva/platform/engine/GarbageCollection.h"
 
 namespace {

@@ -1,9 +1,8 @@
-#include "nolva/platform/engine/Reflection.h"
-
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
 #include "ReflectionTestTypes.h"
+#include "nolva/platform/engine/Reflection.h"
 
 namespace {
 
@@ -14,7 +13,8 @@ TEST(ReflectionTest, PropertyClassesAndOffsetsTable) {
   // Offsets measured on an instance of its own, apart from the default object the builder used.
   UTestThing* Sample = NewObject<UTestThing>();
   auto Off = [Sample](auto Member) {
-    return static_cast<size_t>(reinterpret_cast<const uint8*>(&(Sample->*Member)) - reinterpret_cast<const uint8*>(Sample));
+    return static_cast<size_t>(reinterpret_cast<const uint8*>(&(Sample->*Member)) -
+                               reinterpret_cast<const uint8*>(Sample));
   };
   struct Case {
     const TCHAR* Name;
@@ -57,7 +57,8 @@ TEST(ReflectionTest, PropertyClassesAndOffsetsTable) {
   EXPECT_EQ(Find(Class, u"Label")->RepNotifyFunc, FName(u"OnRep_Label"));
   EXPECT_TRUE(Find(Class, u"Label")->HasAllPropertyFlags(CPF_Net | CPF_RepNotify));
   EXPECT_EQ(CastField<FEnumProperty>(Find(Class, u"Mode"))->GetEnum(), StaticEnum<ETestMode>());
-  EXPECT_EQ(CastField<FEnumProperty>(Find(Class, u"Mode"))->GetUnderlyingProperty()->GetClass(), FByteProperty::StaticClass());
+  EXPECT_EQ(CastField<FEnumProperty>(Find(Class, u"Mode"))->GetUnderlyingProperty()->GetClass(),
+            FByteProperty::StaticClass());
   EXPECT_EQ(CastField<FByteProperty>(Find(Class, u"ByteMode"))->Enum, StaticEnum<ETestMode>());
   EXPECT_EQ(CastField<FArrayProperty>(Find(Class, u"Items"))->Inner->GetClass(), FObjectProperty::StaticClass());
   EXPECT_EQ(CastField<FMapProperty>(Find(Class, u"Named"))->KeyProp->GetClass(), FStrProperty::StaticClass());
@@ -207,14 +208,16 @@ TEST(ReflectionTest, ProcessEventMisuseIsFatal) {
 
 TEST(ReflectionTest, NamesPathsAndLookups) {
   EXPECT_EQ(UTestThing::StaticClass()->GetName(), FString(u"TestThing"));
-  EXPECT_TRUE(UTestThing::StaticClass()->GetPathName().Equals(FString(u"/Script/EngineTest.TestThing"), ESearchCase::CaseSensitive));
+  EXPECT_TRUE(UTestThing::StaticClass()->GetPathName().Equals(FString(u"/Script/EngineTest.TestThing"),
+                                                              ESearchCase::CaseSensitive));
   EXPECT_EQ(UTestThing::StaticClass()->GetSuperClass(), UTestBase::StaticClass());
   EXPECT_EQ(UObject::StaticClass()->GetSuperClass(), nullptr);
   EXPECT_EQ(UClass::StaticClass()->GetClass(), UClass::StaticClass());
   EXPECT_EQ(UTestThing::StaticClass()->GetClass(), UClass::StaticClass());
   EXPECT_EQ(UTestThing::StaticClass()->GetPathName(), FString(u"/Script/EngineTest.TestThing"));
   EXPECT_EQ(LoadObject<UClass>(nullptr, u"/script/enginetest.testthing"), UTestThing::StaticClass());
-  EXPECT_EQ(StaticLoadObject(UScriptStruct::StaticClass(), nullptr, u"/Script/CoreUObject.Vector"), TBaseStructure<FVector>::Get());
+  EXPECT_EQ(StaticLoadObject(UScriptStruct::StaticClass(), nullptr, u"/Script/CoreUObject.Vector"),
+            TBaseStructure<FVector>::Get());
   EXPECT_EQ(LoadObject<UClass>(nullptr, u"/Script/EngineTest.Missing"), nullptr);
   EXPECT_EQ(LoadObject<UClass>(nullptr, u"/Script/CoreUObject.Vector"), nullptr);  // a struct, not a class
 

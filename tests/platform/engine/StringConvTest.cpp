@@ -1,9 +1,9 @@
-#include "Containers/StringConv.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "Containers/StringConv.h"
 
 namespace {
 
@@ -21,7 +21,9 @@ TEST(StringConvTest, Utf16ToUtf8Table) {
       {"e acute", u"\u00e9", "\xc3\xa9"},
       {"three bytes", u"\u20ac", "\xe2\x82\xac"},
       {"astral pair", u"A\U0001F600", "\x41\xf0\x9f\x98\x80"},
-      {"lone high surrogate", std::u16string{u'a', char16_t(0xD800), u'b'}, "a\xef\xbf\xbd" "b"},
+      {"lone high surrogate", std::u16string{u'a', char16_t(0xD800), u'b'},
+       "a\xef\xbf\xbd"
+       "b"},
       {"lone low surrogate", std::u16string{char16_t(0xDC00)}, "\xef\xbf\xbd"},
       {"high at the end", std::u16string{u'x', char16_t(0xDBFF)}, "x\xef\xbf\xbd"},
       {"reversed pair", std::u16string{char16_t(0xDC00), char16_t(0xD800)}, "\xef\xbf\xbd\xef\xbf\xbd"},

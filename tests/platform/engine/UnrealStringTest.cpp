@@ -1,8 +1,7 @@
-#include "Containers/UnrealString.h"
-
 #include <gtest/gtest.h>
 
 #include "Containers/StringConv.h"
+#include "Containers/UnrealString.h"
 #include "EngineTestSupport.h"
 
 namespace {
@@ -112,10 +111,16 @@ TEST(UnrealStringTest, AtoiIsLikeC) {
     const TCHAR* Text;
     int32 Expected;
   };
-  const Case Cases[] = {{u"  42", 42},        {u"-17x", -17},          {u"+8", 8},
-                        {u"abc", 0},          {u"", 0},                {u"2147483647", 2147483647},
-                        {u"2147483648", 2147483647}, {u"-2147483648", -2147483647 - 1},
-                        {u"-99999999999", -2147483647 - 1}, {u"12 34", 12}};
+  const Case Cases[] = {{u"  42", 42},
+                        {u"-17x", -17},
+                        {u"+8", 8},
+                        {u"abc", 0},
+                        {u"", 0},
+                        {u"2147483647", 2147483647},
+                        {u"2147483648", 2147483647},
+                        {u"-2147483648", -2147483647 - 1},
+                        {u"-99999999999", -2147483647 - 1},
+                        {u"12 34", 12}};
   for (const Case& C : Cases) {
     SCOPED_TRACE(testing::Message() << "case " << (&C - Cases));
     EXPECT_EQ(FCString::Atoi(C.Text), C.Expected);

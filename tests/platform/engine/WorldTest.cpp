@@ -1,16 +1,15 @@
-#include "Engine/World.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "Containers/StringConv.h"
+#include "Engine/GameInstance.h"
+#include "Engine/World.h"
 #include "EngineTestSupport.h"
+#include "Kismet/GameplayStatics.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Paths.h"
-#include "Engine/GameInstance.h"
-#include "Kismet/GameplayStatics.h"
 #include "nolva/platform/engine/Reflection.h"
 
 namespace {
@@ -24,10 +23,14 @@ void Record(const UObject* Object, const std::string& What) {
 }
 const char* ReasonText(EEndPlayReason::Type Reason) {
   switch (Reason) {
-    case EEndPlayReason::Destroyed: return "Destroyed";
-    case EEndPlayReason::LevelTransition: return "LevelTransition";
-    case EEndPlayReason::Quit: return "Quit";
-    default: return "other";
+    case EEndPlayReason::Destroyed:
+      return "Destroyed";
+    case EEndPlayReason::LevelTransition:
+      return "LevelTransition";
+    case EEndPlayReason::Quit:
+      return "Quit";
+    default:
+      return "other";
   }
 }
 
@@ -174,11 +177,27 @@ TEST_F(WorldTest, ActorsAndComponentsLiveThroughTheFrameInOrder) {
   });
   EXPECT_TRUE(World->HasBegunPlay());
   const std::string WorldName = FTCHARToUTF8(*World->GetName()).Get();
-  std::vector<std::string> Expected = {
-      "register First", "register Quiet", "register Third", "init First", "init Third", "postinit A1",
-      "register First", "register Quiet", "register Third", "init First", "init Third", "postinit A2",
-      "initialized " + WorldName, "begin A1", "begin First", "begin Quiet", "begin Third",
-      "begin A2", "begin First", "begin Quiet", "begin Third"};
+  std::vector<std::string> Expected = {"register First",
+                                       "register Quiet",
+                                       "register Third",
+                                       "init First",
+                                       "init Third",
+                                       "postinit A1",
+                                       "register First",
+                                       "register Quiet",
+                                       "register Third",
+                                       "init First",
+                                       "init Third",
+                                       "postinit A2",
+                                       "initialized " + WorldName,
+                                       "begin A1",
+                                       "begin First",
+                                       "begin Quiet",
+                                       "begin Third",
+                                       "begin A2",
+                                       "begin First",
+                                       "begin Quiet",
+                                       "begin Third"};
   EXPECT_EQ(Events(), Expected);
 
   Events().clear();
@@ -189,14 +208,14 @@ TEST_F(WorldTest, ActorsAndComponentsLiveThroughTheFrameInOrder) {
 
   Events().clear();
   ARecordingActor* Late = SpawnNamed(*World, u"Late");  // a world that has begun play begins it at once
-  Expected = {"register First", "register Quiet", "register Third", "init First", "init Third", "postinit Late",
-              "begin Late", "begin First", "begin Quiet", "begin Third"};
+  Expected = {"register First", "register Quiet", "register Third", "init First",  "init Third",
+              "postinit Late",  "begin Late",     "begin First",    "begin Quiet", "begin Third"};
   EXPECT_EQ(Events(), Expected);
 
   Events().clear();
   EXPECT_TRUE(Late->Destroy());
   Expected = {"end(Destroyed) Late", "end(Destroyed) First", "end(Destroyed) Quiet", "end(Destroyed) Third",
-              "unregister First", "unregister Quiet", "unregister Third"};
+              "unregister First",    "unregister Quiet",     "unregister Third"};
   EXPECT_EQ(Events(), Expected);
   EXPECT_TRUE(Late->IsActorBeingDestroyed());
   EXPECT_FALSE(IsValid(Late));
@@ -208,10 +227,9 @@ TEST_F(WorldTest, ActorsAndComponentsLiveThroughTheFrameInOrder) {
 
   Events().clear();
   Game.Shutdown();
-  Expected = {"end(Quit) A1",     "end(Quit) First",  "end(Quit) Quiet",  "end(Quit) Third",
-              "end(Quit) A2",     "end(Quit) First",  "end(Quit) Quiet",  "end(Quit) Third",
-              "unregister First", "unregister Quiet", "unregister Third", "unregister First",
-              "unregister Quiet", "unregister Third"};
+  Expected = {"end(Quit) A1",     "end(Quit) First",  "end(Quit) Quiet",  "end(Quit) Third",  "end(Quit) A2",
+              "end(Quit) First",  "end(Quit) Quiet",  "end(Quit) Third",  "unregister First", "unregister Quiet",
+              "unregister Third", "unregister First", "unregister Quiet", "unregister Third"};
   EXPECT_EQ(Events(), Expected);
   FWorldDelegates::OnWorldInitializedActors.Remove(Initialized);
 }
@@ -226,18 +244,33 @@ TEST_F(WorldTest, TickRulesForSpawnsDestroysAndDisabledTicks) {
   B->Quiet->SetComponentTickEnabled(true);
   ARecordingActor* Spawned = nullptr;
   B->OnTick = [&](ARecordingActor& Self) {
-    C->Destroy();  // later in this frame: skipped from here
+    C->Destroy();                                                          // later in this frame: skipped from here
     if (Spawned == nullptr) Spawned = SpawnNamed(*Self.GetWorld(), u"D");  // ticks from the next frame
     Self.OnTick = nullptr;
   };
   Events().clear();
   Game.Tick(0.25f);
-  std::vector<std::string> Expected = {
-      "tick First",       "tick B",           "end(Destroyed) C", "end(Destroyed) First", "end(Destroyed) Quiet",
-      "end(Destroyed) Third", "unregister First", "unregister Quiet", "unregister Third", "register First",
-      "register Quiet",   "register Third",   "init First",       "init Third",           "postinit D",
-      "begin D",          "begin First",      "begin Quiet",      "begin Third",          "tick First",
-      "tick Third"};
+  std::vector<std::string> Expected = {"tick First",
+                                       "tick B",
+                                       "end(Destroyed) C",
+                                       "end(Destroyed) First",
+                                       "end(Destroyed) Quiet",
+                                       "end(Destroyed) Third",
+                                       "unregister First",
+                                       "unregister Quiet",
+                                       "unregister Third",
+                                       "register First",
+                                       "register Quiet",
+                                       "register Third",
+                                       "init First",
+                                       "init Third",
+                                       "postinit D",
+                                       "begin D",
+                                       "begin First",
+                                       "begin Quiet",
+                                       "begin Third",
+                                       "tick First",
+                                       "tick Third"};
   EXPECT_EQ(Events(), Expected);
   Events().clear();
   Game.Tick(0.5f);
@@ -304,8 +337,8 @@ TEST_F(WorldTest, OverridesThatDoNotReachTheBaseAreReported) {
 TEST_F(WorldTest, LevelChangeAndGameInstanceLookups) {
   int32 Initialized = 0;
   UWorld* Reported = nullptr;
-  const FDelegateHandle Handle = FWorldDelegates::OnWorldInitializedActors.AddLambda(
-      [&](const UWorld::FActorsInitializedParams& Params) {
+  const FDelegateHandle Handle =
+      FWorldDelegates::OnWorldInitializedActors.AddLambda([&](const UWorld::FActorsInitializedParams& Params) {
         ++Initialized;
         Reported = Params.World;
       });
@@ -325,9 +358,12 @@ TEST_F(WorldTest, LevelChangeAndGameInstanceLookups) {
   EXPECT_EQ(Reported, First);
   Events().clear();
   UWorld* Second = Game.ChangeLevel();
-  const std::vector<std::string> Expected = {"end(LevelTransition) Old",   "end(LevelTransition) First",
-                                             "end(LevelTransition) Quiet", "end(LevelTransition) Third",
-                                             "unregister First",           "unregister Quiet",
+  const std::vector<std::string> Expected = {"end(LevelTransition) Old",
+                                             "end(LevelTransition) First",
+                                             "end(LevelTransition) Quiet",
+                                             "end(LevelTransition) Third",
+                                             "unregister First",
+                                             "unregister Quiet",
                                              "unregister Third"};
   EXPECT_EQ(Events(), Expected);
   EXPECT_NE(Second, First);

@@ -138,7 +138,8 @@ class TArray {
       return;
     }
     Reserve(NeededSize(Other.ArrayNum));
-    for (int32 I = 0; I < Other.ArrayNum; ++I) ::new (static_cast<void*>(Data + ArrayNum + I)) T(std::move(Other.Data[I]));
+    for (int32 I = 0; I < Other.ArrayNum; ++I)
+      ::new (static_cast<void*>(Data + ArrayNum + I)) T(std::move(Other.Data[I]));
     ArrayNum += Other.ArrayNum;
     Other.Empty();
   }
@@ -163,7 +164,8 @@ class TArray {
   void SetNumZeroed(int32 NewNum) {
     const int32 OldNum = ArrayNum;
     SetNum(NewNum);
-    if (NewNum > OldNum) std::memset(static_cast<void*>(Data + OldNum), 0, sizeof(T) * static_cast<size_t>(NewNum - OldNum));
+    if (NewNum > OldNum)
+      std::memset(static_cast<void*>(Data + OldNum), 0, sizeof(T) * static_cast<size_t>(NewNum - OldNum));
   }
 
   void RemoveAt(int32 Index, int32 Count = 1) {
@@ -229,7 +231,9 @@ class TArray {
     return IndexOfByPredicate(Predicate) != INDEX_NONE;
   }
 
-  void Sort() { std::sort(Data, Data + ArrayNum, [](const T& A, const T& B) { return A < B; }); }
+  void Sort() {
+    std::sort(Data, Data + ArrayNum, [](const T& A, const T& B) { return A < B; });
+  }
   template <typename P>
   void Sort(const P& Less) {
     std::sort(Data, Data + ArrayNum, Less);
@@ -300,10 +304,10 @@ class TArray {
   }
   static T* Allocate(int32 Count) {
     NOLVA_ENGINE_CHECK(Count <= MaxElements, "TArray size beyond int32");
-    return static_cast<T*>(::operator new(sizeof(T) * static_cast<size_t>(Count), std::align_val_t{alignof(T)}));
+    return static_cast<T*>(::operator new (sizeof(T) * static_cast<size_t>(Count), std::align_val_t{alignof(T)}));
   }
   static void Free(T* Buffer) {
-    if (Buffer != nullptr) ::operator delete(Buffer, std::align_val_t{alignof(T)});
+    if (Buffer != nullptr) ::operator delete (Buffer, std::align_val_t{alignof(T)});
   }
   // Moves the elements into NewData (capacity NewMax) and frees the old buffer.
   void Relocate(T* NewData, int32 NewMax) {

@@ -46,11 +46,14 @@ class TDelegate<R(A...)> {
   }
   template <typename U, typename C>
   void BindUObject(U* Object, R (C::*Method)(A...)) {
-    BindWeak(Object, [Method](UObject* O, A... Args) -> R { return (static_cast<U*>(O)->*Method)(std::forward<A>(Args)...); });
+    BindWeak(Object,
+             [Method](UObject* O, A... Args) -> R { return (static_cast<U*>(O)->*Method)(std::forward<A>(Args)...); });
   }
   template <typename U, typename C>
   void BindUObject(U* Object, R (C::*Method)(A...) const) {
-    BindWeak(Object, [Method](UObject* O, A... Args) -> R { return (static_cast<const U*>(O)->*Method)(std::forward<A>(Args)...); });
+    BindWeak(Object, [Method](UObject* O, A... Args) -> R {
+      return (static_cast<const U*>(O)->*Method)(std::forward<A>(Args)...);
+    });
   }
   template <typename U, typename C>
   void BindRaw(U* Object, R (C::*Method)(A...)) {
@@ -91,9 +94,7 @@ class TDelegate<R(A...)> {
     if (!IsBound()) LowLevelFatalError(TEXT("Execute of an unbound delegate"));
     return Binding->Call(std::forward<A>(Args)...);
   }
-  bool ExecuteIfBound(A... Args) const
-    requires std::is_void_v<R>
-  {
+  bool ExecuteIfBound(A... Args) const requires std::is_void_v<R> {
     if (!IsBound()) return false;
     Binding->Call(std::forward<A>(Args)...);
     return true;
@@ -229,9 +230,10 @@ void CallDynamic(UObject* Object, UFunction* Function, const A&... Args) {
   for (int32 I = 0; I < Count; ++I)
     if (Parameters[I]->GetCppTypeId() != Types[static_cast<size_t>(I)]) FailSignature(Function);
   const size_t Alignment = static_cast<size_t>(Function->GetMinAlignment());
-  void* Block = Function->ParmsSize > 0 ? ::operator new(Function->ParmsSize, std::align_val_t{Alignment}) : nullptr;
+  void* Block = Function->ParmsSize > 0 ? ::operator new (Function->ParmsSize, std::align_val_t{Alignment}) : nullptr;
   int32 Index = 0;
-  ((::new (static_cast<uint8*>(Block) + Parameters[Index++]->GetOffset_ForInternal()) std::remove_cvref_t<A>(Args)), ...);
+  ((::new (static_cast<uint8*>(Block) + Parameters[Index++]->GetOffset_ForInternal()) std::remove_cvref_t<A>(Args)),
+   ...);
   if (Return != nullptr) Return->InitializeValue_InContainer(Block);
   struct FRelease {
     void* Block;
@@ -241,7 +243,7 @@ void CallDynamic(UObject* Object, UFunction* Function, const A&... Args) {
     ~FRelease() {
       for (FProperty* P : Parameters) P->DestroyValue_InContainer(Block);
       if (Return != nullptr) Return->DestroyValue_InContainer(Block);
-      if (Block != nullptr) ::operator delete(Block, std::align_val_t{Alignment});
+      if (Block != nullptr) ::operator delete (Block, std::align_val_t{Alignment});
     }
   } Release{Block, Alignment, Parameters, Return};
   Object->ProcessEvent(Function, Block);
@@ -335,7 +337,8 @@ class TBaseDynamicMulticastDelegate : public FMulticastScriptDelegate {
   template <typename U, typename C>
   void Internal_RemoveDynamic(U* Object, void (C::*)(A...), const TCHAR* QualifiedName) {
     const FName Name = FunctionNameFromQualified(QualifiedName);
-    const int32 Index = InvocationList.IndexOfByPredicate([&](const FScriptDelegate& D) { return D.IsBoundTo(Object, Name); });
+    const int32 Index =
+        InvocationList.IndexOfByPredicate([&](const FScriptDelegate& D) { return D.IsBoundTo(Object, Name); });
     if (Index != INDEX_NONE) InvocationList.RemoveAt(Index);
   }
   template <typename U, typename C>

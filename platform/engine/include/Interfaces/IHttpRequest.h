@@ -17,8 +17,8 @@ namespace EHttpRequestStatus {
 enum Type { NotStarted, Processing, Failed, Succeeded };
 }
 
-DECLARE_DELEGATE_ThreeParams(FHttpRequestCompleteDelegate, FHttpRequestPtr /*Request*/,
-                             FHttpResponsePtr /*Response*/, bool /*bConnectedSuccessfully*/);
+DECLARE_DELEGATE_ThreeParams(FHttpRequestCompleteDelegate, FHttpRequestPtr /*Request*/, FHttpResponsePtr /*Response*/,
+                             bool /*bConnectedSuccessfully*/);
 
 class IHttpRequest : public IHttpBase {
  public:

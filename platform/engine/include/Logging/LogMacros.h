@@ -28,13 +28,13 @@ void LogLine(const FLogCategoryBase& Category, ELogVerbosity::Type Verbosity, co
              const FString& Text);
 }  // namespace nolva::platform::engine
 
-#define DECLARE_LOG_CATEGORY_EXTERN(CategoryName, DefaultVerbosity, CompileTimeVerbosity)           \
-  extern struct FLogCategory##CategoryName : public FLogCategoryBase {                               \
+#define DECLARE_LOG_CATEGORY_EXTERN(CategoryName, DefaultVerbosity, CompileTimeVerbosity)                    \
+  extern struct FLogCategory##CategoryName : public FLogCategoryBase {                                       \
     FLogCategory##CategoryName() : FLogCategoryBase(TEXT(#CategoryName), ELogVerbosity::DefaultVerbosity) {} \
   } CategoryName;
 #define DEFINE_LOG_CATEGORY(CategoryName) FLogCategory##CategoryName CategoryName;
-#define DEFINE_LOG_CATEGORY_STATIC(CategoryName, DefaultVerbosity, CompileTimeVerbosity)            \
-  static struct FLogCategory##CategoryName : public FLogCategoryBase {                               \
+#define DEFINE_LOG_CATEGORY_STATIC(CategoryName, DefaultVerbosity, CompileTimeVerbosity)                     \
+  static struct FLogCategory##CategoryName : public FLogCategoryBase {                                       \
     FLogCategory##CategoryName() : FLogCategoryBase(TEXT(#CategoryName), ELogVerbosity::DefaultVerbosity) {} \
   } CategoryName;
 

@@ -21,8 +21,7 @@ struct TRotator {
   constexpr TRotator(T InPitch, T InYaw, T InRoll) : Pitch(InPitch), Yaw(InYaw), Roll(InRoll) {}
   constexpr explicit TRotator(T InF) : Pitch(InF), Yaw(InF), Roll(InF) {}
   template <typename U>
-    requires(!std::is_same_v<T, U>)
-  constexpr explicit(sizeof(U) > sizeof(T)) TRotator(const TRotator<U>& R)
+  requires(!std::is_same_v<T, U>) constexpr explicit(sizeof(U) > sizeof(T)) TRotator(const TRotator<U>& R)
       : Pitch(static_cast<T>(R.Pitch)), Yaw(static_cast<T>(R.Yaw)), Roll(static_cast<T>(R.Roll)) {}
   explicit TRotator(const TQuat<T>& Q);
 
@@ -66,8 +65,7 @@ struct TQuat {
   constexpr TQuat() = default;
   constexpr TQuat(T InX, T InY, T InZ, T InW) : X(InX), Y(InY), Z(InZ), W(InW) {}
   template <typename U>
-    requires(!std::is_same_v<T, U>)
-  constexpr explicit(sizeof(U) > sizeof(T)) TQuat(const TQuat<U>& Q)
+  requires(!std::is_same_v<T, U>) constexpr explicit(sizeof(U) > sizeof(T)) TQuat(const TQuat<U>& Q)
       : X(static_cast<T>(Q.X)), Y(static_cast<T>(Q.Y)), Z(static_cast<T>(Q.Z)), W(static_cast<T>(Q.W)) {}
   explicit TQuat(const TRotator<T>& R) : TQuat(R.Quaternion()) {}
   // A rotation by AngleRadians about the (unit) axis, right-handed in the axis' frame.

@@ -19,8 +19,7 @@ struct TTransform {
              const TVector<T>& InScale3D = TVector<T>(1, 1, 1))
       : Rotation(InRotation.Quaternion()), Translation(InTranslation), Scale3D(InScale3D) {}
   template <typename U>
-    requires(!std::is_same_v<T, U>)
-  explicit(sizeof(U) > sizeof(T)) TTransform(const TTransform<U>& Other)
+  requires(!std::is_same_v<T, U>) explicit(sizeof(U) > sizeof(T)) TTransform(const TTransform<U>& Other)
       : Rotation(TQuat<T>(Other.GetRotation())),
         Translation(TVector<T>(Other.GetTranslation())),
         Scale3D(TVector<T>(Other.GetScale3D())) {}
@@ -60,11 +59,17 @@ const TTransform<T> TTransform<T>::Identity{};
 // The members' pointers, for the reflection of the built-in Transform structs.
 struct TTransformMembers {
   template <typename T>
-  static constexpr auto Rotation() { return &TTransform<T>::Rotation; }
+  static constexpr auto Rotation() {
+    return &TTransform<T>::Rotation;
+  }
   template <typename T>
-  static constexpr auto Translation() { return &TTransform<T>::Translation; }
+  static constexpr auto Translation() {
+    return &TTransform<T>::Translation;
+  }
   template <typename T>
-  static constexpr auto Scale3D() { return &TTransform<T>::Scale3D; }
+  static constexpr auto Scale3D() {
+    return &TTransform<T>::Scale3D;
+  }
 };
 
 template <typename T>

@@ -14,17 +14,29 @@
 
 struct FMath {
   template <typename T>
-  static constexpr T Abs(T A) { return A < T(0) ? -A : A; }
+  static constexpr T Abs(T A) {
+    return A < T(0) ? -A : A;
+  }
   template <typename T>
-  static constexpr T Min(T A, T B) { return A < B ? A : B; }
+  static constexpr T Min(T A, T B) {
+    return A < B ? A : B;
+  }
   template <typename T>
-  static constexpr T Max(T A, T B) { return A < B ? B : A; }
+  static constexpr T Max(T A, T B) {
+    return A < B ? B : A;
+  }
   template <typename T>
-  static constexpr T Clamp(T X, T Lo, T Hi) { return X < Lo ? Lo : (X < Hi ? X : Hi); }
+  static constexpr T Clamp(T X, T Lo, T Hi) {
+    return X < Lo ? Lo : (X < Hi ? X : Hi);
+  }
   template <typename T>
-  static constexpr T Square(T A) { return A * A; }
+  static constexpr T Square(T A) {
+    return A * A;
+  }
   template <typename T, typename U>
-  static constexpr T Lerp(const T& A, const T& B, const U& Alpha) { return static_cast<T>(A + (B - A) * Alpha); }
+  static constexpr T Lerp(const T& A, const T& B, const U& Alpha) {
+    return static_cast<T>(A + (B - A) * Alpha);
+  }
   static double Sqrt(double V) { return std::sqrt(V); }
   static float Sqrt(float V) { return std::sqrt(V); }
   static double InvSqrt(double V) { return 1.0 / std::sqrt(V); }
@@ -43,9 +55,13 @@ struct FMath {
   static bool IsNearlyEqual(double A, double B, double Tolerance = UE_SMALL_NUMBER) { return Abs(A - B) <= Tolerance; }
   static bool IsNearlyZero(double V, double Tolerance = UE_SMALL_NUMBER) { return Abs(V) <= Tolerance; }
   template <typename T>
-  static constexpr T DegreesToRadians(T Degrees) { return static_cast<T>(Degrees * (UE_PI / 180.0)); }
+  static constexpr T DegreesToRadians(T Degrees) {
+    return static_cast<T>(Degrees * (UE_PI / 180.0));
+  }
   template <typename T>
-  static constexpr T RadiansToDegrees(T Radians) { return static_cast<T>(Radians * (180.0 / UE_PI)); }
+  static constexpr T RadiansToDegrees(T Radians) {
+    return static_cast<T>(Radians * (180.0 / UE_PI));
+  }
   // Into (-180, 180].
   static double UnwindDegrees(double A) {
     A = std::fmod(A, 360.0);

@@ -18,8 +18,7 @@ struct TVector {
   constexpr TVector(T InX, T InY, T InZ) : X(InX), Y(InY), Z(InZ) {}
   constexpr explicit TVector(T InF) : X(InF), Y(InF), Z(InF) {}
   template <typename U>
-    requires(!std::is_same_v<T, U>)
-  constexpr explicit(sizeof(U) > sizeof(T)) TVector(const TVector<U>& V)
+  requires(!std::is_same_v<T, U>) constexpr explicit(sizeof(U) > sizeof(T)) TVector(const TVector<U>& V)
       : X(static_cast<T>(V.X)), Y(static_cast<T>(V.Y)), Z(static_cast<T>(V.Z)) {}
 
   static const TVector ZeroVector;

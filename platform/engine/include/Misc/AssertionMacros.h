@@ -19,29 +19,29 @@ struct FError {
 
 #define LowLevelFatalError(Format, ...) FError::LowLevelFatal(__FILE__, __LINE__, Format __VA_OPT__(, ) __VA_ARGS__)
 
-#define check(Expression)                                                                    \
-  do {                                                                                       \
+#define check(Expression)                                                                   \
+  do {                                                                                      \
     if (!(Expression)) LowLevelFatalError(TEXT("Assertion failed: %s"), TEXT(#Expression)); \
   } while (0)
-#define checkf(Expression, Format, ...)                                                          \
-  do {                                                                                           \
-    if (!(Expression))                                                                           \
-      ::nolva::platform::engine::FatalErrorWithText(                                             \
-          __FILE__, __LINE__,                                                                    \
-          FString(TEXT("Assertion failed: ")) + TEXT(#Expression) + TEXT(" ") +                  \
-              FString::Printf(Format __VA_OPT__(, ) __VA_ARGS__));                               \
+#define checkf(Expression, Format, ...)                                                                       \
+  do {                                                                                                        \
+    if (!(Expression))                                                                                        \
+      ::nolva::platform::engine::FatalErrorWithText(__FILE__, __LINE__,                                       \
+                                                    FString(TEXT("Assertion failed: ")) + TEXT(#Expression) + \
+                                                        TEXT(" ") +                                           \
+                                                        FString::Printf(Format __VA_OPT__(, ) __VA_ARGS__));  \
   } while (0)
 #define checkNoEntry() LowLevelFatalError(TEXT("Enclosing block should never be called"))
 
-#define NOLVA_ENSURE_IMPL(Expression, TextExpression)                                         \
-  ([&]() -> bool {                                                                            \
-    if (Expression) return true;                                                              \
-    static bool bLogged = false;                                                              \
-    if (!bLogged) {                                                                           \
-      bLogged = true;                                                                         \
+#define NOLVA_ENSURE_IMPL(Expression, TextExpression)                                           \
+  ([&]() -> bool {                                                                              \
+    if (Expression) return true;                                                                \
+    static bool bLogged = false;                                                                \
+    if (!bLogged) {                                                                             \
+      bLogged = true;                                                                           \
       ::nolva::platform::engine::EnsureFailed(__FILE__, __LINE__, #Expression, TextExpression); \
-    }                                                                                         \
-    return false;                                                                             \
+    }                                                                                           \
+    return false;                                                                               \
   }())
 #define ensure(Expression) NOLVA_ENSURE_IMPL(Expression, FString())
 #define ensureMsgf(Expression, Format, ...) \

@@ -17,7 +17,9 @@ class FDateTime {
   static FDateTime UtcNow();
   // UtcNow shifted by the system's local offset.
   static FDateTime Now();
-  static FDateTime FromUnixTimestamp(int64 Seconds) { return FDateTime(UnixEpochTicks + Seconds * ETimespan::TicksPerSecond); }
+  static FDateTime FromUnixTimestamp(int64 Seconds) {
+    return FDateTime(UnixEpochTicks + Seconds * ETimespan::TicksPerSecond);
+  }
   static bool Validate(int32 Year, int32 Month, int32 Day, int32 Hour, int32 Minute, int32 Second, int32 Millisecond);
   static int32 DaysInMonth(int32 Year, int32 Month);
   static bool IsLeapYear(int32 Year);

@@ -17,8 +17,12 @@ class FTimespan {
  public:
   constexpr FTimespan() = default;
   constexpr explicit FTimespan(int64 InTicks) : Ticks(InTicks) {}
-  static FTimespan FromSeconds(double Seconds) { return FTimespan(static_cast<int64>(Seconds * ETimespan::TicksPerSecond)); }
-  static FTimespan FromMilliseconds(double Ms) { return FTimespan(static_cast<int64>(Ms * ETimespan::TicksPerMillisecond)); }
+  static FTimespan FromSeconds(double Seconds) {
+    return FTimespan(static_cast<int64>(Seconds * ETimespan::TicksPerSecond));
+  }
+  static FTimespan FromMilliseconds(double Ms) {
+    return FTimespan(static_cast<int64>(Ms * ETimespan::TicksPerMillisecond));
+  }
   static constexpr FTimespan Zero() { return FTimespan(0); }
   constexpr int64 GetTicks() const { return Ticks; }
   double GetTotalSeconds() const { return static_cast<double>(Ticks) / ETimespan::TicksPerSecond; }

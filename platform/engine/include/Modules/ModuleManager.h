@@ -49,7 +49,7 @@ void ShutdownAllModules();
 
 }  // namespace nolva::platform::engine
 
-#define IMPLEMENT_MODULE(ModuleImplClass, ModuleName)                                                   \
-  static IModuleInterface* NolvaCreateModule_##ModuleName() { return new ModuleImplClass(); }           \
-  static ::nolva::platform::engine::FModuleRegistration NolvaModuleRegistration_##ModuleName(TEXT(#ModuleName), \
-                                                                                             &NolvaCreateModule_##ModuleName);
+#define IMPLEMENT_MODULE(ModuleImplClass, ModuleName)                                         \
+  static IModuleInterface* NolvaCreateModule_##ModuleName() { return new ModuleImplClass(); } \
+  static ::nolva::platform::engine::FModuleRegistration NolvaModuleRegistration_##ModuleName( \
+      TEXT(#ModuleName), &NolvaCreateModule_##ModuleName);

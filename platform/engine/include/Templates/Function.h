@@ -20,8 +20,9 @@ class TUniqueFunction<R(Args...)> {
   TUniqueFunction() = default;
   TUniqueFunction(std::nullptr_t) {}
   template <typename F>
-    requires(!std::is_same_v<std::decay_t<F>, TUniqueFunction> && std::is_invocable_r_v<R, F&, Args...>)
-  TUniqueFunction(F&& Callable) : Impl(std::make_unique<TImpl<std::decay_t<F>>>(std::forward<F>(Callable))) {}
+  requires(!std::is_same_v<std::decay_t<F>, TUniqueFunction> && std::is_invocable_r_v<R, F&, Args...>)
+      TUniqueFunction(F&& Callable)
+      : Impl(std::make_unique<TImpl<std::decay_t<F>>>(std::forward<F>(Callable))) {}
   TUniqueFunction(TUniqueFunction&&) noexcept = default;
   TUniqueFunction& operator=(TUniqueFunction&&) noexcept = default;
 

@@ -23,14 +23,12 @@ class TSharedPtr {
   TSharedPtr() = default;
   TSharedPtr(std::nullptr_t) {}
   template <typename U>
-    requires std::is_convertible_v<U*, T*>
+  requires std::is_convertible_v<U*, T*>
   explicit TSharedPtr(U* Object) : Ptr(Object) {}
   template <typename U, ESPMode M>
-    requires std::is_convertible_v<U*, T*>
-  TSharedPtr(const TSharedPtr<U, M>& Other) : Ptr(Other.Std()) {}
+  requires std::is_convertible_v<U*, T*> TSharedPtr(const TSharedPtr<U, M>& Other) : Ptr(Other.Std()) {}
   template <typename U, ESPMode M>
-    requires std::is_convertible_v<U*, T*>
-  TSharedPtr(const TSharedRef<U, M>& Other) : Ptr(Other.Std()) {}
+  requires std::is_convertible_v<U*, T*> TSharedPtr(const TSharedRef<U, M>& Other) : Ptr(Other.Std()) {}
   explicit TSharedPtr(std::shared_ptr<T> Other) : Ptr(std::move(Other)) {}
 
   T* Get() const { return Ptr.get(); }
@@ -60,8 +58,7 @@ template <typename T, ESPMode Mode>
 class TSharedRef {
  public:
   template <typename U, ESPMode M>
-    requires std::is_convertible_v<U*, T*>
-  TSharedRef(const TSharedRef<U, M>& Other) : Ptr(Other.Std()) {}
+  requires std::is_convertible_v<U*, T*> TSharedRef(const TSharedRef<U, M>& Other) : Ptr(Other.Std()) {}
   explicit TSharedRef(std::shared_ptr<T> Other) : Ptr(std::move(Other)) {
     NOLVA_ENGINE_CHECK(Ptr != nullptr, "TSharedRef made from null");
   }
@@ -90,11 +87,9 @@ class TWeakPtr {
   TWeakPtr() = default;
   TWeakPtr(std::nullptr_t) {}
   template <typename U, ESPMode M>
-    requires std::is_convertible_v<U*, T*>
-  TWeakPtr(const TSharedPtr<U, M>& Other) : Ptr(Other.Std()) {}
+  requires std::is_convertible_v<U*, T*> TWeakPtr(const TSharedPtr<U, M>& Other) : Ptr(Other.Std()) {}
   template <typename U, ESPMode M>
-    requires std::is_convertible_v<U*, T*>
-  TWeakPtr(const TSharedRef<U, M>& Other) : Ptr(Other.Std()) {}
+  requires std::is_convertible_v<U*, T*> TWeakPtr(const TSharedRef<U, M>& Other) : Ptr(Other.Std()) {}
 
   TSharedPtr<T, Mode> Pin() const { return TSharedPtr<T, Mode>(Ptr.lock()); }
   bool IsValid() const { return !Ptr.expired(); }

@@ -7,13 +7,10 @@
 
 #include "CoreTypes.h"
 
-inline constexpr uint32 HashCombine(uint32 A, uint32 B) {
-  return A ^ (B + 0x9e3779b9u + (A << 6) + (A >> 2));
-}
+inline constexpr uint32 HashCombine(uint32 A, uint32 B) { return A ^ (B + 0x9e3779b9u + (A << 6) + (A >> 2)); }
 
 template <typename T>
-  requires(std::is_integral_v<T> || std::is_enum_v<T>)
-inline uint32 GetTypeHash(T Value) {
+requires(std::is_integral_v<T> || std::is_enum_v<T>) inline uint32 GetTypeHash(T Value) {
   const uint64 V = static_cast<uint64>(Value);
   return static_cast<uint32>(V) ^ static_cast<uint32>(V >> 32) * 23u;
 }

@@ -145,8 +145,7 @@ class TSubclassOf {
   TSubclassOf(std::nullptr_t) {}
   TSubclassOf(UClass* InClass) : Class(InClass) {}
   template <typename U>
-    requires std::is_base_of_v<T, U>
-  TSubclassOf(const TSubclassOf<U>& Other) : Class(Other.Get()) {}
+  requires std::is_base_of_v<T, U> TSubclassOf(const TSubclassOf<U>& Other) : Class(Other.Get()) {}
   // Null when the class is not a T.
   UClass* Get() const { return Class != nullptr && Class->IsChildOf(T::StaticClass()) ? Class : nullptr; }
   operator UClass*() const { return Get(); }

@@ -15,7 +15,7 @@ class UPackage;
 namespace nolva::platform::engine {
 class FObjectRegistry;
 class FReflectionAccess;
-}
+}  // namespace nolva::platform::engine
 
 class UObject {
  public:

@@ -13,18 +13,22 @@
 #define UPARAM(...)
 #define UMETA(...)
 #define UINTERFACE(...)
-#define GENERATED_BODY(...)                   \
- public:                                      \
-  static class UClass* StaticClass();         \
+#define GENERATED_BODY(...)           \
+ public:                              \
+  static class UClass* StaticClass(); \
   static class UScriptStruct* StaticStruct();
 #define GENERATED_UCLASS_BODY(...) GENERATED_BODY()
 #define GENERATED_USTRUCT_BODY(...) GENERATED_BODY()
 
-#define NOLVA_ENUM_FLAGS(Enum, Int)                                                                  \
-  inline constexpr Enum operator|(Enum A, Enum B) { return static_cast<Enum>(static_cast<Int>(A) | static_cast<Int>(B)); } \
-  inline constexpr Enum operator&(Enum A, Enum B) { return static_cast<Enum>(static_cast<Int>(A) & static_cast<Int>(B)); } \
-  inline constexpr Enum operator~(Enum A) { return static_cast<Enum>(~static_cast<Int>(A)); }         \
-  inline Enum& operator|=(Enum& A, Enum B) { return A = A | B; }                                     \
+#define NOLVA_ENUM_FLAGS(Enum, Int)                                                           \
+  inline constexpr Enum operator|(Enum A, Enum B) {                                           \
+    return static_cast<Enum>(static_cast<Int>(A) | static_cast<Int>(B));                      \
+  }                                                                                           \
+  inline constexpr Enum operator&(Enum A, Enum B) {                                           \
+    return static_cast<Enum>(static_cast<Int>(A) & static_cast<Int>(B));                      \
+  }                                                                                           \
+  inline constexpr Enum operator~(Enum A) { return static_cast<Enum>(~static_cast<Int>(A)); } \
+  inline Enum& operator|=(Enum& A, Enum B) { return A = A | B; }                              \
   inline Enum& operator&=(Enum& A, Enum B) { return A = A & B; }
 
 enum EObjectFlags : uint32 {

@@ -13,7 +13,10 @@
 class FFieldClass {
  public:
   FFieldClass(const TCHAR* InName, uint64 InOwnFlag, FFieldClass* InSuper)
-      : Name(InName), OwnFlag(InOwnFlag), CastFlags(InOwnFlag | (InSuper != nullptr ? InSuper->CastFlags : 0)), Super(InSuper) {}
+      : Name(InName),
+        OwnFlag(InOwnFlag),
+        CastFlags(InOwnFlag | (InSuper != nullptr ? InSuper->CastFlags : 0)),
+        Super(InSuper) {}
   // The one bit that marks this class in the cast flags of itself and its subclasses.
   uint64 GetOwnFlag() const { return OwnFlag; }
   FName GetFName() const { return Name; }
@@ -29,8 +32,8 @@ class FFieldClass {
   FFieldClass* Super;
 };
 
-#define NOLVA_DECLARE_FIELD_CLASS() \
- public:                            \
+#define NOLVA_DECLARE_FIELD_CLASS()  \
+ public:                             \
   static FFieldClass* StaticClass(); \
   static uint64 StaticClassCastFlags() { return StaticClass()->GetOwnFlag(); }
 
@@ -81,9 +84,8 @@ class FField {
 
 template <typename T>
 T* CastField(FField* Field) {
-  return Field != nullptr && Field->GetClass()->HasAnyCastFlags(T::StaticClassCastFlags())
-             ? static_cast<T*>(Field)
-             : nullptr;
+  return Field != nullptr && Field->GetClass()->HasAnyCastFlags(T::StaticClassCastFlags()) ? static_cast<T*>(Field)
+                                                                                           : nullptr;
 }
 template <typename T>
 const T* CastField(const FField* Field) {
@@ -122,7 +124,8 @@ class FProperty : public FField {
   }
   template <typename T = void>
   const T* ContainerPtrToValuePtr(const void* Container, int32 ArrayIndex = 0) const {
-    return reinterpret_cast<const T*>(static_cast<const uint8*>(Container) + Offset_Internal + ArrayIndex * ElementSize);
+    return reinterpret_cast<const T*>(static_cast<const uint8*>(Container) + Offset_Internal +
+                                      ArrayIndex * ElementSize);
   }
 
   // Value operations on ArrayDim elements at Dest.
@@ -163,7 +166,9 @@ class TPropertyImpl final : public Base {
  protected:
   void InitializeValueImpl(void* Dest) const override { ::new (Dest) T(); }
   void DestroyValueImpl(void* Dest) const override { static_cast<T*>(Dest)->~T(); }
-  void CopyValueImpl(void* Dest, const void* Src) const override { *static_cast<T*>(Dest) = *static_cast<const T*>(Src); }
+  void CopyValueImpl(void* Dest, const void* Src) const override {
+    *static_cast<T*>(Dest) = *static_cast<const T*>(Src);
+  }
 };
 
 // Typed access shared by the property classes of one C++ type.
@@ -208,19 +213,25 @@ class TProperty_Numeric : public TProperty<T, FNumericProperty> {
   using TProperty<T, FNumericProperty>::TProperty;
   bool IsFloatingPoint() const override { return std::is_floating_point_v<T>; }
   bool IsInteger() const override { return std::is_integral_v<T>; }
-  int64 GetSignedIntPropertyValue(const void* A) const override { return static_cast<int64>(*static_cast<const T*>(A)); }
-  uint64 GetUnsignedIntPropertyValue(const void* A) const override { return static_cast<uint64>(*static_cast<const T*>(A)); }
-  double GetFloatingPointPropertyValue(const void* A) const override { return static_cast<double>(*static_cast<const T*>(A)); }
+  int64 GetSignedIntPropertyValue(const void* A) const override {
+    return static_cast<int64>(*static_cast<const T*>(A));
+  }
+  uint64 GetUnsignedIntPropertyValue(const void* A) const override {
+    return static_cast<uint64>(*static_cast<const T*>(A));
+  }
+  double GetFloatingPointPropertyValue(const void* A) const override {
+    return static_cast<double>(*static_cast<const T*>(A));
+  }
   void SetIntPropertyValue(void* A, int64 V) const override { *static_cast<T*>(A) = static_cast<T>(V); }
   void SetIntPropertyValue(void* A, uint64 V) const override { *static_cast<T*>(A) = static_cast<T>(V); }
   void SetFloatingPointPropertyValue(void* A, double V) const override { *static_cast<T*>(A) = static_cast<T>(V); }
 };
 
-#define NOLVA_NUMERIC_PROPERTY(Class, Type)              \
-  class Class : public TProperty_Numeric<Type> {         \
-    NOLVA_DECLARE_FIELD_CLASS()                          \
-   public:                                               \
-    using TProperty_Numeric<Type>::TProperty_Numeric;    \
+#define NOLVA_NUMERIC_PROPERTY(Class, Type)           \
+  class Class : public TProperty_Numeric<Type> {      \
+    NOLVA_DECLARE_FIELD_CLASS()                       \
+   public:                                            \
+    using TProperty_Numeric<Type>::TProperty_Numeric; \
   };
 NOLVA_NUMERIC_PROPERTY(FInt8Property, int8)
 NOLVA_NUMERIC_PROPERTY(FInt16Property, int16)
@@ -394,11 +405,12 @@ class FMulticastInlineDelegateProperty : public FMulticastDelegateProperty {
 template <typename T>
 class TFieldIterator {
  public:
-  explicit TFieldIterator(const UStruct* InStruct,
-                          EFieldIteratorFlags::SuperClassFlags InSuper = EFieldIteratorFlags::IncludeSuper,
-                          EFieldIteratorFlags::DeprecatedPropertyFlags InDeprecated = EFieldIteratorFlags::IncludeDeprecated,
-                          EFieldIteratorFlags::InterfaceClassFlags = EFieldIteratorFlags::ExcludeInterfaces)
-      : Struct(InStruct), bSuper(InSuper == EFieldIteratorFlags::IncludeSuper),
+  explicit TFieldIterator(
+      const UStruct* InStruct, EFieldIteratorFlags::SuperClassFlags InSuper = EFieldIteratorFlags::IncludeSuper,
+      EFieldIteratorFlags::DeprecatedPropertyFlags InDeprecated = EFieldIteratorFlags::IncludeDeprecated,
+      EFieldIteratorFlags::InterfaceClassFlags = EFieldIteratorFlags::ExcludeInterfaces)
+      : Struct(InStruct),
+        bSuper(InSuper == EFieldIteratorFlags::IncludeSuper),
         bDeprecated(InDeprecated == EFieldIteratorFlags::IncludeDeprecated) {
     Start();
     SkipUnwanted();
@@ -426,8 +438,10 @@ class TFieldIterator {
     if constexpr (std::is_base_of_v<FField, T>) {
       Current = Field != nullptr ? CastField<T>(Field) : nullptr;
     } else {
-      const UClass* Class = Struct != nullptr && Struct->IsA(UClass::StaticClass()) ? static_cast<const UClass*>(Struct) : nullptr;
-      Current = Class != nullptr && FunctionIndex < Class->GetFunctions().Num() ? Class->GetFunctions()[FunctionIndex] : nullptr;
+      const UClass* Class =
+          Struct != nullptr && Struct->IsA(UClass::StaticClass()) ? static_cast<const UClass*>(Struct) : nullptr;
+      Current = Class != nullptr && FunctionIndex < Class->GetFunctions().Num() ? Class->GetFunctions()[FunctionIndex]
+                                                                                : nullptr;
     }
   }
   bool AtEnd() const {

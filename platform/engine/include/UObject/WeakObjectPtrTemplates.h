@@ -44,8 +44,7 @@ class TWeakObjectPtr {
   TWeakObjectPtr(std::nullptr_t) {}
   TWeakObjectPtr(const T* Object) : Weak(Object) {}
   template <typename U>
-    requires std::is_convertible_v<U*, T*>
-  TWeakObjectPtr(const TWeakObjectPtr<U>& Other) : Weak(Other.GetWeak()) {}
+  requires std::is_convertible_v<U*, T*> TWeakObjectPtr(const TWeakObjectPtr<U>& Other) : Weak(Other.GetWeak()) {}
   TWeakObjectPtr& operator=(const T* Object) {
     Weak = Object;
     return *this;

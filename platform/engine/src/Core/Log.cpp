@@ -14,14 +14,22 @@ DEFINE_LOG_CATEGORY(LogCore)
 
 const TCHAR* ELogVerbosity::ToString(Type Verbosity) {
   switch (Verbosity) {
-    case NoLogging: return u"NoLogging";
-    case Fatal: return u"Fatal";
-    case Error: return u"Error";
-    case Warning: return u"Warning";
-    case Display: return u"Display";
-    case Log: return u"Log";
-    case Verbose: return u"Verbose";
-    case VeryVerbose: return u"VeryVerbose";
+    case NoLogging:
+      return u"NoLogging";
+    case Fatal:
+      return u"Fatal";
+    case Error:
+      return u"Error";
+    case Warning:
+      return u"Warning";
+    case Display:
+      return u"Display";
+    case Log:
+      return u"Log";
+    case Verbose:
+      return u"Verbose";
+    case VeryVerbose:
+      return u"VeryVerbose";
   }
   return u"Unknown";
 }
@@ -96,9 +104,9 @@ void RaiseFatalError(const char* File, int Line, const char* Utf8Message) {
 void EnsureFailed(const char* File, int Line, const char* Expression, const FString& Text) {
   const FString FileText(File);
   const FString ExpressionText(Expression);
-  FLogSink::Write(LogCore.GetCategoryName(), ELogVerbosity::Error,
-                  FString::Printf(u"Ensure condition failed: %s [File:%s] [Line: %d] %s", *ExpressionText,
-                                  *FileText, Line, *Text));
+  FLogSink::Write(
+      LogCore.GetCategoryName(), ELogVerbosity::Error,
+      FString::Printf(u"Ensure condition failed: %s [File:%s] [Line: %d] %s", *ExpressionText, *FileText, Line, *Text));
 }
 
 }  // namespace nolva::platform::engine

@@ -68,7 +68,8 @@ IModuleInterface* FModuleManager::LoadModule(FName ModuleName) {
   if (Factory->bDuplicate) LowLevelFatalError(TEXT("module %s is implemented twice"), *ModuleName.ToString());
   // Entered before its start-up so that a load of the same name from there finds it, then moved behind the
   // modules that start-up loaded.
-  const int32 Index = T.Loaded.Add(FModuleTable::FLoaded{ModuleName, std::unique_ptr<IModuleInterface>(Factory->Make())});
+  const int32 Index =
+      T.Loaded.Add(FModuleTable::FLoaded{ModuleName, std::unique_ptr<IModuleInterface>(Factory->Make())});
   IModuleInterface* Module = T.Loaded[Index].Module.get();
   Module->StartupModule();
   const int32 Now = T.IndexOf(ModuleName);
@@ -89,7 +90,8 @@ bool FModuleManager::UnloadModule(FName ModuleName, bool) {
   FModuleTable& T = Table();
   const int32 Index = T.IndexOf(ModuleName);
   if (Index == INDEX_NONE) return false;
-  if (!T.Loaded[Index].bStarted) LowLevelFatalError(TEXT("module %s unloaded during its start-up"), *ModuleName.ToString());
+  if (!T.Loaded[Index].bStarted)
+    LowLevelFatalError(TEXT("module %s unloaded during its start-up"), *ModuleName.ToString());
   std::unique_ptr<IModuleInterface> Module = std::move(T.Loaded[Index].Module);
   T.Loaded.RemoveAt(Index);
   Module->ShutdownModule();

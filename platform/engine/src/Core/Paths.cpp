@@ -18,7 +18,9 @@ FString& ProjectDirectory() {
 
 FString FPaths::ProjectDir() { return ProjectDirectory(); }
 
-FString FPaths::ProjectConfigDir() { return ProjectDirectory().IsEmpty() ? FString() : ProjectDirectory() + u"Config/"; }
+FString FPaths::ProjectConfigDir() {
+  return ProjectDirectory().IsEmpty() ? FString() : ProjectDirectory() + u"Config/";
+}
 
 void FPaths::Append(FString& Path, const FString& Part) {
   if (Part.IsEmpty()) return;

@@ -21,16 +21,16 @@ FQueue& Queue() {
 // "UNolvaReplicatorComponent" -> "NolvaReplicatorComponent".
 FString StripPrefix(const TCHAR* CppName) {
   const TCHAR First = CppName[0];
-  const bool bPrefixed = (First == u'U' || First == u'A' || First == u'F' || First == u'E') && CppName[1] >= u'A' &&
-                         CppName[1] <= u'Z';
+  const bool bPrefixed =
+      (First == u'U' || First == u'A' || First == u'F' || First == u'E') && CppName[1] >= u'A' && CppName[1] <= u'Z';
   return FString(bPrefixed ? CppName + 1 : CppName);
 }
 
 UPackage* FindOrCreatePackage(const TCHAR* Name) {
   static TMap<FString, UPackage*>* Packages = new TMap<FString, UPackage*>;
   if (UPackage** Found = Packages->Find(FString(Name))) return *Found;
-  auto* Package = static_cast<UPackage*>(
-      StaticConstructObject(UPackage::StaticClass(), nullptr, FName(Name), RF_Public, nullptr));
+  auto* Package =
+      static_cast<UPackage*>(StaticConstructObject(UPackage::StaticClass(), nullptr, FName(Name), RF_Public, nullptr));
   Packages->Add(FString(Name), Package);
   return Package;
 }
@@ -60,8 +60,8 @@ int32& FReflectionAccess::BootstrapDepth() {
 
 UClass* FReflectionAccess::CreateNativeClass(const TCHAR* CppName, int32 Size, int32 Alignment,
                                              UClass::FClassConstructor Constructor) {
-  auto* Class = static_cast<UClass*>(
-      ConstructReflectionObject(nullptr, FName(StripPrefix(CppName)), sizeof(UClass), alignof(UClass), &ConstructInPlace<UClass>));
+  auto* Class = static_cast<UClass*>(ConstructReflectionObject(nullptr, FName(StripPrefix(CppName)), sizeof(UClass),
+                                                               alignof(UClass), &ConstructInPlace<UClass>));
   Class->PropertiesSize = Size;
   Class->MinAlignment = Alignment;
   Class->ClassConstructor = Constructor;
@@ -77,9 +77,9 @@ void FReflectionAccess::FinishNativeClass(UClass* Class, UClass* Super, const TC
 
 UScriptStruct* FReflectionAccess::CreateNativeStruct(const TCHAR* CppName, const TCHAR* Package, int32 Size,
                                                      int32 Alignment, const UScriptStruct::ICppStructOps* Ops) {
-  auto* Struct = static_cast<UScriptStruct*>(ConstructReflectionObject(
-      UScriptStruct::StaticClass(), FName(StripPrefix(CppName)), sizeof(UScriptStruct), alignof(UScriptStruct),
-      &ConstructInPlace<UScriptStruct>));
+  auto* Struct = static_cast<UScriptStruct*>(
+      ConstructReflectionObject(UScriptStruct::StaticClass(), FName(StripPrefix(CppName)), sizeof(UScriptStruct),
+                                alignof(UScriptStruct), &ConstructInPlace<UScriptStruct>));
   Struct->PropertiesSize = Size;
   Struct->MinAlignment = Alignment;
   Struct->CppStructOps = Ops;
@@ -190,7 +190,8 @@ void UScriptStruct::DestroyStruct(void* Dest, int32 ArrayDim) const {
 
 void UScriptStruct::CopyScriptStruct(void* Dest, const void* Src, int32 ArrayDim) const {
   for (int32 I = 0; I < ArrayDim; ++I)
-    CppStructOps->Copy(static_cast<uint8*>(Dest) + I * PropertiesSize, static_cast<const uint8*>(Src) + I * PropertiesSize);
+    CppStructOps->Copy(static_cast<uint8*>(Dest) + I * PropertiesSize,
+                       static_cast<const uint8*>(Src) + I * PropertiesSize);
 }
 
 UClass* UFunction::GetOuterUClass() const { return Cast<UClass>(GetOuter()); }
@@ -208,7 +209,8 @@ UObject* UClass::GetDefaultObject(bool bCreateIfNeeded) {
 }
 
 UFunction* UClass::FindFunctionByName(FName Name, EIncludeSuperFlag::Type Super) const {
-  for (const UClass* C = this; C != nullptr; C = Super == EIncludeSuperFlag::IncludeSuper ? C->GetSuperClass() : nullptr)
+  for (const UClass* C = this; C != nullptr;
+       C = Super == EIncludeSuperFlag::IncludeSuper ? C->GetSuperClass() : nullptr)
     for (UFunction* Function : C->Functions)
       if (Function->GetFName() == Name) return Function;
   return nullptr;

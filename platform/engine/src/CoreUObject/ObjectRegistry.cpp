@@ -73,7 +73,8 @@ class FObjectRegistry {
   }
 
   FItem* ItemOf(const UObject* Object) {
-    return Object != nullptr && Items.IsValidIndex(Object->InternalIndex) && Items[Object->InternalIndex].Object == Object
+    return Object != nullptr && Items.IsValidIndex(Object->InternalIndex) &&
+                   Items[Object->InternalIndex].Object == Object
                ? &Items[Object->InternalIndex]
                : nullptr;
   }
@@ -98,9 +99,9 @@ class FObjectRegistry {
     };
     for (FItem& Item : Items) {
       if (Item.Object == nullptr) continue;
-      const bool bRoot = Item.bPermanent ||
-                         (!bDestroyAll && (Item.bRooted || Item.Object->HasAnyFlags(RF_ClassDefaultObject) ||
-                                           (KeepFlags != RF_NoFlags && Item.Object->HasAnyFlags(KeepFlags))));
+      const bool bRoot =
+          Item.bPermanent || (!bDestroyAll && (Item.bRooted || Item.Object->HasAnyFlags(RF_ClassDefaultObject) ||
+                                               (KeepFlags != RF_NoFlags && Item.Object->HasAnyFlags(KeepFlags))));
       if (bRoot) Reach(Item.Object);
     }
     if (!bDestroyAll) {
@@ -139,11 +140,12 @@ class FObjectRegistry {
     for (UObject* Object : Dead) Object->FinishDestroy();
     for (UObject* Object : Dead) {
       UClass* Class = Object->GetClass();
-      if (Object->HasAnyFlags(RF_ClassDefaultObject) && Class != nullptr) FReflectionAccess::DefaultObjectOf(Class) = nullptr;
+      if (Object->HasAnyFlags(RF_ClassDefaultObject) && Class != nullptr)
+        FReflectionAccess::DefaultObjectOf(Class) = nullptr;
       const int32 Index = Object->InternalIndex;
       const size_t Alignment = static_cast<size_t>(Class != nullptr ? Class->GetMinAlignment() : alignof(UObject));
       Object->~UObject();
-      ::operator delete(static_cast<void*>(Object), std::align_val_t{Alignment});
+      ::operator delete (static_cast<void*>(Object), std::align_val_t{Alignment});
       Items[Index] = FItem();
       FreeSlots.Add(Index);
     }
@@ -189,7 +191,8 @@ bool UObject::IsRooted() const {
 
 void UObject::MarkAsGarbage() {
   const auto* Item = FObjectRegistry::Get().ItemOf(this);
-  if (Item != nullptr && Item->bPermanent) LowLevelFatalError(TEXT("%s is reflection data and cannot be garbage"), *GetName());
+  if (Item != nullptr && Item->bPermanent)
+    LowLevelFatalError(TEXT("%s is reflection data and cannot be garbage"), *GetName());
   bGarbage = true;
 }
 
@@ -226,20 +229,22 @@ UObject* StaticConstructObject(UClass* Class, UObject* Outer, FName Name, EObjec
   if (Required != nullptr && !Class->IsChildOf(Required))
     LowLevelFatalError(TEXT("NewObject of %s, which is not a %s"), *Class->GetName(), *Required->GetName());
   UClass::FClassConstructor Constructor = FReflectionAccess::ConstructorOf(Class);
-  if (Constructor == nullptr || (Class->HasAnyClassFlags(CLASS_Abstract) && (Flags & RF_ClassDefaultObject) == RF_NoFlags))
+  if (Constructor == nullptr ||
+      (Class->HasAnyClassFlags(CLASS_Abstract) && (Flags & RF_ClassDefaultObject) == RF_NoFlags))
     LowLevelFatalError(TEXT("NewObject of the abstract class %s"), *Class->GetName());
   const bool bPackage = Class->IsChildOf(UPackage::StaticClass());
   if (Outer == nullptr && !bPackage) Outer = GetTransientPackage();
-  if (Name.IsNone()) Name = FName(Class->GetName() + u"_" + FString::FromInt(FReflectionAccess::NameCounterOf(Class)++));
+  if (Name.IsNone())
+    Name = FName(Class->GetName() + u"_" + FString::FromInt(FReflectionAccess::NameCounterOf(Class)++));
   const size_t Alignment = static_cast<size_t>(Class->GetMinAlignment());
   const size_t Size = static_cast<size_t>(Class->GetPropertiesSize());
-  void* Memory = ::operator new(Size, std::align_val_t{Alignment});
+  void* Memory = ::operator new (Size, std::align_val_t{Alignment});
   std::memset(Memory, 0, Size);
   return FObjectRegistry::Get().Construct(Class, Outer, Name, Flags, bPackage, [&] { Constructor(Memory); });
 }
 
 UObject* ConstructReflectionObject(UClass* Class, FName Name, size_t Size, size_t Alignment, void (*Construct)(void*)) {
-  void* Memory = ::operator new(Size, std::align_val_t{Alignment});
+  void* Memory = ::operator new (Size, std::align_val_t{Alignment});
   std::memset(Memory, 0, Size);
   return FObjectRegistry::Get().Construct(Class, nullptr, Name, RF_Public, true, [&] { Construct(Memory); });
 }

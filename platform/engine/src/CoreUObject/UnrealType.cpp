@@ -3,10 +3,10 @@
 
 #include "Misc/AssertionMacros.h"
 
-#define NOLVA_DEFINE_FIELD_CLASS(Class, Name, Bit, Super)                    \
-  FFieldClass* Class::StaticClass() {                                        \
-    static FFieldClass Instance(TEXT(Name), uint64{1} << (Bit), Super);      \
-    return &Instance;                                                        \
+#define NOLVA_DEFINE_FIELD_CLASS(Class, Name, Bit, Super)               \
+  FFieldClass* Class::StaticClass() {                                   \
+    static FFieldClass Instance(TEXT(Name), uint64{1} << (Bit), Super); \
+    return &Instance;                                                   \
   }
 
 NOLVA_DEFINE_FIELD_CLASS(FField, "Field", 0, nullptr)
@@ -92,7 +92,8 @@ void FProperty::CopyCompleteValue(void* Dest, const void* Src) const {
 
 void FProperty::VisitReferences(void*, const nolva::platform::engine::FReferenceVisitor&) const {}
 
-FBoolProperty::FBoolProperty(FFieldVariant InOwner, FName InName, EPropertyFlags InFlags, uint8 InByteMask, bool bInNative)
+FBoolProperty::FBoolProperty(FFieldVariant InOwner, FName InName, EPropertyFlags InFlags, uint8 InByteMask,
+                             bool bInNative)
     : FProperty(StaticClass(), InOwner, InName, InFlags), ByteMask(InByteMask), bNative(bInNative) {
   ElementSize = 1;
   MinAlignment = 1;

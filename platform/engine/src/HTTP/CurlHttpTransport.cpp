@@ -91,11 +91,13 @@ class FCurlHttpTransport final : public FHttpTransport {
     if (Transfer->Easy == nullptr) return false;
     Transfer->Url = Utf8(Request.Url);
     Transfer->Verb = Utf8(Request.Verb);
-    Transfer->Body.assign(reinterpret_cast<const char*>(Request.Body.GetData()), static_cast<size_t>(Request.Body.Num()));
+    Transfer->Body.assign(reinterpret_cast<const char*>(Request.Body.GetData()),
+                          static_cast<size_t>(Request.Body.Num()));
     Transfer->CaFile = Utf8(Request.CaFile);
     Transfer->MaxBytes = Request.MaxResponseBytes;
     for (const auto& Header : Request.Headers) {
-      curl_slist* Extended = curl_slist_append(Transfer->HeaderList, (Utf8(Header.Key) + ": " + Utf8(Header.Value)).c_str());
+      curl_slist* Extended =
+          curl_slist_append(Transfer->HeaderList, (Utf8(Header.Key) + ": " + Utf8(Header.Value)).c_str());
       if (Extended == nullptr) return false;
       Transfer->HeaderList = Extended;
     }
@@ -119,13 +121,15 @@ class FCurlHttpTransport final : public FHttpTransport {
                curl_easy_setopt(Easy, CURLOPT_WRITEDATA, Transfer.get()) == CURLE_OK &&
                curl_easy_setopt(Easy, CURLOPT_HEADERFUNCTION, &FTransfer::OnHeader) == CURLE_OK &&
                curl_easy_setopt(Easy, CURLOPT_HEADERDATA, Transfer.get()) == CURLE_OK;
-    if (bOk && !Transfer->CaFile.empty()) bOk = curl_easy_setopt(Easy, CURLOPT_CAINFO, Transfer->CaFile.c_str()) == CURLE_OK;
+    if (bOk && !Transfer->CaFile.empty())
+      bOk = curl_easy_setopt(Easy, CURLOPT_CAINFO, Transfer->CaFile.c_str()) == CURLE_OK;
     if (bOk && Transfer->Verb == "HEAD") {
       bOk = curl_easy_setopt(Easy, CURLOPT_NOBODY, 1L) == CURLE_OK;
     } else if (bOk) {
       bOk = curl_easy_setopt(Easy, CURLOPT_CUSTOMREQUEST, Transfer->Verb.c_str()) == CURLE_OK;
       if (bOk && (!Transfer->Body.empty() || Transfer->Verb == "POST" || Transfer->Verb == "PUT")) {
-        bOk = curl_easy_setopt(Easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Transfer->Body.size())) == CURLE_OK &&
+        bOk = curl_easy_setopt(Easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Transfer->Body.size())) ==
+                  CURLE_OK &&
               curl_easy_setopt(Easy, CURLOPT_POSTFIELDS, Transfer->Body.data()) == CURLE_OK;
       }
     }

@@ -62,7 +62,10 @@ bool IsStartableUrl(const FString& Url) {
 class FHttpResponseImpl final : public IHttpResponse {
  public:
   FHttpResponseImpl(FString InUrl, FHttpTransferResult&& Result)
-      : Url(std::move(InUrl)), Status(Result.Status), Lines(std::move(Result.HeaderLines)), Content(std::move(Result.Body)) {}
+      : Url(std::move(InUrl)),
+        Status(Result.Status),
+        Lines(std::move(Result.HeaderLines)),
+        Content(std::move(Result.Body)) {}
 
   FString GetURL() const override { return Url; }
   FString GetHeader(const FString& HeaderName) const override { return HeaderFromLines(Lines, HeaderName); }
@@ -217,7 +220,9 @@ void FHttpModule::FState::Deliver() {
     if (!Request.IsValid()) continue;
     InFlight.Remove(Result.Id);
     FHttpResponsePtr Response;
-    if (Result.bReceived) Response = FHttpResponsePtr(std::make_shared<nolva::platform::engine::FHttpResponseImpl>(Request->GetURL(), std::move(Result)));
+    if (Result.bReceived)
+      Response = FHttpResponsePtr(
+          std::make_shared<nolva::platform::engine::FHttpResponseImpl>(Request->GetURL(), std::move(Result)));
     Request->Complete(Response);
   }
 }
@@ -228,9 +233,7 @@ FHttpModule::~FHttpModule() = default;
 
 FHttpModule& FHttpModule::Get() { return FModuleManager::LoadModuleChecked<FHttpModule>(FName(u"HTTP")); }
 
-FHttpRequestRef FHttpModule::CreateRequest() {
-  return FHttpRequestRef(std::make_shared<FHttpRequestImpl>(State));
-}
+FHttpRequestRef FHttpModule::CreateRequest() { return FHttpRequestRef(std::make_shared<FHttpRequestImpl>(State)); }
 
 void FHttpModule::StartupModule() {
   const FString Ini = FPaths::Combine(FPaths::ProjectConfigDir(), FString(u"DefaultEngine.ini"));

@@ -11,7 +11,7 @@ namespace nolva::platform::engine {
 }  // namespace nolva::platform::engine
 
 #define NOLVA_ENGINE_FATAL(Message) ::nolva::platform::engine::RaiseFatalError(__FILE__, __LINE__, Message)
-#define NOLVA_ENGINE_CHECK(Condition, Message) \
-  do {                                         \
+#define NOLVA_ENGINE_CHECK(Condition, Message)     \
+  do {                                             \
     if (!(Condition)) NOLVA_ENGINE_FATAL(Message); \
   } while (0)

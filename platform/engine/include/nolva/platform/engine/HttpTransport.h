@@ -5,8 +5,8 @@
 
 #include "Containers/Map.h"
 #include "Containers/UnrealString.h"
-#include "Templates/Function.h"
 #include "Misc/Optional.h"
+#include "Templates/Function.h"
 
 namespace nolva::platform::engine {
 

@@ -32,7 +32,8 @@ void RunPendingRegistrations();
 // The stand-in's internal construction of reflection data.
 class FReflectionAccess {
  public:
-  static UClass* CreateNativeClass(const TCHAR* CppName, int32 Size, int32 Alignment, UClass::FClassConstructor Constructor);
+  static UClass* CreateNativeClass(const TCHAR* CppName, int32 Size, int32 Alignment,
+                                   UClass::FClassConstructor Constructor);
   static void FinishNativeClass(UClass* Class, UClass* Super, const TCHAR* Package);
   static UScriptStruct* CreateNativeStruct(const TCHAR* CppName, const TCHAR* Package, int32 Size, int32 Alignment,
                                            const UScriptStruct::ICppStructOps* Ops);
@@ -128,9 +129,13 @@ struct TIsEnumAsByte<TEnumAsByte<E>> : std::true_type {
   using Enum = E;
 };
 template <typename T>
-concept CHasStaticStruct = requires { { T::StaticStruct() } -> std::convertible_to<UScriptStruct*>; };
+concept CHasStaticStruct = requires {
+  { T::StaticStruct() } -> std::convertible_to<UScriptStruct*>;
+};
 template <typename T>
-concept CHasBaseStructure = requires { { TBaseStructure<T>::Get() } -> std::convertible_to<UScriptStruct*>; };
+concept CHasBaseStructure = requires {
+  { TBaseStructure<T>::Get() } -> std::convertible_to<UScriptStruct*>;
+};
 
 template <typename P, typename T>
 P* NewTypedProperty(FFieldVariant Owner, FName Name, EPropertyFlags Flags) {
@@ -195,8 +200,8 @@ FProperty* MakeProperty(FFieldVariant Owner, FName Name, EPropertyFlags Flags) {
     Property->ValueProp = MakeProperty<V>(FFieldVariant(Property), FName(u"Value"), CPF_None);
     const TPair<K, V> Sample;
     Property->PairStride = sizeof(TPair<K, V>);
-    Property->ValueOffset = static_cast<int32>(reinterpret_cast<const uint8*>(&Sample.Value) -
-                                               reinterpret_cast<const uint8*>(&Sample));
+    Property->ValueOffset =
+        static_cast<int32>(reinterpret_cast<const uint8*>(&Sample.Value) - reinterpret_cast<const uint8*>(&Sample));
     return Property;
   } else if constexpr (!std::is_void_v<O> && std::is_base_of_v<UClass, O>) {
     auto* Property = NewTypedProperty<FClassProperty, M>(Owner, Name, Flags);
@@ -283,9 +288,11 @@ UFunction* RegisterDeducedFunction(UClass* Class, const TCHAR* Name, std::initia
     FailParameterNames(Name, static_cast<int32>(sizeof...(A)), static_cast<int32>(ParamNames.size()));
   TArray<FProperty*> Parameters;
   const TCHAR* const* NextName = ParamNames.begin();
-  ((Parameters.Add(MakeProperty<std::remove_cvref_t<A>>(FFieldVariant(), FName(*NextName++), ParameterFlags<A>()))), ...);
+  ((Parameters.Add(MakeProperty<std::remove_cvref_t<A>>(FFieldVariant(), FName(*NextName++), ParameterFlags<A>()))),
+   ...);
   if constexpr (!std::is_void_v<R>) {
-    Parameters.Add(MakeProperty<std::remove_cvref_t<R>>(FFieldVariant(), FName(u"ReturnValue"), CPF_Parm | CPF_OutParm | CPF_ReturnParm));
+    Parameters.Add(MakeProperty<std::remove_cvref_t<R>>(FFieldVariant(), FName(u"ReturnValue"),
+                                                        CPF_Parm | CPF_OutParm | CPF_ReturnParm));
   }
   UFunction::FNativeThunk Thunk = [Invoke, Parameters](UObject* Object, void* Parms) {
     uint8* Block = static_cast<uint8*>(Parms);
@@ -293,10 +300,11 @@ UFunction* RegisterDeducedFunction(UClass* Class, const TCHAR* Name, std::initia
       if constexpr (std::is_void_v<R>) {
         Invoke(Object, *reinterpret_cast<std::remove_cvref_t<A>*>(Block + Parameters[I]->GetOffset_ForInternal())...);
       } else {
-        *reinterpret_cast<std::remove_cvref_t<R>*>(Block + Parameters[sizeof...(A)]->GetOffset_ForInternal()) =
-            Invoke(Object, *reinterpret_cast<std::remove_cvref_t<A>*>(Block + Parameters[I]->GetOffset_ForInternal())...);
+        *reinterpret_cast<std::remove_cvref_t<R>*>(Block + Parameters[sizeof...(A)]->GetOffset_ForInternal()) = Invoke(
+            Object, *reinterpret_cast<std::remove_cvref_t<A>*>(Block + Parameters[I]->GetOffset_ForInternal())...);
       }
-    }(std::index_sequence_for<A...>{});
+    }
+    (std::index_sequence_for<A...>{});
   };
   return FReflectionAccess::CreateFunction(Class, Name, Flags, Parameters, std::move(Thunk));
 }
@@ -329,18 +337,16 @@ class TClassBuilder {
   UFunction& Function(const TCHAR* Name, R (Owner::*Fn)(A...), std::initializer_list<const TCHAR*> ParamNames,
                       EFunctionFlags Flags = FUNC_None) {
     static_assert(std::is_base_of_v<Owner, C> || std::is_base_of_v<C, Owner>);
-    return *RegisterDeducedFunction<R, A...>(Class, Name, ParamNames, Flags,
-                                             [Fn](UObject* Object, auto&... Args) -> R {
-                                               return (static_cast<Owner*>(Object)->*Fn)(Args...);
-                                             });
+    return *RegisterDeducedFunction<R, A...>(Class, Name, ParamNames, Flags, [Fn](UObject* Object, auto&... Args) -> R {
+      return (static_cast<Owner*>(Object)->*Fn)(Args...);
+    });
   }
   template <typename R, typename Owner, typename... A>
   UFunction& Function(const TCHAR* Name, R (Owner::*Fn)(A...) const, std::initializer_list<const TCHAR*> ParamNames,
                       EFunctionFlags Flags = FUNC_None) {
-    return *RegisterDeducedFunction<R, A...>(Class, Name, ParamNames, Flags | FUNC_Const,
-                                             [Fn](UObject* Object, auto&... Args) -> R {
-                                               return (static_cast<const Owner*>(Object)->*Fn)(Args...);
-                                             });
+    return *RegisterDeducedFunction<R, A...>(
+        Class, Name, ParamNames, Flags | FUNC_Const,
+        [Fn](UObject* Object, auto&... Args) -> R { return (static_cast<const Owner*>(Object)->*Fn)(Args...); });
   }
   // A static function (Blueprint function libraries); the object is ignored.
   template <typename R, typename... A>
@@ -368,8 +374,9 @@ class TStructBuilder {
   template <typename M, typename Owner>
   FProperty& Property(const TCHAR* Name, M Owner::*Member, EPropertyFlags Flags = CPF_None) {
     static const S Default{};
-    const int32 Offset = static_cast<int32>(reinterpret_cast<const uint8*>(&(static_cast<const Owner&>(Default).*Member)) -
-                                            reinterpret_cast<const uint8*>(&Default));
+    const int32 Offset =
+        static_cast<int32>(reinterpret_cast<const uint8*>(&(static_cast<const Owner&>(Default).*Member)) -
+                           reinterpret_cast<const uint8*>(&Default));
     return AddMemberProperty<M>(Struct, Name, Offset, Flags, nullptr);
   }
 
@@ -393,29 +400,29 @@ UScriptStruct* GetNativeStruct(const TCHAR* CppName, const TCHAR* Package) {
 }  // namespace nolva::platform::engine
 
 // Defines Class::StaticClass() and queues the builder lambda (optional) that adds properties and functions.
-#define IMPLEMENT_NOLVA_CLASS(Class, SuperClass, PackageName, ...)                                         \
-  UClass* Class::StaticClass() {                                                                            \
+#define IMPLEMENT_NOLVA_CLASS(Class, SuperClass, PackageName, ...)                                           \
+  UClass* Class::StaticClass() {                                                                             \
     return ::nolva::platform::engine::TNativeClass<Class, SuperClass>::Get(TEXT(#Class), TEXT(PackageName)); \
-  }                                                                                                         \
-  static ::nolva::platform::engine::FRegistration NolvaClassRegistration_##Class([] {                      \
-    [[maybe_unused]] ::nolva::platform::engine::TClassBuilder<Class> Builder(Class::StaticClass());         \
-    __VA_OPT__((__VA_ARGS__)(Builder);)                                                                     \
+  }                                                                                                          \
+  static ::nolva::platform::engine::FRegistration NolvaClassRegistration_##Class([] {                        \
+    [[maybe_unused]] ::nolva::platform::engine::TClassBuilder<Class> Builder(Class::StaticClass());          \
+    __VA_OPT__((__VA_ARGS__)(Builder);)                                                                      \
   });
 
-#define IMPLEMENT_NOLVA_STRUCT(Struct, PackageName, ...)                                                         \
-  UScriptStruct* Struct::StaticStruct() {                                                                         \
-    return ::nolva::platform::engine::GetNativeStruct<Struct>(TEXT(#Struct), TEXT(PackageName));                  \
-  }                                                                                                               \
-  static ::nolva::platform::engine::FRegistration NolvaStructRegistration_##Struct([] {                          \
-    [[maybe_unused]] ::nolva::platform::engine::TStructBuilder<Struct> Builder(Struct::StaticStruct());           \
-    __VA_OPT__((__VA_ARGS__)(Builder);)                                                                           \
+#define IMPLEMENT_NOLVA_STRUCT(Struct, PackageName, ...)                                                \
+  UScriptStruct* Struct::StaticStruct() {                                                               \
+    return ::nolva::platform::engine::GetNativeStruct<Struct>(TEXT(#Struct), TEXT(PackageName));        \
+  }                                                                                                     \
+  static ::nolva::platform::engine::FRegistration NolvaStructRegistration_##Struct([] {                 \
+    [[maybe_unused]] ::nolva::platform::engine::TStructBuilder<Struct> Builder(Struct::StaticStruct()); \
+    __VA_OPT__((__VA_ARGS__)(Builder);)                                                                 \
   });
 
-#define IMPLEMENT_NOLVA_ENUM(Enum, PackageName, ...)                                                \
-  template <>                                                                                       \
-  UEnum* StaticEnum<Enum>() {                                                                       \
-    static UEnum* Instance = ::nolva::platform::engine::FReflectionAccess::CreateEnum(              \
-        TEXT(#Enum), TEXT(PackageName), __VA_ARGS__);                                               \
-    return Instance;                                                                                \
-  }                                                                                                 \
+#define IMPLEMENT_NOLVA_ENUM(Enum, PackageName, ...)                                                           \
+  template <>                                                                                                  \
+  UEnum* StaticEnum<Enum>() {                                                                                  \
+    static UEnum* Instance =                                                                                   \
+        ::nolva::platform::engine::FReflectionAccess::CreateEnum(TEXT(#Enum), TEXT(PackageName), __VA_ARGS__); \
+    return Instance;                                                                                           \
+  }                                                                                                            \
   static ::nolva::platform::engine::FRegistration NolvaEnumRegistration_##Enum([] { (void)StaticEnum<Enum>(); });
