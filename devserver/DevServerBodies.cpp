@@ -3,8 +3,8 @@
 // they came in; then they are handled like any request (observer, fault plan, login, answer line).
 #include "devserver/DevServer.h"
 
-#include "devserver/RelayWire.h"
-#include "devserver/ReplicaWire.h"
+#include "devserver/wire/RelayWire.h"
+#include "devserver/wire/ReplicaWire.h"
 
 namespace nolva::devserver
 {

@@ -1,0 +1,33 @@
+# Include paths of the devserver headers that moved into folders: run over a file written before the move
+# (sed -i -f scripts/devserver-moves.sed FILE...).
+s|"devserver/RoomService.h"|"devserver/room/RoomService.h"|g
+s|"devserver/RoomServiceConfig.h"|"devserver/room/RoomServiceConfig.h"|g
+s|"devserver/RoomChangeListener.h"|"devserver/room/RoomChangeListener.h"|g
+s|"devserver/RpcPermissionTable.h"|"devserver/room/RpcPermissionTable.h"|g
+s|"devserver/RpcRelayCheck.h"|"devserver/room/RpcRelayCheck.h"|g
+s|"devserver/ReplicaService.h"|"devserver/replica/ReplicaService.h"|g
+s|"devserver/ReplicaServiceConfig.h"|"devserver/replica/ReplicaServiceConfig.h"|g
+s|"devserver/DirectoryService.h"|"devserver/directory/DirectoryService.h"|g
+s|"devserver/DirectoryServiceConfig.h"|"devserver/directory/DirectoryServiceConfig.h"|g
+s|"devserver/DirectoryAnswers.h"|"devserver/directory/DirectoryAnswers.h"|g
+s|"devserver/HttpAuthEndpoint.h"|"devserver/http/HttpAuthEndpoint.h"|g
+s|"devserver/HttpAuthEndpointConfig.h"|"devserver/http/HttpAuthEndpointConfig.h"|g
+s|"devserver/AccessTokenTable.h"|"devserver/http/AccessTokenTable.h"|g
+s|"devserver/SelfSignedCertificate.h"|"devserver/http/SelfSignedCertificate.h"|g
+s|"devserver/MultiPortAcceptor.h"|"devserver/transport/MultiPortAcceptor.h"|g
+s|"devserver/MultiPortAcceptorConfig.h"|"devserver/transport/MultiPortAcceptorConfig.h"|g
+s|"devserver/MultiPortAcceptorListener.h"|"devserver/transport/MultiPortAcceptorListener.h"|g
+s|"devserver/MultiPortSession.h"|"devserver/transport/MultiPortSession.h"|g
+s|"devserver/ReliableUdpProcessor.h"|"devserver/transport/ReliableUdpProcessor.h"|g
+s|"devserver/DevServerListeners.h"|"devserver/transport/DevServerListeners.h"|g
+s|"devserver/RelayWire.h"|"devserver/wire/RelayWire.h"|g
+s|"devserver/ReplicaWire.h"|"devserver/wire/ReplicaWire.h"|g
+s|"devserver/ValueExtent.h"|"devserver/wire/ValueExtent.h"|g
+s|"devserver/EngineValueShapes.h"|"devserver/wire/EngineValueShapes.h"|g
+s|"devserver/WireCursor.h"|"devserver/wire/WireCursor.h"|g
+s|"devserver/EncodedObject.h"|"devserver/wire/EncodedObject.h"|g
+s|"devserver/AuthService.h"|"devserver/login/AuthService.h"|g
+s|"devserver/SessionService.h"|"devserver/login/SessionService.h"|g
+s|"devserver/SessionToken.h"|"devserver/login/SessionToken.h"|g
+s|"devserver/RecentMap.h"|"devserver/login/RecentMap.h"|g
+s|"devserver/CommandLine.h"|"devserver/app/CommandLine.h"|g
