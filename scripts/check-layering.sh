@@ -2,7 +2,8 @@
 # The layering is upward only (platform <- kit/net <- kit/client <- plugin; devserver uses kit), but the
 # include paths let any layer reach any other. This check fails on a downward include:
 #   a platform/ file including a kit header, a kit/net file including a kit/client header,
-#   a kit/ file including a devserver/ header or one of the plugin (Plugins/).
+#   a kit/ file including a devserver/ header, one of the plugin (Plugins/) or one of the engine (the
+#   stand-in's headers, platform/engine/include/).
 # Usage: check-layering.sh [source root]   (default: the repository holding this script)
 set -uo pipefail
 
@@ -52,6 +53,11 @@ while IFS=: read -r file line path; do
     devserver/* | */devserver/*) report "$file" "$line" "$path" "kit must not include the devserver"; continue ;;
     Plugins/* | */Plugins/*) report "$file" "$line" "$path" "kit must not include the plugin"; continue ;;
   esac
+  # An engine header (CoreMinimal.h, UObject/Object.h, ...) that the kit itself has no file of.
+  if [ -f "platform/engine/include/$path" ] && [ ! -f "kit/$path" ] && [ ! -f "$(dirname "$file")/$path" ]; then
+    report "$file" "$line" "$path" "kit must not include an engine header"
+    continue
+  fi
   # A bare name that only the plugin has (its own folder and the kit have no such file).
   case "$path" in */*) continue ;; esac
   [ -f "$(dirname "$file")/$path" ] && continue

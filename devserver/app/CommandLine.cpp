@@ -200,6 +200,9 @@ Flags:
   --http-auth-key-file PATH   PEM private key: with --http-auth-cert-file the endpoint serves https;
                               without both it serves plain http, and only on a loopback --host
   --http-auth-cert-file PATH  PEM certificate of that key
+  --http-auth-connections-per-address N
+                              the endpoint's connections from one source address at once (default 8;
+                              0: no cap but its 64 in all); raise it when clients share a proxy
   --access-token-file PATH    read the endpoint's access tokens from PATH, one per line ('#' starts a
                               comment); each token is one user
   --max-relays-per-second N   relays one connection may send in one second of the server's clock; the
@@ -268,7 +271,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* a
             "--nonce-lifetime", "--heartbeat-interval", "--heartbeat-timeout", "--log-level",
             "--app-id-file",    "--node-admin-id-file", "--node-auth-url",     "--http-auth-port",
             "--http-auth-key-file", "--http-auth-cert-file", "--access-token-file",
-            "--max-relays-per-second", "--rpc-permissions-file"};
+            "--http-auth-connections-per-address", "--max-relays-per-second", "--rpc-permissions-file"};
         if (std::find(std::begin(kValued), std::end(kValued), flag) == std::end(kValued))
         {
             return Error("unknown flag " + flag);
@@ -297,6 +300,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* a
             }
             config.m_httpAuth.m_enabled = true;
             config.m_httpAuth.m_port = static_cast<std::int32_t>(*port);
+        }
+        else if (flag == "--http-auth-connections-per-address")
+        {
+            const std::optional<std::int64_t> count = number(0, 1 << 16);
+            if (!count)
+            {
+                return Error(flag + " takes a count from 0 to 65536");
+            }
+            config.m_httpAuth.m_maxConnectionsPerAddress = static_cast<std::size_t>(*count);
         }
         else if (flag == "--http-auth-key-file")
         {

@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <charconv>
@@ -57,6 +58,11 @@ void OnCompletedCallback(void* self, MHD_Connection*, void** requestContext, MHD
     static_cast<HttpAuthEndpoint*>(self)->OnCompleted(requestContext);
 }
 
+void OnConnectionCallback(void* self, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code)
+{
+    static_cast<HttpAuthEndpoint*>(self)->OnConnection(connection, code == MHD_CONNECTION_NOTIFY_STARTED);
+}
+
 // Printable ASCII only, and not too much of it: the path comes from the peer.
 std::string Printable(const char* text, std::size_t maxBytes)
 {
@@ -90,6 +96,44 @@ void Forget(std::string& secret)
 }
 
 std::string ErrorBody(const char* error) { return nlohmann::json{{"error", error}}.dump(); }
+
+// "address:port" of the peer ("[address]:port" for IPv6), for a log line.
+std::string PeerOf(MHD_Connection* connection)
+{
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    const sockaddr* address = info != nullptr ? info->client_addr : nullptr;
+    char text[INET6_ADDRSTRLEN] = "?";
+    if (address != nullptr && address->sa_family == AF_INET)
+    {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(address);
+        ::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+        return std::string(text) + ":" + std::to_string(ntohs(v4->sin_port));
+    }
+    if (address != nullptr && address->sa_family == AF_INET6)
+    {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
+        ::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+        return "[" + std::string(text) + "]:" + std::to_string(ntohs(v6->sin6_port));
+    }
+    return text;
+}
+
+// The library has no call that closes a connection outside its handler; past the shutdown its next read
+// sees the end and closes it, and the peer sees the end at once.
+void ShutDown(MHD_Connection* connection)
+{
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (info != nullptr)
+    {
+        ::shutdown(info->connect_fd, SHUT_RDWR);
+    }
+}
+
+bool Overdue(std::int64_t now, std::int64_t since, std::int64_t deadlineMs)
+{
+    return deadlineMs > 0 &&
+           now - since >= net::util::SaturatingMultiply(deadlineMs, net::util::kNanosecondsPerMillisecond);
+}
 
 union Address
 {
@@ -132,6 +176,7 @@ struct HttpAuthEndpoint::Request
     bool tooLarge = false;
     bool answered = false;
     std::size_t received = 0;
+    std::int64_t headAt = 0; // monotonic nanoseconds of the server's clock
     // Held by a fault: suspended in the library until resumed (at its due time, or as the endpoint stops).
     bool suspended = false;
     bool late = false;
@@ -207,12 +252,17 @@ bool HttpAuthEndpoint::Listen(const std::string& host)
     MHD_OptionItem none[] = {{MHD_OPTION_END, 0, nullptr}};
     m_daemon = MHD_start_daemon(
         flags, 0, nullptr, nullptr, &OnRequestCallback, this, MHD_OPTION_SOCK_ADDR, &address.any,
-        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned int>(std::min<std::size_t>(
-                                         m_config.m_maxConnections, std::numeric_limits<unsigned int>::max())),
+        MHD_OPTION_CONNECTION_LIMIT,
+        static_cast<unsigned int>(
+            std::min<std::size_t>(m_config.m_maxConnections, std::numeric_limits<unsigned int>::max())),
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+        static_cast<unsigned int>(std::min<std::size_t>(m_config.m_maxConnectionsPerAddress,
+                                                        std::numeric_limits<unsigned int>::max())),
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, m_config.m_connectionMemoryBytes, MHD_OPTION_CONNECTION_TIMEOUT,
         static_cast<unsigned int>(std::max<std::uint32_t>(m_config.m_idleTimeoutSeconds, 1)),
-        MHD_OPTION_NOTIFY_COMPLETED, &OnCompletedCallback, this, MHD_OPTION_EXTERNAL_LOGGER, &OnLibraryMessage,
-        this, MHD_OPTION_ARRAY, https ? tls : none, MHD_OPTION_END);
+        MHD_OPTION_NOTIFY_COMPLETED, &OnCompletedCallback, this, MHD_OPTION_NOTIFY_CONNECTION,
+        &OnConnectionCallback, this, MHD_OPTION_EXTERNAL_LOGGER, &OnLibraryMessage, this, MHD_OPTION_ARRAY,
+        https ? tls : none, MHD_OPTION_END);
     if (m_daemon == nullptr)
     {
         NOLVA_LOG_ERROR(DevServerLogger(), "http auth endpoint could not listen on " << host << " port "
@@ -231,7 +281,55 @@ void HttpAuthEndpoint::Process()
     if (m_daemon != nullptr)
     {
         SendDueAnswers();
+        CloseOverdue();
         MHD_run_wait(m_daemon, 0);
+    }
+}
+
+void HttpAuthEndpoint::CloseOverdue()
+{
+    const std::int64_t now = m_clock.MonotonicNanoseconds();
+    for (auto& [connection, peer] : m_peers)
+    {
+        if (peer.closing)
+        {
+            continue;
+        }
+        if (peer.request == nullptr && Overdue(now, peer.headSince, m_config.m_headDeadlineMs))
+        {
+            NOLVA_LOG_INFO(DevServerLogger(),
+                           "http auth connection from "
+                               << PeerOf(connection)
+                               << " closed: a request head stayed incomplete for more than "
+                               << m_config.m_headDeadlineMs << " ms");
+        }
+        else if (peer.request != nullptr && !peer.request->answered &&
+                 Overdue(now, peer.request->headAt, m_config.m_bodyDeadlineMs))
+        {
+            NOLVA_LOG_INFO(DevServerLogger(), LineOf(peer.request->method, peer.request->path)
+                                                  << " from " << PeerOf(connection)
+                                                  << " closed: its body stayed incomplete for more than "
+                                                  << m_config.m_bodyDeadlineMs << " ms ("
+                                                  << peer.request->received << " bytes received)");
+        }
+        else
+        {
+            continue;
+        }
+        peer.closing = true;
+        ShutDown(connection);
+    }
+}
+
+void HttpAuthEndpoint::OnConnection(MHD_Connection* connection, bool started)
+{
+    if (started)
+    {
+        m_peers[connection] = Peer{m_clock.MonotonicNanoseconds()};
+    }
+    else
+    {
+        m_peers.erase(connection);
     }
 }
 
@@ -273,6 +371,7 @@ void HttpAuthEndpoint::Stop()
     m_port = 0;
     // The library ends every request as it stops; anything it did not report is freed here.
     m_requests.clear();
+    m_peers.clear();
 }
 
 std::string HttpAuthEndpoint::GetUrl(const std::string& host) const
@@ -308,8 +407,13 @@ int HttpAuthEndpoint::OnRequest(MHD_Connection* connection, const char* url, con
         request->connection = connection;
         request->method = method != nullptr ? method : "";
         request->path = url != nullptr ? url : "";
+        request->headAt = m_clock.MonotonicNanoseconds();
         m_requests.emplace(request, std::move(made));
         *requestContext = request;
+        if (const auto peer = m_peers.find(connection); peer != m_peers.end())
+        {
+            peer->second.request = request;
+        }
         const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
         std::uint64_t declared = 0;
         if (length != nullptr)
@@ -408,6 +512,12 @@ void HttpAuthEndpoint::OnCompleted(void** requestContext)
     auto* request = static_cast<Request*>(*requestContext);
     if (request != nullptr)
     {
+        // The next head on a kept-alive connection is due from now.
+        if (const auto peer = m_peers.find(request->connection); peer != m_peers.end())
+        {
+            peer->second.request = nullptr;
+            peer->second.headSince = m_clock.MonotonicNanoseconds();
+        }
         m_requests.erase(request);
         *requestContext = nullptr;
     }

@@ -36,7 +36,11 @@ class SessionService;
 // Every answer is JSON with Content-Type application/json. One INFO line per answered request on
 // "nolva.devserver": method, path (unprintable bytes as '?', cut at 128), status; never a body, a token
 // or a session secret. The HTTP library answers some malformed requests itself (a head over the memory
-// bound), without a line.
+// bound), without a line, and closes a connection past the per-address cap as it accepts it.
+// A connection whose request head, or a request whose body, is not complete by its deadline
+// (HttpAuthEndpointConfig::m_headDeadlineMs, m_bodyDeadlineMs, on the server's clock) is closed
+// unanswered, with one INFO line naming the peer's address and the deadline; held requests (faults) are
+// not timed.
 //
 // Single-threaded: every call on the thread that runs the development server; the library's callbacks
 // run inside Process.
@@ -55,8 +59,8 @@ public:
     // when already started, the port is out of range, plain http is asked for on a host that is not
     // loopback, only one of key and certificate is given, the library has no TLS, or it cannot listen.
     bool Start(const std::string& host);
-    // One non-blocking pass of the library: sends the late answers that are due, then accepts, reads,
-    // answers, closes idle connections.
+    // One non-blocking pass of the library: sends the late answers that are due, closes the connections
+    // past their head or body deadline, then accepts, reads, answers, closes idle connections.
     void Process();
     // Closes every connection (held ones too) and the listener. Start may not be called again.
     void Stop();
@@ -77,6 +81,7 @@ public:
     int OnRequest(MHD_Connection* connection, const char* url, const char* method, const char* uploadData,
                   std::size_t* uploadDataSize, void** requestContext);
     void OnCompleted(void** requestContext);
+    void OnConnection(MHD_Connection* connection, bool started);
 
 private:
     struct Answer
@@ -93,6 +98,9 @@ private:
     int Send(MHD_Connection* connection, Request& request, const Answer& answer);
     // Answers held by a kLate fault whose time has come.
     void SendDueAnswers();
+    // Shuts the socket of each connection past its head or body deadline; the library's next read sees
+    // the end and closes it.
+    void CloseOverdue();
 
     HttpAuthEndpointConfig m_config;
     SessionService& m_sessions;
@@ -106,6 +114,18 @@ private:
     bool m_stopping = false;
     // The requests under way, owned here so that Stop can end them all.
     std::map<Request*, std::unique_ptr<Request>> m_requests;
+    struct Peer
+    {
+        // Monotonic nanoseconds of the server's clock: when the head now awaited began to be due (the
+        // accept, or the end of the previous request).
+        std::int64_t headSince = 0;
+        // The request whose head has arrived, until it ends.
+        Request* request = nullptr;
+        // Shut at a deadline, not yet closed by the library.
+        bool closing = false;
+    };
+    // Every open connection, from its accept to its close, for its deadlines.
+    std::map<MHD_Connection*, Peer> m_peers;
 };
 
 } // namespace nolva::devserver

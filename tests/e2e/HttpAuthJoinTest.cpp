@@ -62,8 +62,8 @@ protected:
     }
 
     // Sessions on, the endpoint (https with a fresh self-signed pair when asked) and only this protocol's
-    // room listener, so the one node found is the host's. No login deadline: the HTTP exchange runs on real
-    // time while each pass moves the server's clock by 1 ms.
+    // room listener, so the one node found is the host's. No login deadline, nor the endpoint's head and
+    // body deadlines: the HTTP exchange runs on real time while each pass moves the server's clock by 1 ms.
     void StartWithEndpoint(std::int32_t protocol, bool https,
                            const std::function<void(devserver::DevServerConfig&)>& adjust = {})
     {
@@ -78,6 +78,8 @@ protected:
         config.m_sessionsEnabled = true;
         config.m_loginDeadlineMs = 0;
         config.m_httpAuth.m_enabled = true;
+        config.m_httpAuth.m_headDeadlineMs = 0;
+        config.m_httpAuth.m_bodyDeadlineMs = 0;
         config.m_httpAuth.m_accessTokens = {kAccessToken};
         config.m_roomTcp.m_enabled = protocol == net::message::kProtocolTcp;
         config.m_roomReliableUdp.m_enabled = protocol == net::message::kProtocolReliableUdp;

@@ -11,10 +11,12 @@ failures=0
 # A tree with one file of each layer and the includes each may use.
 make_tree() {
   local t="$1"
-  mkdir -p "$t/platform/sockets/src" "$t/kit/net/object" "$t/kit/client/room" "$t/devserver" \
+  mkdir -p "$t/platform/sockets/src" "$t/platform/engine/include/UObject" "$t/kit/net/object" "$t/kit/client/room" "$t/devserver" \
     "$t/Plugins/NolvaSDK/Source/NolvaSDK/Public" "$t/Plugins/NolvaSDK/Source/NolvaSDK/Private"
   printf '#include <net/if.h>\n#include "PortCore.h"\n' > "$t/platform/sockets/src/Socket.cpp"
   : > "$t/platform/sockets/src/PortCore.h"
+  : > "$t/platform/engine/include/CoreMinimal.h"
+  : > "$t/platform/engine/include/UObject/Object.h"
   printf '#include "net/object/Object.h"\n' > "$t/kit/net/object/MetaClass.h"
   : > "$t/kit/net/object/Object.h"
   printf '#include "net/object/MetaClass.h"\n#include "Local.h"\n' > "$t/kit/client/room/RoomClient.h"
@@ -49,6 +51,8 @@ cases=(
   "kit/net includes kit/client|kit/net/object/Object.h|  #  include \"client/room/RoomClient.h\"|Object.h:1: includes \"client/room/RoomClient.h\": kit/net must not include kit/client"
   "kit includes the devserver|kit/client/room/RoomClient.h|#include \"devserver/Rooms.h\"|kit must not include the devserver"
   "kit includes a plugin header by name|kit/client/room/Local.h|#include \"NolvaNetworkFacade.h\"|Local.h:1: includes \"NolvaNetworkFacade.h\": kit must not include the plugin"
+  "kit includes an engine header|kit/client/room/Local.h|#include \"CoreMinimal.h\"|Local.h:1: includes \"CoreMinimal.h\": kit must not include an engine header"
+  "kit includes an engine header by its folder|kit/net/object/Object.h|#include \"UObject/Object.h\"|kit must not include an engine header"
   "kit includes the plugin by its folder|kit/net/object/Object.h|#include \"Plugins/NolvaSDK/Source/NolvaSDK/Public/NolvaNetworkFacade.h\"|kit must not include the plugin"
 )
 i=0

@@ -24,13 +24,21 @@ struct RawHttpReply
     std::string body;
 };
 
-// A TCP socket connected to 127.0.0.1:port, non-blocking; closed when the connect failed.
-inline RawSocket ConnectLoopback(std::uint16_t port)
+// A TCP socket connected to 127.0.0.1:port, non-blocking; closed when the connect failed. source, when
+// given, is the local address it connects from (any of 127.0.0.0/8 is local), so that a test can play
+// peers of several addresses.
+inline RawSocket ConnectLoopback(std::uint16_t port, const char* source = nullptr)
 {
     RawSocket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     socklen_t length = 0;
     sockaddr_storage address = LoopbackAddress(AF_INET, port, length);
-    if (!socket.IsOpen() || ::connect(socket.Fd(), reinterpret_cast<sockaddr*>(&address), length) != 0)
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    const bool bound =
+        source == nullptr || (::inet_pton(AF_INET, source, &from.sin_addr) == 1 &&
+                              ::bind(socket.Fd(), reinterpret_cast<sockaddr*>(&from), sizeof from) == 0);
+    if (!socket.IsOpen() || !bound ||
+        ::connect(socket.Fd(), reinterpret_cast<sockaddr*>(&address), length) != 0)
     {
         socket.Close();
         return socket;

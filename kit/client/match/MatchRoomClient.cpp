@@ -47,6 +47,7 @@ MatchRoomClient::MatchRoomClient(std::shared_ptr<MatchRoomData> matchRoomData,
     : RoomClient(nullptr, roomClass, memberClass), m_matchRoomData(std::move(matchRoomData)),
       m_matchRoomNotificationListener(std::make_shared<DefaultMatchRoomNotificationListener>(this))
 {
+    DeclareNotificationListener(m_matchRoomNotificationListener);
 }
 
 MatchRoomClient::MatchRoomClient(const net::object::MetaClass* roomClass,
@@ -55,32 +56,7 @@ MatchRoomClient::MatchRoomClient(const net::object::MetaClass* roomClass,
 {
 }
 
-MatchRoomClient::~MatchRoomClient()
-{
-    m_matchRoomNotificationListener->Detach();
-    m_matchRoomNotificationListener->ClearClient();
-}
-
-void MatchRoomClient::SetNotificationDispatcher(
-    std::shared_ptr<core::message::MessageDispatcher> notificationDispatcher)
-{
-    RoomClient::SetNotificationDispatcher(notificationDispatcher);
-    if (auto dispatcher = std::dynamic_pointer_cast<core::message::DefaultParameterMessageDispatcher>(
-            notificationDispatcher))
-    {
-        m_matchRoomNotificationListener->Attach(std::move(dispatcher));
-    }
-    else if (notificationDispatcher != nullptr)
-    {
-        m_matchRoomNotificationListener->Detach();
-    }
-}
-
-void MatchRoomClient::ClearNotificationDispatcher()
-{
-    m_matchRoomNotificationListener->Detach();
-    RoomClient::ClearNotificationDispatcher();
-}
+MatchRoomClient::~MatchRoomClient() { m_matchRoomNotificationListener->ClearClient(); }
 
 std::shared_ptr<client::room::RoomData> MatchRoomClient::GetRoomData() const { return m_matchRoomData; }
 

@@ -39,9 +39,6 @@ public:
     MatchRoomClient(const net::object::MetaClass* roomClass, const net::object::MetaClass* memberClass);
     ~MatchRoomClient() override;
 
-    void SetNotificationDispatcher(
-        std::shared_ptr<core::message::MessageDispatcher> notificationDispatcher) override;
-    void ClearNotificationDispatcher() override;
     void JoinRoom(std::shared_ptr<client::room::message::RoomJoinMessage> message,
                   TypedCallback<client::room::message::RoomJoinResponse> onSuccess,
                   core::request::FailureCallback onFailure, core::request::RequestTimeout timeout) override;

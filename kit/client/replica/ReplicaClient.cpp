@@ -3,6 +3,7 @@
 #include "client/core/error/StandardErrorCode.h"
 #include "client/replica/error/ReplicaErrorCode.h"
 #include "client/room/error/RoomErrorCode.h"
+#include "net/logging/LogManager.h"
 #include "net/object/MetaClassT.h"
 
 #include <utility>
@@ -17,12 +18,25 @@ using core::request::RequestResult;
 using core::request::RequestTimeout;
 using net::message::MessageChannel;
 
-ReplicaClient::ReplicaClient(const net::object::MetaClass* modelClass, std::shared_ptr<ReplicaData> replicaData)
-    : CRUDClient(modelClass), m_replicaData(std::move(replicaData)),
-      m_notificationListener(std::make_shared<DefaultReplicaNotificationListener>(this)),
-      m_channelListener(
-          std::make_shared<net::message::CloseMessageChannelListener>([this] { ClearReplicas(); }))
+namespace
 {
+
+const std::shared_ptr<net::logging::Logger>& GetLogger()
+{
+    static const std::shared_ptr<net::logging::Logger> logger =
+        net::logging::LogManager::GetInstance().GetLogger("nolva.client.replica");
+    return logger;
+}
+
+} // namespace
+
+ReplicaClient::ReplicaClient(const net::object::MetaClass* modelClass, std::shared_ptr<ReplicaData> replicaData)
+    : ListeningCRUDClient(modelClass, {"ReplicaClient", "replica", GetLogger()},
+                          [this] { ClearReplicas(); }),
+      m_replicaData(std::move(replicaData)),
+      m_notificationListener(std::make_shared<DefaultReplicaNotificationListener>(this))
+{
+    DeclareNotificationListener(m_notificationListener);
 }
 
 ReplicaClient::ReplicaClient(const net::object::MetaClass* modelClass)
@@ -32,51 +46,10 @@ ReplicaClient::ReplicaClient(const net::object::MetaClass* modelClass)
 
 ReplicaClient::~ReplicaClient()
 {
-    if (m_messageChannel != nullptr)
-    {
-        m_messageChannel->RemoveListener(m_channelListener);
-    }
-    m_channelListener->Clear();
-    m_notificationListener->Detach();
     // Someone else may still hold the listener (the in-game routing).
     m_notificationListener->ClearClient();
     ResetRoomClient();
 }
-
-void ReplicaClient::Initialize(std::shared_ptr<MessageChannel> messageChannel,
-                               std::shared_ptr<core::request::RequestDispatcher> requestDispatcher)
-{
-    if (m_messageChannel != nullptr && m_messageChannel != messageChannel)
-    {
-        m_messageChannel->RemoveListener(m_channelListener);
-    }
-    RequestClient::Initialize(std::move(messageChannel), std::move(requestDispatcher));
-    if (m_messageChannel != nullptr)
-    {
-        m_messageChannel->AddListener(m_channelListener);
-    }
-}
-
-void ReplicaClient::SetNotificationDispatcher(
-    std::shared_ptr<core::message::MessageDispatcher> notificationDispatcher)
-{
-    if (notificationDispatcher == nullptr)
-    {
-        return;
-    }
-    auto dispatcher =
-        std::dynamic_pointer_cast<core::message::DefaultParameterMessageDispatcher>(notificationDispatcher);
-    CRUDClient::SetNotificationDispatcher(std::move(notificationDispatcher));
-    if (dispatcher == nullptr)
-    {
-        m_notificationListener->Detach();
-        return;
-    }
-    m_parameterDispatcher = dispatcher;
-    m_notificationListener->Attach(std::move(dispatcher));
-}
-
-void ReplicaClient::ClearNotificationDispatcher() { m_notificationListener->Detach(); }
 
 std::shared_ptr<ReplicaNotificationListener> ReplicaClient::GetNotificationListener() const
 {

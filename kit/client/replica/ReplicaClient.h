@@ -4,13 +4,12 @@
 // channel drops them all.
 #pragma once
 
-#include "client/core/CRUDClient.h"
+#include "client/core/ListeningCRUDClient.h"
 #include "client/core/NotificationEventArgs.h"
 #include "client/core/message/DefaultParameterMessageDispatcher.h"
 #include "client/core/util/DelegateList.h"
 #include "client/replica/ReplicaData.h"
 #include "client/replica/ReplicaNotificationListener.h"
-#include "net/message/CloseMessageChannelListener.h"
 #include "client/replica/message/ReplicaChangeOwnerNotification.h"
 #include "client/replica/message/ReplicaCreateMessage.h"
 #include "client/replica/message/ReplicaCreateNotification.h"
@@ -30,8 +29,9 @@ namespace nolva::client::replica
 
 class DefaultReplicaNotificationListener;
 
-// Game thread only; logs nothing. Must be owned by a shared pointer (the request client's rule).
-class ReplicaClient : public core::CRUDClient
+// Game thread only; logs nothing but the listening base's WARN, on "nolva.client.replica". Must be owned by a
+// shared pointer (the request client's rule).
+class ReplicaClient : public core::ListeningCRUDClient
 {
 public:
     using HandlerId = core::util::DelegateList<>::HandlerId;
@@ -42,14 +42,6 @@ public:
     explicit ReplicaClient(const net::object::MetaClass* modelClass);
     ~ReplicaClient() override;
 
-    void Initialize(std::shared_ptr<net::message::MessageChannel> messageChannel,
-                    std::shared_ptr<core::request::RequestDispatcher> requestDispatcher) override;
-    // A null dispatcher does nothing. The listener needs a DefaultParameterMessageDispatcher: another kind
-    // is kept as the base keeps it and the listener is detached.
-    void SetNotificationDispatcher(
-        std::shared_ptr<core::message::MessageDispatcher> notificationDispatcher) override;
-    // Detaches the listener; the stored dispatcher stays.
-    void ClearNotificationDispatcher() override;
     std::shared_ptr<ReplicaNotificationListener> GetNotificationListener() const;
 
     // Only a Replica in the answer is stored; any other model changes nothing.
@@ -138,8 +130,6 @@ private:
 
     std::shared_ptr<ReplicaData> m_replicaData;
     std::shared_ptr<DefaultReplicaNotificationListener> m_notificationListener;
-    std::shared_ptr<net::message::CloseMessageChannelListener> m_channelListener;
-    std::weak_ptr<core::message::DefaultParameterMessageDispatcher> m_parameterDispatcher;
     std::weak_ptr<room::RoomClient> m_roomClient;
     HandlerId m_roomLeftHandlerId = 0;
     HandlerId m_roomDeletedHandlerId = 0;

@@ -17,7 +17,6 @@ using core::request::FailureCallback;
 using core::request::FailureResult;
 using core::request::RequestResult;
 using core::request::RequestTimeout;
-using net::message::MessageChannel;
 
 namespace
 {
@@ -38,60 +37,14 @@ const char* ClassName(const net::object::Object& object)
 
 RoomClient::RoomClient(std::shared_ptr<RoomData> roomData, const net::object::MetaClass* roomClass,
                        const net::object::MetaClass* memberClass)
-    : CRUDClient(roomClass), m_memberClass(memberClass), m_roomData(std::move(roomData)),
-      m_notificationListener(std::make_shared<DefaultRoomNotificationListener>(this)),
-      m_channelListener(
-          std::make_shared<net::message::CloseMessageChannelListener>([this] { ResetRoomState(); }))
+    : ListeningCRUDClient(roomClass, {"RoomClient", "room", GetLogger()}, [this] { ResetRoomState(); }),
+      m_memberClass(memberClass), m_roomData(std::move(roomData)),
+      m_notificationListener(std::make_shared<DefaultRoomNotificationListener>(this))
 {
+    DeclareNotificationListener(m_notificationListener);
 }
 
-RoomClient::~RoomClient()
-{
-    if (m_messageChannel != nullptr)
-    {
-        m_messageChannel->RemoveListener(m_channelListener);
-    }
-    m_channelListener->Clear();
-    m_notificationListener->Detach();
-    m_notificationListener->ClearClient();
-}
-
-void RoomClient::Initialize(std::shared_ptr<MessageChannel> messageChannel,
-                            std::shared_ptr<core::request::RequestDispatcher> requestDispatcher)
-{
-    if (m_messageChannel != nullptr)
-    {
-        m_messageChannel->RemoveListener(m_channelListener);
-    }
-    RequestClient::Initialize(std::move(messageChannel), std::move(requestDispatcher));
-    if (m_messageChannel != nullptr)
-    {
-        m_messageChannel->AddListener(m_channelListener);
-    }
-}
-
-void RoomClient::SetNotificationDispatcher(
-    std::shared_ptr<core::message::MessageDispatcher> notificationDispatcher)
-{
-    if (notificationDispatcher == nullptr)
-    {
-        return;
-    }
-    auto dispatcher =
-        std::dynamic_pointer_cast<core::message::DefaultParameterMessageDispatcher>(notificationDispatcher);
-    CRUDClient::SetNotificationDispatcher(std::move(notificationDispatcher));
-    if (dispatcher == nullptr)
-    {
-        NOLVA_LOG_WARN(GetLogger(),
-                       "RoomClient.SetNotificationDispatcher: not a DefaultParameterMessageDispatcher, "
-                       "no room notification listener attached");
-        m_notificationListener->Detach();
-        return;
-    }
-    m_notificationListener->Attach(std::move(dispatcher));
-}
-
-void RoomClient::ClearNotificationDispatcher() { m_notificationListener->Detach(); }
+RoomClient::~RoomClient() { m_notificationListener->ClearClient(); }
 
 std::shared_ptr<RoomNotificationListener> RoomClient::GetNotificationListener() const
 {

@@ -3,7 +3,7 @@
 // answers and the room notifications, and raises events to its subscribers.
 #pragma once
 
-#include "client/core/CRUDClient.h"
+#include "client/core/ListeningCRUDClient.h"
 #include "client/core/NotificationEventArgs.h"
 #include "client/core/message/DefaultParameterMessageDispatcher.h"
 #include "client/core/util/DelegateList.h"
@@ -29,7 +29,6 @@
 #include "client/room/message/RoomRelayResponse.h"
 #include "client/room/message/RoomSetMemberMessage.h"
 #include "client/room/message/RoomSetMemberResponse.h"
-#include "net/message/CloseMessageChannelListener.h"
 
 #include <cstdint>
 #include <memory>
@@ -41,7 +40,8 @@ class DefaultRoomNotificationListener;
 
 // Ownership: made in a shared pointer (every send needs the weak self reference); owns its events, its
 // listeners and its share of the room data. Answers reach it only while it exists: its destruction
-// withdraws its pending requests, detaches its listeners and clears their back pointers first.
+// clears its listeners' back pointers and detaches them (the listening base), then withdraws its pending
+// requests. Its channel and notification wiring is the listening base's.
 //
 // Trust: a model from an answer or a notification counts only when it is an instance of the client's room
 // class (a member: of its member class, with a uid); anything else is ignored with a WARN on
@@ -50,7 +50,7 @@ class DefaultRoomNotificationListener;
 // Operations that need a current room (leave, delete, set room) or an own member (set member) fail at
 // once with a DefaultFailureMessage of request id 0 and code 5001 to a non-empty failure callback; nothing
 // is sent. Every request is reliable except the relays, which take the caller's flag. Game thread only.
-class RoomClient : public core::CRUDClient
+class RoomClient : public core::ListeningCRUDClient
 {
 public:
     template <class T>
@@ -61,15 +61,6 @@ public:
     RoomClient(std::shared_ptr<RoomData> roomData, const net::object::MetaClass* roomClass,
                const net::object::MetaClass* memberClass);
     ~RoomClient() override;
-
-    void Initialize(std::shared_ptr<net::message::MessageChannel> messageChannel,
-                    std::shared_ptr<core::request::RequestDispatcher> requestDispatcher) override;
-    // A null dispatcher does nothing. The listener needs a DefaultParameterMessageDispatcher: another kind is
-    // kept as the base keeps it, with a WARN, and no listener is attached.
-    void SetNotificationDispatcher(
-        std::shared_ptr<core::message::MessageDispatcher> notificationDispatcher) override;
-    // Detaches the listener; the stored dispatcher stays.
-    void ClearNotificationDispatcher() override;
 
     // A plain CreateResponse counts as a create answer without a member.
     void OnCreateResponse(
@@ -282,7 +273,6 @@ private:
     Events<message::RoomDirectRelayNotification> m_directRelayNotifications;
     std::shared_ptr<RoomData> m_roomData;
     std::shared_ptr<DefaultRoomNotificationListener> m_notificationListener;
-    std::shared_ptr<net::message::CloseMessageChannelListener> m_channelListener;
     RoomClientSettings m_settings;
 };
 

@@ -1,45 +1,46 @@
 // The transport's error codes, passed as int32 to the listeners' OnError, and the one table of their names
-// and sentences (1000 to 1010) that log lines use.
+// and sentences (1000 to 1010) that log lines use, both made from one list.
 #pragma once
 
 #include "net/util/ErrorTable.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
+
+// Name, code, sentence: the constants kError<name> below, the table's rows and the names log lines give.
+// 1004 is of the connection above a channel (it closed, or failed to connect, before the connection was
+// made); after 1006 and 1007 the channel is closed, after 1008 it stays open and reads no more; 1010 is a
+// reconnectable channel's: it gave up reconnecting. 1002 and 1009 are unassigned.
+#define NOLVA_TRANSPORT_ERROR_CODES(X)                                                                       \
+    X(HostNotResolved, 1000, "The host name did not resolve")                                                \
+    X(ConnectFailed, 1001, "The connect failed or was refused")                                              \
+    X(AcceptFailed, 1003, "An accept could not be made")                                                     \
+    X(ChannelClosed, 1004, "The channel closed before the connection was made")                              \
+    X(ConnectTimeout, 1005, "The connect timed out")                                                         \
+    X(ReceiveFailed, 1006, "A receive failed")                                                               \
+    X(SendFailed, 1007, "A send failed")                                                                     \
+    X(NoReadSpace, 1008, "The read buffer has no room")                                                      \
+    X(ReconnectGaveUp, 1010, "Reconnecting gave up")
 
 namespace nolva::net::channel
 {
 
+#define NOLVA_TRANSPORT_ERROR_CONSTANT(name, code, sentence)                                                 \
+    inline constexpr std::int32_t kError##name = code;
+NOLVA_TRANSPORT_ERROR_CODES(NOLVA_TRANSPORT_ERROR_CONSTANT)
+#undef NOLVA_TRANSPORT_ERROR_CONSTANT
+
+// Outside the table: log lines give them as a number alone.
 inline constexpr std::int32_t kErrorReadNotStarted = 1; // no socket or no read buffer (then closed)
-inline constexpr std::int32_t kErrorHostNotResolved = 1000;
-inline constexpr std::int32_t kErrorConnectFailed = 1001;
-inline constexpr std::int32_t kErrorAcceptFailed = 1003;
-// Of the connection above a channel: it closed, or failed to connect, before the connection was made.
-inline constexpr std::int32_t kErrorChannelClosed = 1004;
-inline constexpr std::int32_t kErrorConnectTimeout = 1005;
-inline constexpr std::int32_t kErrorReceiveFailed = 1006; // then closed
-inline constexpr std::int32_t kErrorSendFailed = 1007;    // then closed
-inline constexpr std::int32_t kErrorNoReadSpace = 1008;   // stays open, reads no more
-// Of a reconnectable channel: it gave up reconnecting.
-inline constexpr std::int32_t kErrorReconnectGaveUp = 1010;
 // The Windows Sockets "address not available": a configured port outside 0..65535.
 inline constexpr std::int32_t kErrorAddressNotAvailable = 10049;
 
-inline constexpr util::ErrorTable<11> kTransportErrors{
-    kErrorHostNotResolved,
-    {
-        {"HostNotResolved", "The host name did not resolve"},
-        {"ConnectFailed", "The connect failed or was refused"},
-        {"Unassigned", "Unassigned transport code"},
-        {"AcceptFailed", "An accept could not be made"},
-        {"ChannelClosed", "The channel closed before the connection was made"},
-        {"ConnectTimeout", "The connect timed out"},
-        {"ReceiveFailed", "A receive failed"},
-        {"SendFailed", "A send failed"},
-        {"NoReadSpace", "The read buffer has no room"},
-        {"Unassigned", "Unassigned transport code"},
-        {"ReconnectGaveUp", "Reconnecting gave up"},
-    }};
+#define NOLVA_TRANSPORT_ERROR_ROW(name, code, sentence) util::ErrorTableEntry{code, #name, sentence},
+inline constexpr util::ErrorTable kTransportErrors{
+    std::to_array({NOLVA_TRANSPORT_ERROR_CODES(NOLVA_TRANSPORT_ERROR_ROW)})};
+#undef NOLVA_TRANSPORT_ERROR_ROW
+static_assert(kTransportErrors.IsStrictlyAscending());
 
 // "1006 (ReceiveFailed)" for a code of the table, else the number alone: the form log lines give a code in.
 inline std::string DescribeTransportError(std::int32_t code)

@@ -115,5 +115,40 @@ TEST(HttpAuthCommandLineTest, HttpsTakesAKeyAndACertificateFileTogether)
     }
 }
 
+TEST(HttpAuthCommandLineTest, TheConnectionsPerAddressAreAFlagWithTheEndpointsDefault)
+{
+    const std::size_t byDefault = HttpAuthEndpointConfig{}.m_maxConnectionsPerAddress;
+    EXPECT_NE(HelpText().find("--http-auth-connections-per-address N"), std::string::npos);
+    EXPECT_NE(HelpText().find("(default " + std::to_string(byDefault) + ";"), std::string::npos);
+    const struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        bool ok;
+        std::size_t count;
+    } cases[] = {
+        {"not given", {}, true, byDefault},
+        {"no cap but the total", {"--http-auth-connections-per-address", "0"}, true, 0},
+        {"the largest", {"--http-auth-connections-per-address", "65536"}, true, 65536},
+        {"one past the largest", {"--http-auth-connections-per-address", "65537"}, false, 0},
+        {"negative", {"--http-auth-connections-per-address", "-1"}, false, 0},
+        {"no number", {"--http-auth-connections-per-address", "8x"}, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const CommandLine line = ParseCommandLine(c.args, nullptr);
+        ASSERT_EQ(line.action, c.ok ? CommandLine::Action::kRun : CommandLine::Action::kError) << line.error;
+        if (c.ok)
+        {
+            EXPECT_EQ(line.config.m_httpAuth.m_maxConnectionsPerAddress, c.count);
+        }
+        else
+        {
+            EXPECT_NE(line.error.find("takes a count from 0 to 65536"), std::string::npos) << line.error;
+        }
+    }
+}
+
 } // namespace
 } // namespace nolva::devserver::test

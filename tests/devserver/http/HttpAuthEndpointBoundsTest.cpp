@@ -159,6 +159,128 @@ TEST(HttpAuthEndpointBoundsTest, AnIdleConnectionIsClosedAfterTheIdleTime)
     }
 }
 
+// Whether the server has closed the socket after a fixed number of passes (what arrived is read and
+// dropped); a close at a deadline or at accept is sent within the first of them.
+bool ClosedAfterPasses(const nolva::test::RawSocket& socket, const std::function<void()>& pump)
+{
+    net::test::PumpFor(pump, 50);
+    char buffer[4096];
+    for (;;)
+    {
+        const ssize_t n = ::recv(socket.Fd(), buffer, sizeof buffer, 0);
+        if (n <= 0)
+        {
+            return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        }
+    }
+}
+
+// Peers that fill every connection and trickle their request in, one piece every 2 s of the server's
+// clock: never silent long enough for the idle time-out, they are closed at the deadline to the
+// millisecond, and a good POST that waited behind them is answered.
+TEST(HttpAuthEndpointBoundsTest, ATricklingRequestIsClosedAtItsDeadlineAndAGoodPostGetsThrough)
+{
+    const std::string keptAlive =
+        "POST /session HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(kGoodBody.size()) +
+        "\r\n\r\n" + kGoodBody;
+    const struct Case
+    {
+        const char* name;
+        std::string opening;
+        std::string trickle;
+        std::string line;
+    } cases[] = {
+        {"a head a line at a time", "POST /session HTTP/1.1\r\nHost: 127.0.0.1\r\n", "X-Slow: 1\r\n",
+         "closed: a request head stayed incomplete for more than 10000 ms"},
+        {"the next head on a kept-alive connection, timed from the end of the first request",
+         keptAlive + "POST /session HTTP/1.1\r\n", "X-Slow: 1\r\n",
+         "closed: a request head stayed incomplete for more than 10000 ms"},
+        {"a body a byte at a time",
+         "POST /session HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\n", " ",
+         "closed: its body stayed incomplete for more than 10000 ms (5 bytes received)"},
+    };
+    constexpr int kAttackers = 4;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HttpAuthEndpointConfig config;
+        config.m_maxConnections = kAttackers;
+        Served served(config);
+        ASSERT_TRUE(served.started);
+        nolva::test::LogCapture log;
+        std::vector<nolva::test::RawSocket> attackers;
+        for (int i = 0; i < kAttackers; ++i)
+        {
+            attackers.push_back(nolva::test::ConnectLoopback(served.endpoint.GetHttpPort()));
+            ASSERT_TRUE(nolva::test::SendAll(attackers.back(), c.opening, served.Pump()));
+        }
+        net::test::PumpFor(served.Pump(), 50);
+        // Past the connection bound: it waits in the kernel's backlog behind the attackers.
+        const nolva::test::RawSocket good = nolva::test::ConnectLoopback(served.endpoint.GetHttpPort());
+        ASSERT_TRUE(
+            nolva::test::SendAll(good, nolva::test::RawHttpPost("/session", kGoodBody), served.Pump()));
+
+        const auto trickle = [&](std::int64_t advanceMs)
+        {
+            served.clock.AdvanceMilliseconds(advanceMs);
+            for (const nolva::test::RawSocket& attacker : attackers)
+            {
+                ASSERT_TRUE(nolva::test::SendAll(attacker, c.trickle, served.Pump()));
+            }
+        };
+        for (int step = 0; step < 4; ++step)
+        {
+            trickle(2000);
+        }
+        trickle(2000 - 1);
+        for (const nolva::test::RawSocket& attacker : attackers)
+        {
+            EXPECT_FALSE(ClosedAfterPasses(attacker, served.Pump())) << "open until the deadline";
+        }
+        EXPECT_FALSE(ClosedAfterPasses(good, served.Pump())) << "the good POST still waits";
+        EXPECT_EQ(log.Count(c.line), 0u);
+
+        served.clock.AdvanceMilliseconds(1);
+        for (const nolva::test::RawSocket& attacker : attackers)
+        {
+            EXPECT_TRUE(ClosedAfterPasses(attacker, served.Pump())) << "closed at the deadline";
+        }
+        EXPECT_EQ(log.Count(c.line), static_cast<std::size_t>(kAttackers));
+        std::string received;
+        EXPECT_TRUE(nolva::test::ReadUntilClosed(good, received, served.Pump()));
+        EXPECT_EQ(nolva::test::ParseRawHttpReply(received).status, 200);
+    }
+}
+
+// One address holds at most its cap of the connections: past it a connection is closed as it is accepted,
+// and a peer from another address is served while the address's first ones stay open and idle.
+TEST(HttpAuthEndpointBoundsTest, OneAddressHoldsNoMoreThanItsCapAndAnotherAddressIsServed)
+{
+    HttpAuthEndpointConfig config;
+    config.m_maxConnections = 4;
+    config.m_maxConnectionsPerAddress = 2;
+    Served served(config);
+    ASSERT_TRUE(served.started);
+    std::vector<nolva::test::RawSocket> attackers;
+    for (int i = 0; i < 6; ++i)
+    {
+        attackers.push_back(nolva::test::ConnectLoopback(served.endpoint.GetHttpPort(), "127.0.0.2"));
+        ASSERT_TRUE(attackers.back().IsOpen());
+    }
+    std::size_t closed = 0;
+    for (const nolva::test::RawSocket& attacker : attackers)
+    {
+        closed += ClosedAfterPasses(attacker, served.Pump()) ? 1 : 0;
+    }
+    EXPECT_EQ(closed, 4u) << "all but the cap closed at accept";
+    EXPECT_EQ(served.PostStatus(), 200) << "served from 127.0.0.1 beside the idle ones";
+
+    // The cap is counted for each address apart: a second address is not refused for the first one's.
+    const nolva::test::RawSocket other =
+        nolva::test::ConnectLoopback(served.endpoint.GetHttpPort(), "127.0.0.3");
+    EXPECT_FALSE(ClosedAfterPasses(other, served.Pump()));
+}
+
 TEST(HttpAuthEndpointBoundsTest, HttpsWithTheSelfSignedPairIsTrustedOnlyByAClientThatNamesIt)
 {
     const std::optional<PemKeyAndCertificate> pair = MakeSelfSignedCertificate();

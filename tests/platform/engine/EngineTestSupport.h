@@ -22,3 +22,55 @@
     }                                                                                         \
   } while (0)
 
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "nolva/platform/engine/HeadlessGame.h"
+
+namespace nolva::platform::engine::test {
+
+// A project folder of its own under the temporary directory, removed at the end; config files are written
+// into its Config/ folder.
+class FTestProject {
+ public:
+  FTestProject() {
+    std::string Pattern = (std::filesystem::temp_directory_path() / "nolva-engine-XXXXXX").string();
+    Path = ::mkdtemp(Pattern.data()) != nullptr ? Pattern : std::string();
+    std::filesystem::create_directories(Path + "/Config");
+  }
+  ~FTestProject() {
+    std::error_code Ignored;
+    std::filesystem::remove_all(Path, Ignored);
+  }
+  FTestProject(const FTestProject&) = delete;
+  FTestProject& operator=(const FTestProject&) = delete;
+
+  // The path of the written file.
+  std::string WriteConfig(const std::string& Name, const std::string& Bytes) const {
+    const std::string File = Path + "/Config/" + Name;
+    std::ofstream(File, std::ios::binary) << Bytes;
+    return File;
+  }
+  // Moves a file made elsewhere (a test CA) into the project folder; returns its new path.
+  std::string Adopt(const std::string& File, const std::string& Name) const {
+    const std::string Moved = Path + "/" + Name;
+    std::filesystem::rename(File, Moved);
+    return Moved;
+  }
+  FString Dir() const { return FString(Path.c_str()); }
+  const std::string& Utf8Dir() const { return Path; }
+
+ private:
+  std::string Path;
+};
+
+// Settings of a game that loads no plugin module (the stand-in's own tests have none).
+inline FHeadlessGameSettings WithoutPlugin() {
+  FHeadlessGameSettings Settings;
+  Settings.StartupModules.Empty();
+  return Settings;
+}
+
+}  // namespace nolva::platform::engine::test

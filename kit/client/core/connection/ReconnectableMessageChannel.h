@@ -3,6 +3,7 @@
 // queue while the inner channel is away or its handshake (the login) runs.
 #pragma once
 
+#include "net/channel/SocketErrors.h"
 #include "net/message/MessageChannel.h"
 #include "net/message/MessageChannelConfig.h"
 #include "net/object/Object.h"
@@ -39,7 +40,7 @@ class ReconnectableMessageChannel : public net::message::MessageChannel,
 public:
     static constexpr std::int32_t kMaxReconnectAttempts = 3;
     // Passed to every listener's OnError when the reconnection gives up.
-    static constexpr std::int32_t kGiveUpErrorCode = 1010;
+    static constexpr std::int32_t kGiveUpErrorCode = net::channel::kErrorReconnectGaveUp;
 
     explicit ReconnectableMessageChannel(const net::message::MessageChannelConfig& config);
     ~ReconnectableMessageChannel() override;

@@ -1,15 +1,12 @@
-// The lookup shared by the formatters of contiguous code ranges: the kit-wide table of net::util.
+// The lookup behind the client's error formatters: the kit-wide table of net::util, made from an area's list.
 #pragma once
 
 #include "net/util/ErrorTable.h"
 
-#include <cstddef>
-
 namespace nolva::client::core::error
 {
 
-using ErrorTableEntry = net::util::ErrorTableEntry;
-template <std::size_t N>
-using ErrorTable = net::util::ErrorTable<N>;
+using net::util::ErrorTable;
+using net::util::ErrorTableEntry;
 
 } // namespace nolva::client::core::error

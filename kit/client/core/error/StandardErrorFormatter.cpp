@@ -1,27 +1,19 @@
 #include "client/core/error/StandardErrorFormatter.h"
 
 #include "client/core/error/ErrorTable.h"
+#include "client/core/error/StandardErrorCode.h"
+
+#include <array>
 
 namespace nolva::client::core::error
 {
 namespace
 {
 
-constexpr ErrorTable<12> kTable{0,
-                                {
-                                    {"StandardErrorCode::UnknownError", "Unknown error"},
-                                    {"StandardErrorCode::InternalError", "Internal error"},
-                                    {"StandardErrorCode::PermissionDenied", "Permission denied"},
-                                    {"StandardErrorCode::LockFailed", "Lock failed"},
-                                    {"StandardErrorCode::LockTimeout", "Lock timed out"},
-                                    {"StandardErrorCode::InstantiationFailed", "Instantiation failed"},
-                                    {"StandardErrorCode::NoSuchProperty", "No such property"},
-                                    {"StandardErrorCode::InvalidPropertySetting", "Invalid property setting"},
-                                    {"StandardErrorCode::IncorrectMessageType", "Incorrect message type"},
-                                    {"StandardErrorCode::RequestTimeout", "Request timeout"},
-                                    {"StandardErrorCode::ModelNotFound", "Model not found"},
-                                    {"StandardErrorCode::ConnectionError", "Connection error"},
-                                }};
+#define NOLVA_ROW(name, code, sentence) ErrorTableEntry{code, "StandardErrorCode::" #name, sentence},
+constexpr ErrorTable kTable{std::to_array({NOLVA_STANDARD_ERROR_CODES(NOLVA_ROW)})};
+#undef NOLVA_ROW
+static_assert(kTable.IsStrictlyAscending());
 
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include "client/core/error/ErrorCategory.h"
 #include "client/ingame/auth/AuthContext.h"
+#include "net/channel/SocketErrors.h"
 #include "net/message/MessageChannelListener.h"
 
 #include <cstdint>
@@ -39,9 +40,9 @@ public:
     using FailedCallback = std::function<void(std::int32_t errorCode)>;
 
     // The code reported when the connection object is gone as its channel connects.
-    static constexpr std::int32_t kConnectionGone = 1001;
+    static constexpr std::int32_t kConnectionGone = net::channel::kErrorConnectFailed;
     // The code reported when the channel closes or ends before the outcome.
-    static constexpr std::int32_t kChannelClosed = 1004;
+    static constexpr std::int32_t kChannelClosed = net::channel::kErrorChannelClosed;
 
     explicit ConnectionMessageChannelListener(std::weak_ptr<ServerConnection> connection);
 

@@ -12,6 +12,7 @@
 #include "client/ingame/network/node/NodeAuthContextFactory.h"
 #include "client/ingame/network/node/NodeSelectionStrategy.h"
 #include "client/match/node/CustomizableMatchNodeClient.h"
+#include "client/node/error/NodeErrorCode.h"
 
 #include <cstdint>
 #include <functional>
@@ -48,8 +49,8 @@ public:
     using ConnectFailedCallback = std::function<void(ServerConnectFailedEventArgs)>;
     using JoinedCallback = std::function<void(std::shared_ptr<RoomContext>)>;
 
-    // The code of a connect to no node ("NodeErrorCode::NoNodesAvailable").
-    static constexpr std::int32_t kNoNodesAvailable = 4000;
+    // The code of a connect to no node.
+    static constexpr std::int32_t kNoNodesAvailable = client::node::error::NoNodesAvailable;
 
     explicit MasterServerConnection(std::weak_ptr<NolvaClient> client = {});
     // The request dispatcher reads this clock (tests).

@@ -3,6 +3,7 @@
 // room to them, and the operations on the room (set, leave, delete, kick, relays).
 #pragma once
 
+#include "client/core/error/StandardErrorCode.h"
 #include "client/core/request/RequestTimeout.h"
 #include "client/core/time/SyncTimeClient.h"
 #include "client/core/util/DelegateList.h"
@@ -51,7 +52,7 @@ public:
     using SuccessCallback = std::function<void(Args)>;
 
     // The failure code of a kick whose uid argument is not a uid; nothing is sent.
-    static constexpr std::int32_t kIncorrectMessageType = 8;
+    static constexpr std::int32_t kIncorrectMessageType = core::error::IncorrectMessageType;
 
     // The clients share the connection's channel and request dispatcher; the clock client reads the
     // connection's clock.

@@ -3,6 +3,7 @@
 // context of their room, and a closed event.
 #pragma once
 
+#include "client/core/error/StandardErrorCode.h"
 #include "client/core/model/manager/filter/Condition.h"
 #include "client/core/model/manager/filter/Order.h"
 #include "client/core/request/RequestTimeout.h"
@@ -15,6 +16,7 @@
 #include "client/ingame/network/RoutingRoomNotificationListener.h"
 #include "client/ingame/network/ServerConnection.h"
 #include "client/match/CustomizableMatchRoomClient.h"
+#include "client/room/error/RoomErrorCode.h"
 
 #include <cstdint>
 #include <functional>
@@ -51,11 +53,10 @@ public:
     using ClosedCallback = std::function<void(RoomServerConnectionClosedEventArgs)>;
     using HandlerId = core::util::DelegateList<>::HandlerId;
 
-    // The code every pending request fails with when the channel has closed ("StandardErrorCode::
-    // ConnectionError").
-    static constexpr std::int32_t kConnectionError = 11;
-    // The code of a random join that found no joinable room ("RoomErrorCode::NoRoomsAvailable").
-    static constexpr std::int32_t kNoRoomsAvailable = 5010;
+    // The code every pending request fails with when the channel has closed.
+    static constexpr std::int32_t kConnectionError = core::error::ConnectionError;
+    // The code of a random join that found no joinable room.
+    static constexpr std::int32_t kNoRoomsAvailable = client::room::error::NoRoomsAvailable;
 
     RoomServerConnection();
     // The request dispatcher and every context's clock client read this clock (tests).

@@ -1,17 +1,22 @@
 #include "client/node/error/NodeErrorFormatter.h"
 
 #include "client/core/error/ErrorTable.h"
+#include "client/node/error/NodeErrorCode.h"
+
+#include <array>
 
 namespace nolva::client::node::error
 {
 namespace
 {
 
-constexpr core::error::ErrorTable<2> kTable{4000,
-                                            {
-                                                {"NodeErrorCode::NoNodesAvailable", "No nodes available"},
-                                                {"NodeErrorCode::NodeAlreadyExists", "Node already exists"},
-                                            }};
+using core::error::ErrorTable;
+using core::error::ErrorTableEntry;
+
+#define NOLVA_ROW(name, code, sentence) ErrorTableEntry{code, "NodeErrorCode::" #name, sentence},
+constexpr ErrorTable kTable{std::to_array({NOLVA_NODE_ERROR_CODES(NOLVA_ROW)})};
+#undef NOLVA_ROW
+static_assert(kTable.IsStrictlyAscending());
 
 } // namespace
 

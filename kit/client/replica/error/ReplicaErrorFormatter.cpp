@@ -1,24 +1,22 @@
 #include "client/replica/error/ReplicaErrorFormatter.h"
 
 #include "client/core/error/ErrorTable.h"
+#include "client/replica/error/ReplicaErrorCode.h"
+
+#include <array>
 
 namespace nolva::client::replica::error
 {
 namespace
 {
 
-constexpr core::error::ErrorTable<7> kTable{
-    6000,
-    {
-        {"ReplicaErrorCode::NotReplicaOwner", "Not replica owner"},
-        {"ReplicaErrorCode::NotRoomMember", "Not room member"},
-        {"ReplicaErrorCode::NotRoomOwner", "Not room owner"},
-        {"ReplicaErrorCode::WrongPropertyMapFormat", "Wrong property map format"},
-        {"ReplicaErrorCode::ReplicaNotSynchronized", "Replica is not synchronized"},
-        {"ReplicaErrorCode::ObserversCannotCreateReplicas", "Observers cannot create replicas"},
-        {"ReplicaErrorCode::MaxObserversExceeded",
-         "The maximum number of observers defined in the configuration was exceeded"},
-    }};
+using core::error::ErrorTable;
+using core::error::ErrorTableEntry;
+
+#define NOLVA_ROW(name, code, sentence) ErrorTableEntry{code, "ReplicaErrorCode::" #name, sentence},
+constexpr ErrorTable kTable{std::to_array({NOLVA_REPLICA_ERROR_CODES(NOLVA_ROW)})};
+#undef NOLVA_ROW
+static_assert(kTable.IsStrictlyAscending());
 
 } // namespace
 

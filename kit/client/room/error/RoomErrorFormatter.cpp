@@ -1,6 +1,9 @@
 #include "client/room/error/RoomErrorFormatter.h"
 
 #include "client/core/error/ErrorTable.h"
+#include "client/room/error/RoomErrorCode.h"
+
+#include <array>
 
 namespace nolva::client::room::error
 {
@@ -8,23 +11,12 @@ namespace
 {
 
 using core::error::ErrorTable;
+using core::error::ErrorTableEntry;
 
-constexpr ErrorTable<12> kTable{
-    5000,
-    {
-        {"RoomErrorCode::MessageLimitReached", "Message limit reached"},
-        {"RoomErrorCode::NotRoomMember", "Not room member"},
-        {"RoomErrorCode::NotRoomOwner", "Not room owner"},
-        {"RoomErrorCode::RoomFullOfMembers", "The room is full of members"},
-        {"RoomErrorCode::RoomNotFound", "Room not found"},
-        {"RoomErrorCode::RoomMemberNotFound", "Room member not found"},
-        {"RoomErrorCode::NotAllowedForOtherRoomMember", "Not allowed for other room member"},
-        {"RoomErrorCode::AlreadyInRoom", "Already in the room"},
-        {"RoomErrorCode::WrongRoomPassword", "Wrong room password"},
-        {"RoomErrorCode::RoomNotJoinable", "The room is not joinable"},
-        {"RoomErrorCode::NoRoomsAvailable", "No rooms available"},
-        {"RoomErrorCode::MaxRoomCountReached", "Max room count reached"},
-    }};
+#define NOLVA_ROW(name, code, sentence) ErrorTableEntry{code, "RoomErrorCode::" #name, sentence},
+constexpr ErrorTable kTable{std::to_array({NOLVA_ROOM_ERROR_CODES(NOLVA_ROW)})};
+#undef NOLVA_ROW
+static_assert(kTable.IsStrictlyAscending());
 
 } // namespace
 

@@ -9,8 +9,15 @@ namespace nolva::platform::engine {
 void EnsureFailed(const char* File, int Line, const char* Expression, const FString& Text);
 }  // namespace nolva::platform::engine
 
-#define LowLevelFatalError(Format, ...) \
-  ::nolva::platform::engine::FatalErrorWithText(__FILE__, __LINE__, FString::Printf(Format __VA_OPT__(, ) __VA_ARGS__))
+// The fatal error with an explicit place, as LowLevelFatalError calls it.
+struct FError {
+  template <typename... A>
+  [[noreturn]] static void LowLevelFatal(const ANSICHAR* File, int32 Line, const TCHAR* Format, const A&... Args) {
+    ::nolva::platform::engine::FatalErrorWithText(File, Line, FString::Printf(Format, Args...));
+  }
+};
+
+#define LowLevelFatalError(Format, ...) FError::LowLevelFatal(__FILE__, __LINE__, Format __VA_OPT__(, ) __VA_ARGS__)
 
 #define check(Expression)                                                                    \
   do {                                                                                       \

@@ -173,6 +173,8 @@ TEST(SettingsValidateTest, TheTransportCodesHaveOneTable)
         {kErrorNoReadSpace, "1008 (NoReadSpace)"},
         {kErrorReconnectGaveUp, "1010 (ReconnectGaveUp)"},
         {999, "999"},
+        {1002, "1002"},
+        {1009, "1009"},
         {1011, "1011"},
         {kErrorAddressNotAvailable, "10049"},
     };

@@ -1,6 +1,9 @@
 #include "client/core/auth/error/AuthErrorFormatter.h"
 
+#include "client/core/auth/error/AuthErrorCode.h"
 #include "client/core/error/ErrorTable.h"
+
+#include <array>
 
 namespace nolva::client::core::auth::error
 {
@@ -8,28 +11,12 @@ namespace
 {
 
 using core::error::ErrorTable;
+using core::error::ErrorTableEntry;
 
-constexpr ErrorTable<17> kTable{
-    1000,
-    {
-        {"AuthErrorCode::DuplicateConnectionForSameUid", "Duplicate connection for same uid"},
-        {"AuthErrorCode::CouldNotCalculateHash", "Could not calculate hash"},
-        {"AuthErrorCode::InvalidCredentialsType", "Invalid credentials type"},
-        {"AuthErrorCode::InvalidCredentialsValue", "Invalid credentials value"},
-        {"AuthErrorCode::WrongCredentials", "Wrong credentials"},
-        {"AuthErrorCode::DuplicateUid", "Duplicate uid"},
-        {"AuthErrorCode::UnsupportedLibraryVersion", "Unsupported library version"},
-        {"AuthErrorCode::InvalidApplicationIdToken", "Invalid token for applicationId credentials"},
-        {"AuthErrorCode::ApplicationIdRequired", "ApplicationId required"},
-        {"AuthErrorCode::UserNotFound", "User not found"},
-        {"AuthErrorCode::InvalidDigest", "Invalid digest"},
-        {"AuthErrorCode::InvalidNonce", "Invalid nonce"},
-        {"AuthErrorCode::NonceExpired", "Nonce is expired"},
-        {"AuthErrorCode::NonceGenerationFailed", "Failed to generate nonce"},
-        {"AuthErrorCode::RegisterFailed", "Register failed"},
-        {"AuthErrorCode::TokenAuthorizationRequired", "Token authorization required"},
-        {"AuthErrorCode::AuthorizationNotEnabled", "Authorization not enabled"},
-    }};
+#define NOLVA_ROW(name, code, sentence) ErrorTableEntry{code, "AuthErrorCode::" #name, sentence},
+constexpr ErrorTable kTable{std::to_array({NOLVA_AUTH_ERROR_CODES(NOLVA_ROW)})};
+#undef NOLVA_ROW
+static_assert(kTable.IsStrictlyAscending());
 
 } // namespace
 

@@ -1,6 +1,9 @@
 #include "client/core/session/error/SessionErrorFormatter.h"
 
 #include "client/core/error/ErrorTable.h"
+#include "client/core/session/error/SessionErrorCode.h"
+
+#include <array>
 
 namespace nolva::client::core::session::error
 {
@@ -8,12 +11,12 @@ namespace
 {
 
 using core::error::ErrorTable;
+using core::error::ErrorTableEntry;
 
-constexpr ErrorTable<2> kTable{2000,
-                               {
-                                   {"SessionErrorCode::InvalidSessionToken", "Invalid session token"},
-                                   {"SessionErrorCode::SessionNotFound", "Session not found"},
-                               }};
+#define NOLVA_ROW(name, code, sentence) ErrorTableEntry{code, "SessionErrorCode::" #name, sentence},
+constexpr ErrorTable kTable{std::to_array({NOLVA_SESSION_ERROR_CODES(NOLVA_ROW)})};
+#undef NOLVA_ROW
+static_assert(kTable.IsStrictlyAscending());
 
 } // namespace
 
