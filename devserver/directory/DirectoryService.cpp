@@ -17,6 +17,7 @@
 #include "client/match/node/model/MatchServerNode.h"
 #include "client/match/node/model/MatchServerNodeRoom.h"
 #include "client/node/message/NodeRoomSearchResponse.h"
+#include "devserver/AnswerBytes.h"
 #include "devserver/DevServerLog.h"
 #include "devserver/directory/DirectoryAnswers.h"
 #include "devserver/Faults.h"
@@ -67,12 +68,12 @@ std::int64_t OwnUidOf(Transport transport) { return static_cast<std::int64_t>(tr
 // What a search over the class answers with: admitted, then selected, ordered and paged as the store does.
 StoreError SelectPage(const Connection& connection, const core_message::SearchMessage& request,
                       const MetaClass* modelClass, const store::ModelStore::Records& records,
-                      store::ModelStore::Selection& selection)
+                      const store::SearchBounds& bounds, store::ModelStore::Selection& selection)
 {
     StoreError failure = Admission(connection, false);
     if (!failure.Failed())
     {
-        failure = store::ModelStore::Select(modelClass, request.m_condition, records, selection);
+        failure = store::ModelStore::Select(modelClass, request.m_condition, records, selection, &bounds);
     }
     if (!failure.Failed())
     {
@@ -83,13 +84,14 @@ StoreError SelectPage(const Connection& connection, const core_message::SearchMe
 }
 
 std::shared_ptr<Object> CountOf(const Connection& connection, const core_message::GetCountMessage& request,
-                                const MetaClass* modelClass, const store::ModelStore::Records& records)
+                                const MetaClass* modelClass, const store::ModelStore::Records& records,
+                                const store::SearchBounds& bounds)
 {
     store::ModelStore::Selection selection;
     StoreError failure = Admission(connection, false);
     if (!failure.Failed())
     {
-        failure = store::ModelStore::Select(modelClass, request.m_condition, records, selection);
+        failure = store::ModelStore::Select(modelClass, request.m_condition, records, selection, &bounds);
     }
     if (failure.Failed())
     {
@@ -278,15 +280,18 @@ DirectoryService::Answer DirectoryService::SearchNodes(Connection& connection,
                                                        const core_message::SearchMessage& request)
 {
     store::ModelStore::Selection selection;
-    if (const StoreError failure = SelectPage(connection, request, NodeClass(), m_nodes, selection);
+    if (const StoreError failure =
+            SelectPage(connection, request, NodeClass(), m_nodes, m_config.m_search, selection);
         failure.Failed())
     {
         return Refuse(request, failure);
     }
     auto response = AnswerTo<core_message::SearchResponse>(request);
+    AnswerBytes bytes(*response, 1, m_config.m_search.m_maxAnswerBytes);
     for (const auto& [key, record] : selection)
     {
-        std::shared_ptr<Object> copy = store::CopyRecord(*record);
+        std::size_t encoded = 0;
+        std::shared_ptr<Object> copy = store::CopyRecord(*record, encoded);
         if (m_faults.m_nodesOfAnotherClass && copy != nullptr)
         {
             const auto& node = static_cast<const NodeModel&>(*record);
@@ -303,6 +308,12 @@ DirectoryService::Answer DirectoryService::SearchNodes(Connection& connection,
         {
             return Refuse(request, Fail(codes::InternalError, "a node could not be copied"));
         }
+        if (!bytes.Take(encoded))
+        {
+            bytes.LogCut("node search", request.m_requestId, response->m_modelCollection.m_value.size(),
+                         selection.size());
+            break;
+        }
         response->m_modelCollection.m_value.push_back(std::move(copy));
     }
     return response;
@@ -312,7 +323,8 @@ DirectoryService::Answer DirectoryService::SearchNodeRooms(Connection& connectio
                                                            const core_message::SearchMessage& request)
 {
     store::ModelStore::Selection selection;
-    if (const StoreError failure = SelectPage(connection, request, NodeRoomClass(), m_nodeRooms, selection);
+    if (const StoreError failure =
+            SelectPage(connection, request, NodeRoomClass(), m_nodeRooms, m_config.m_search, selection);
         failure.Failed())
     {
         return Refuse(request, failure);
@@ -324,26 +336,40 @@ DirectoryService::Answer DirectoryService::SearchNodeRooms(Connection& connectio
     {
         std::swap(response->m_parameterClasses[0], response->m_parameterClasses[1]);
     }
+    AnswerBytes bytes(*response, 2, m_config.m_search.m_maxAnswerBytes);
     std::vector<const Object*> named;
     for (const auto& [key, record] : selection)
     {
-        std::shared_ptr<Object> copy = store::CopyRecord(*record);
+        std::size_t encoded = 0;
+        std::shared_ptr<Object> copy = store::CopyRecord(*record, encoded);
+        if (copy == nullptr)
+        {
+            return Refuse(request, Fail(codes::InternalError, "a node room could not be copied"));
+        }
         const Object* node = FindNode(static_cast<const NodeRoomModel&>(*record).m_nodeUid.get());
         std::shared_ptr<Object> nodeCopy;
         if (node != nullptr && !m_faults.m_roomsWithoutNodes &&
             std::find(named.begin(), named.end(), node) == named.end())
         {
-            named.push_back(node);
-            nodeCopy = store::CopyRecord(*node);
+            std::size_t nodeBytes = 0;
+            nodeCopy = store::CopyRecord(*node, nodeBytes);
             if (nodeCopy == nullptr)
             {
                 return Refuse(request, Fail(codes::InternalError, "a node could not be copied"));
             }
-            response->m_nodes.m_value.push_back(std::move(nodeCopy));
+            encoded += nodeBytes;
         }
-        if (copy == nullptr)
+        // A room goes with the node it names first, or not at all.
+        if (!bytes.Take(encoded))
         {
-            return Refuse(request, Fail(codes::InternalError, "a node room could not be copied"));
+            bytes.LogCut("node-room search", request.m_requestId, response->m_nodeRooms.m_value.size(),
+                         selection.size());
+            break;
+        }
+        if (nodeCopy != nullptr)
+        {
+            named.push_back(node);
+            response->m_nodes.m_value.push_back(std::move(nodeCopy));
         }
         response->m_nodeRooms.m_value.push_back(std::move(copy));
     }
@@ -353,13 +379,13 @@ DirectoryService::Answer DirectoryService::SearchNodeRooms(Connection& connectio
 DirectoryService::Answer DirectoryService::CountNodes(Connection& connection,
                                                       const core_message::GetCountMessage& request)
 {
-    return CountOf(connection, request, NodeClass(), m_nodes);
+    return CountOf(connection, request, NodeClass(), m_nodes, m_config.m_search);
 }
 
 DirectoryService::Answer DirectoryService::CountNodeRooms(Connection& connection,
                                                           const core_message::GetCountMessage& request)
 {
-    return CountOf(connection, request, NodeRoomClass(), m_nodeRooms);
+    return CountOf(connection, request, NodeRoomClass(), m_nodeRooms, m_config.m_search);
 }
 
 // Node records

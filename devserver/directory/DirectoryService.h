@@ -45,9 +45,11 @@ namespace nolva::devserver
 // Requests (each answer carries the request id and the request's parameter classes):
 // - Every request on a room listener: 8, the room listeners keep no directory.
 // - Search and count over the node class or the node-room class, get of a node: for every connection
-//   that passed the server's login rule. Conditions and orders as the record store runs them; a node-room
-//   search is answered by a NodeRoomSearchResponse with parameter classes [node, node room], the rooms in
-//   result order and each node they name once, in the order first named.
+//   that passed the server's login rule. Conditions and orders as the record store runs them, under the
+//   configuration's search bounds (7 past them); a node-room search is answered by a NodeRoomSearchResponse
+//   with parameter classes [node, node room], the rooms in result order and each node they name once, in
+//   the order first named. A page that would pass the answer bound ends before the first record (with the
+//   node it names first) that does not fit, with an INFO line.
 // - Create, set, set-by, delete and delete-by of nodes: 2 unless the connection's login proved the node-
 //   administrator application id; 2 for a change or delete that touches one of the server's own nodes; 10
 //   for an unknown key; 7 for a node without a uid, the server's own fields ("primaryKey") or a property

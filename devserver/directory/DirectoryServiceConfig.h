@@ -2,6 +2,8 @@
 // one node administrator can make the master hold.
 #pragma once
 
+#include "devserver/store/SearchBounds.h"
+
 #include <cstddef>
 #include <string>
 
@@ -14,6 +16,9 @@ struct DirectoryServiceConfig
     std::size_t m_maxNodes = 256;
     // Entries of each of a node's two property maps; a create or set beyond fails with 7.
     std::size_t m_maxPropertyEntries = 64;
+    // Searches and counts of nodes and node rooms: the size of a condition, the work of one search, the
+    // bytes of an answer (a page that would pass them is cut, with an INFO line).
+    store::SearchBounds m_search;
     // The "authUrl" property of the server's own nodes (where a client authenticates for them); empty:
     // the nodes carry no such property.
     std::string m_authUrl;

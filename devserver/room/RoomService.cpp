@@ -53,6 +53,7 @@
 #include "client/room/message/RoomSetMemberNotification.h"
 #include "client/room/message/RoomSetMemberResponse.h"
 #include "client/room/message/RoomSetNotification.h"
+#include "devserver/AnswerBytes.h"
 #include "devserver/Crypto.h"
 #include "devserver/DevServerLog.h"
 #include "devserver/Faults.h"
@@ -212,6 +213,47 @@ StoreError Apply(const std::shared_ptr<Object>& target, client::core::util::Prop
     return {};
 }
 
+// 7 when a text the room or member would hold is longer than the bound.
+StoreError CheckTextBytes(std::string_view field, std::size_t bytes, std::size_t maxBytes)
+{
+    if (bytes <= maxBytes)
+    {
+        return {};
+    }
+    return Fail(codes::InvalidPropertySetting, "\"" + std::string(field) + "\" of " + std::to_string(bytes) +
+                                                   " bytes, above " + std::to_string(maxBytes));
+}
+
+// 7 when the free map, encoded (each key's bytes and each value as the object stream writes it), is
+// larger than the bound.
+StoreError CheckPropertyBytes(const client::core::util::PropertyMap& properties, std::size_t maxBytes)
+{
+    std::size_t bytes = 0;
+    std::vector<char> encoded;
+    for (const auto& [key, value] : properties)
+    {
+        if (!EncodePayload(value.get(), encoded))
+        {
+            return Fail(codes::InvalidPropertySetting, "a value of \"properties\" does not encode");
+        }
+        bytes += key.size() + encoded.size();
+        if (bytes > maxBytes)
+        {
+            return Fail(codes::InvalidPropertySetting,
+                        "\"properties\" of more than " + std::to_string(maxBytes) + " bytes");
+        }
+    }
+    return {};
+}
+
+// 7 when the name or the free map of a room or member passes its byte bound.
+StoreError CheckNameAndProperties(std::size_t nameBytes, const client::core::util::PropertyMap& properties,
+                                  const RoomServiceConfig& config)
+{
+    StoreError failure = CheckTextBytes("name", nameBytes, config.m_maxTextBytes);
+    return failure.Failed() ? failure : CheckPropertyBytes(properties, config.m_maxPropertyBytes);
+}
+
 // The room as the properties leave it. newPassword: unchanged when empty, "" for none.
 StoreError ChangedRoom(const RoomModel& current, const client::core::util::PropertyMap& properties,
                        std::size_t memberCount, const RoomServiceConfig& config,
@@ -225,6 +267,21 @@ StoreError ChangedRoom(const RoomModel& current, const client::core::util::Prope
     std::optional<std::shared_ptr<Object>> password;
     StoreError failure = Apply(working, working->m_properties, properties, kRoomFields, kRoomServerFields,
                                config.m_maxPropertyEntries, &password);
+    if (!failure.Failed())
+    {
+        failure = CheckTextBytes("stringKey", working->m_stringKey.size(), config.m_maxTextBytes);
+    }
+    if (!failure.Failed() && password.has_value())
+    {
+        const auto* text = dynamic_cast<const net::object::StringObject*>(password->get());
+        failure =
+            CheckTextBytes("password", text != nullptr ? text->m_value.size() : 0, config.m_maxTextBytes);
+    }
+    if (!failure.Failed())
+    {
+        failure = CheckNameAndProperties(working->m_name != nullptr ? working->m_name->m_value.size() : 0,
+                                         working->m_properties, config);
+    }
     if (failure.Failed())
     {
         return failure;
@@ -268,6 +325,10 @@ StoreError ChangedMember(const MemberModel& current, const client::core::util::P
     }
     StoreError failure = Apply(working, working->m_properties, properties, kMemberFields, kMemberServerFields,
                                config.m_maxPropertyEntries, nullptr);
+    if (!failure.Failed())
+    {
+        failure = CheckNameAndProperties(working->m_name.size(), working->m_properties, config);
+    }
     if (failure.Failed())
     {
         return failure;
@@ -1099,7 +1160,7 @@ RoomService::Select(const Connection& connection,
                     store::ModelStore::Selection& selection) const
 {
     store::ConditionPlan plan;
-    StoreError failure = plan.Compile(RoomClass(), condition);
+    StoreError failure = plan.Compile(RoomClass(), condition, &m_config.m_search);
     if (failure.Failed())
     {
         return failure;
@@ -1141,9 +1202,18 @@ RoomService::Answer RoomService::Search(Connection& connection, const core_messa
         return Refuse(request, failure.code, failure.detail);
     }
     auto response = AnswerTo<core_message::SearchResponse>(request, RoomClass());
+    AnswerBytes bytes(*response, 1, m_config.m_search.m_maxAnswerBytes);
     for (const auto& [id, room] : selection)
     {
-        response->m_modelCollection.m_value.push_back(store::CopyRecord(*room));
+        std::size_t encoded = 0;
+        std::shared_ptr<Object> copy = store::CopyRecord(*room, encoded);
+        if (!bytes.Take(encoded))
+        {
+            bytes.LogCut("room search", request.m_requestId, response->m_modelCollection.m_value.size(),
+                         selection.size());
+            break;
+        }
+        response->m_modelCollection.m_value.push_back(std::move(copy));
     }
     return response;
 }

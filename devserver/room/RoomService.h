@@ -116,6 +116,8 @@ public:
     Answer Kick(Connection& connection, const client::match::room::message::MatchRoomKickMessage& request);
     Answer GetMembers(Connection& connection, const client::room::message::RoomGetMembersMessage& request);
     Answer Get(Connection& connection, const client::core::message::GetMessage_& request);
+    // Under the configuration's search bounds (7 past them); a page that would pass the answer bound ends
+    // before the first room that does not fit, with an INFO line.
     Answer Search(Connection& connection, const client::core::message::SearchMessage& request);
     Answer Count(Connection& connection, const client::core::message::GetCountMessage& request);
 

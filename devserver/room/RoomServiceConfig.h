@@ -3,6 +3,7 @@
 #pragma once
 
 #include "client/core/UID.h"
+#include "devserver/store/SearchBounds.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,17 @@ struct RoomServiceConfig
     // Entries of one room's or one member's free property map ("properties"); a create, join or set that
     // would go beyond fails with 7.
     std::size_t m_maxPropertyEntries = 64;
+    // Bytes of one room's or one member's free property map, encoded (each key's bytes and each value as
+    // the object stream writes it); a create, join or set that would go beyond fails with 7.
+    std::size_t m_maxPropertyBytes = 16 * 1024;
+    // Bytes of each text a room or member holds (a room's name, string key and password, a member's
+    // name); a create, join or set that gives a longer one fails with 7. With the defaults a room
+    // encodes in under 50 KiB and a member in under 33 KiB, so that a join answer of a full room (256
+    // members) stays near 8 MiB, under the channel's body limit.
+    std::size_t m_maxTextBytes = 16 * 1024;
+    // The room search and count: the size of a condition, the work of one search, the bytes of an answer
+    // (a page that would pass them is cut, with an INFO line).
+    store::SearchBounds m_search;
 
     // Relays one connection may send in one second of the server's clock (whole seconds since its epoch);
     // the ones beyond fail with 5000 until the next second. 0: no limit, the default.

@@ -64,11 +64,14 @@ bool Comparable(FieldType a, FieldType b)
 } // namespace
 
 StoreError ConditionPlan::Compile(const MetaClass* modelClass,
-                                  const std::shared_ptr<filter::Condition>& condition)
+                                  const std::shared_ptr<filter::Condition>& condition,
+                                  const SearchBounds* bounds)
 {
     m_modelClass = modelClass;
+    m_bounds = bounds;
     m_nodes.clear();
     m_visited = 0;
+    m_steps = 0;
     if (condition == nullptr)
     {
         return {};
@@ -82,9 +85,20 @@ StoreError ConditionPlan::Compile(const MetaClass* modelClass,
     return failure;
 }
 
-bool ConditionPlan::Matches(const net::object::Object& record, StoreError& error) const
+bool ConditionPlan::Matches(const net::object::Object& record, StoreError& error)
 {
     return m_nodes.empty() || Evaluate(0, record, error);
+}
+
+bool ConditionPlan::WithinSteps(StoreError& error) const
+{
+    if (m_bounds == nullptr || m_steps <= m_bounds->m_maxSteps)
+    {
+        return true;
+    }
+    error = Fail(codes::InvalidPropertySetting,
+                 "a search of more than " + std::to_string(m_bounds->m_maxSteps) + " matching steps");
+    return false;
 }
 
 StoreError ConditionPlan::Add(const filter::Condition* condition, int depth, std::size_t& index)
@@ -102,6 +116,11 @@ StoreError ConditionPlan::Add(const filter::Condition* condition, int depth, std
     {
         return Fail(codes::IncorrectMessageType,
                     "condition with more than " + std::to_string(kMaxConditions) + " parts");
+    }
+    if (m_bounds != nullptr && m_visited > m_bounds->m_maxConditions)
+    {
+        return Fail(codes::InvalidPropertySetting,
+                    "condition with more than " + std::to_string(m_bounds->m_maxConditions) + " parts");
     }
     static const std::array<std::pair<const MetaClass*, Operation>, 12> kOperations = {{
         {MetaClassT<filter::And>::GetInstance(), Operation::kAnd},
@@ -249,6 +268,15 @@ StoreError ConditionPlan::AddPattern(const filter::Condition& condition, std::si
         {
             return Fail(codes::IncorrectMessageType, "an empty text filter");
         }
+        // Checked before the piece is taken in, so that a huge one is never prepared.
+        const std::size_t length =
+            (piece->m_type == filter::TextFilterType::Literal ? piece->m_value.size() : 0) + 1;
+        if (m_bounds != nullptr && node.pattern.GetLength() + length > m_bounds->m_maxPatternBytes)
+        {
+            return Fail(codes::InvalidPropertySetting, "a text pattern longer than " +
+                                                           std::to_string(m_bounds->m_maxPatternBytes) +
+                                                           " bytes");
+        }
         switch (piece->m_type)
         {
         case filter::TextFilterType::Literal: node.pattern.AddLiteral(piece->m_value); break;
@@ -271,8 +299,13 @@ StoreError ConditionPlan::ResolveField(const std::string& name, FieldAccess& fie
     return {};
 }
 
-bool ConditionPlan::Evaluate(std::size_t index, const net::object::Object& record, StoreError& error) const
+bool ConditionPlan::Evaluate(std::size_t index, const net::object::Object& record, StoreError& error)
 {
+    m_steps += SearchBounds::kStepsPerCondition;
+    if (!WithinSteps(error))
+    {
+        return false;
+    }
     const Node& node = m_nodes[index];
     switch (node.operation)
     {
@@ -316,20 +349,28 @@ bool ConditionPlan::Evaluate(std::size_t index, const net::object::Object& recor
                                                             ", not a text");
             return false;
         }
-        return node.pattern.Matches(value.text) == (node.operation == Operation::kLike);
+        const bool matched = node.pattern.Matches(value.text, m_steps);
+        return WithinSteps(error) && matched == (node.operation == Operation::kLike);
     }
     default: return EvaluateComparison(node, record, error);
     }
 }
 
-bool ConditionPlan::EvaluateComparison(const Node& node, const net::object::Object& record,
-                                       StoreError& error) const
+bool ConditionPlan::EvaluateComparison(const Node& node, const net::object::Object& record, StoreError& error)
 {
     const FieldValue left = node.left.Read(record);
     const FieldValue right = node.rightIsField ? node.right.Read(record) : node.constant;
     if (left.kind == ValueKind::kNull || right.kind == ValueKind::kNull)
     {
         return false;
+    }
+    if (left.kind == ValueKind::kText && right.kind == ValueKind::kText)
+    {
+        m_steps += std::min(left.text.size(), right.text.size());
+        if (!WithinSteps(error))
+        {
+            return false;
+        }
     }
     const ValueOrder order = CompareValues(left, right);
     const bool relational = node.operation != Operation::kEquals && node.operation != Operation::kNotEquals;

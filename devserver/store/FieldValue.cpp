@@ -1,6 +1,7 @@
 #include "devserver/store/FieldValue.h"
 
 #include "net/object/MetaClass.h"
+#include "net/object/MetaClassT.h"
 #include "net/object/Number.h"
 #include "net/object/WrapperObjectImpl.h"
 
@@ -147,6 +148,13 @@ FieldValue FieldValue::Of(const net::object::Object* object)
     FieldValue value;
     if (object == nullptr)
     {
+        return value;
+    }
+    // Texts first, by their exact class: a failed cross cast costs a search far more than the match.
+    if (object->GetMetaClass() == net::object::MetaClassT<net::object::StringObject>::GetInstance())
+    {
+        value.kind = ValueKind::kText;
+        value.text = static_cast<const net::object::StringObject*>(object)->m_value;
         return value;
     }
     if (const auto* number = dynamic_cast<const Number*>(object))

@@ -263,11 +263,12 @@ StoreError ModelStore::SelectRecords(const message::ParameterMessage& request,
     return Select(modelClass, condition, table->records, selection);
 }
 
-StoreError ModelStore::Select(const MetaClass* modelClass, const std::shared_ptr<filter::Condition>& condition,
-                              const Records& records, Selection& selection)
+StoreError ModelStore::Select(const MetaClass* modelClass,
+                              const std::shared_ptr<filter::Condition>& condition, const Records& records,
+                              Selection& selection, const SearchBounds* bounds)
 {
     ConditionPlan plan;
-    StoreError failure = plan.Compile(modelClass, condition);
+    StoreError failure = plan.Compile(modelClass, condition, bounds);
     if (failure.Failed())
     {
         return failure;

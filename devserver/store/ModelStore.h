@@ -26,6 +26,7 @@
 #include "client/core/model/manager/filter/Condition.h"
 #include "client/core/model/manager/filter/Order.h"
 #include "devserver/HandlerTable.h"
+#include "devserver/store/SearchBounds.h"
 #include "devserver/store/StoreError.h"
 #include "net/object/MetaClass.h"
 #include "net/object/Object.h"
@@ -71,11 +72,12 @@ public:
 
     // The selection step of search, count, set-by and delete-by, for any records of the class (a Model or
     // not): the condition compiled against the class, then the records that meet it appended in key order.
-    // Refused as ConditionPlan refuses a condition, or with 7 when a record cannot be evaluated; the
-    // selection is then left empty.
-    static StoreError Select(const net::object::MetaClass* modelClass,
-                             const std::shared_ptr<client::core::model::manager::filter::Condition>& condition,
-                             const Records& records, Selection& selection);
+    // Refused as ConditionPlan refuses a condition, or with 7 when a record cannot be evaluated or the
+    // bounds (none: unbounded) refuse the search; the selection is then left empty.
+    static StoreError
+    Select(const net::object::MetaClass* modelClass,
+           const std::shared_ptr<client::core::model::manager::filter::Condition>& condition,
+           const Records& records, Selection& selection, const SearchBounds* bounds = nullptr);
 
     // The order, offset and limit step of Search, for any selection of records of the class: sorted stably
     // by the order (none: left in key order), then limit records from offset kept. Refused as Search

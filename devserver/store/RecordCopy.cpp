@@ -11,6 +11,12 @@ namespace nolva::devserver::store
 
 std::shared_ptr<net::object::Object> CopyRecord(const net::object::Object& record)
 {
+    std::size_t encodedBytes = 0;
+    return CopyRecord(record, encodedBytes);
+}
+
+std::shared_ptr<net::object::Object> CopyRecord(const net::object::Object& record, std::size_t& encodedBytes)
+{
     const net::object::MetaClass* metaClass = record.GetMetaClass();
     net::stream::MemoryStream stream(256);
     net::io::msgpack::MessagePackEncoder encoder;
@@ -19,6 +25,7 @@ std::shared_ptr<net::object::Object> CopyRecord(const net::object::Object& recor
     {
         return nullptr;
     }
+    encodedBytes = stream.Size();
     net::io::msgpack::MessagePackDecoder decoder;
     decoder.SetStream(&stream);
     net::object::Object* read = nullptr;

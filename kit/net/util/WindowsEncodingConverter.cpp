@@ -31,6 +31,24 @@ bool FitsInt(std::size_t length)
     return length <= static_cast<std::size_t>(INT_MAX);
 }
 
+// Both known code pages write ASCII as UTF-8 does, so such a text converts to itself; an unknown system
+// code page (a test seam) takes the full path, which fails as the platform call does.
+bool IsAsciiForSystemCodePage(const char* input, std::size_t length)
+{
+    if (!text::IsValidCodePage(text::GetSystemCodePage()))
+    {
+        return false;
+    }
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        if (static_cast<unsigned char>(input[i]) >= 0x80)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::u16string WindowsEncodingConverter::MultiByteToWide(std::uint32_t codePage, const char* input,
@@ -114,12 +132,21 @@ std::string WindowsEncodingConverter::Utf16ToLocal(const char16_t* input, std::s
 
 std::string WindowsEncodingConverter::ToUtf8(const char* input, std::size_t length)
 {
+    // Every string of every message passes here: most are ASCII, which needs no conversion.
+    if (IsAsciiForSystemCodePage(input, length))
+    {
+        return std::string(input, length);
+    }
     const std::u16string wide = MultiByteToWide(text::kCpAcp, input, length);
     return WideToMultiByte(text::kCpUtf8, wide.data(), wide.size());
 }
 
 std::string WindowsEncodingConverter::FromUtf8(const char* input, std::size_t length)
 {
+    if (IsAsciiForSystemCodePage(input, length))
+    {
+        return std::string(input, length);
+    }
     const std::u16string wide = MultiByteToWide(text::kCpUtf8, input, length);
     return WideToMultiByte(text::kCpAcp, wide.data(), wide.size());
 }

@@ -27,8 +27,12 @@
 #include "client/core/model/manager/filter/And.h"
 #include "client/core/model/manager/filter/Equals.h"
 #include "client/core/model/manager/filter/Field.h"
+#include "client/core/model/manager/filter/Or.h"
 #include "client/core/model/manager/filter/Order.h"
 #include "client/core/model/manager/filter/Value.h"
+#include "client/core/model/manager/filter/builder/ConditionBuilder.h"
+#include "client/core/model/manager/filter/builder/ExpectingFieldClause.h"
+#include "client/core/model/manager/filter/builder/FieldClauseBuilder.h"
 #include "client/match/RegisterMatchClasses.h"
 #include "client/match/node/CustomizableMatchNodeClient.h"
 #include "client/match/node/model/MatchServerNode.h"
@@ -36,9 +40,11 @@
 #include "client/node/error/NodeErrorCode.h"
 #include "client/node/message/NodeRoomSearchResponse.h"
 #include "devserver/DevServerConfig.h"
+#include "devserver/RelayWire.h"
 #include "devserver/store/RecordCopy.h"
 #include "net/object/MetaClassT.h"
 #include "net/object/WrapperObjectImpl.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +64,7 @@ namespace
 namespace codes = client::core::error;
 namespace core_message = client::core::message;
 namespace filter = client::core::model::manager::filter;
+using client::core::model::manager::filter::builder::ConditionBuilder;
 using client::core::util::PropertyMap;
 using client::match::node::model::MatchServerNode;
 using client::match::room::model::CustomizableMatchRoom;
@@ -563,6 +570,79 @@ TEST_F(DirectoryServiceTest, BoundsOfWhatAnAdministratorCanList)
     // Five nodes with the own three: the sixth is refused until one goes.
     EXPECT_EQ(CodeOf(CreateNode(m_admin, NewNode(93))), codes::InternalError);
     EXPECT_EQ(m_directory->GetNodeCount(), 5U);
+}
+
+TEST_F(DirectoryServiceTest, NodeRoomSearchesRunUnderTheSearchBounds)
+{
+    nolva::test::LogCapture log;
+    const auto answerBytes = [](const std::shared_ptr<Object>& answer)
+    {
+        std::vector<char> bytes;
+        EXPECT_TRUE(EncodePayload(answer.get(), bytes));
+        return bytes.size();
+    };
+    // Ten rooms with names of 1 000 bytes on two nodes; the answer bound holds about four of them.
+    constexpr std::size_t kRooms = 10;
+    const auto roomOf = [](long long id)
+    {
+        CustomizableMatchRoom room = Room(id, 4, 1);
+        room.m_name = std::make_shared<net::object::StringObject>(std::string(1000, 'a'));
+        return room;
+    };
+    for (std::size_t i = 1; i <= kRooms; ++i)
+    {
+        m_directory->OnRoomChanged(i % 2 == 0 ? Transport::kRoomTcp : Transport::kRoomReliableUdp,
+                                   roomOf(static_cast<long long>(i)), false);
+    }
+    const std::size_t whole = answerBytes(SearchRooms(nullptr));
+    DirectoryServiceConfig config;
+    config.m_search.m_maxAnswerBytes = whole / 2;
+    Reset(config);
+    for (std::size_t i = 1; i <= kRooms; ++i)
+    {
+        m_directory->OnRoomChanged(i % 2 == 0 ? Transport::kRoomTcp : Transport::kRoomReliableUdp,
+                                   roomOf(static_cast<long long>(i)), false);
+    }
+    const std::shared_ptr<Object> cut = SearchRooms(nullptr);
+    const auto response = Read<NodeRoomSearchResponse>(cut);
+    ASSERT_NE(response, nullptr);
+    const std::size_t found = response->m_nodeRooms.m_value.size();
+    EXPECT_GT(found, 2U);
+    EXPECT_LT(found, kRooms / 2 + 1);
+    // Both nodes are named by the rooms kept, each once.
+    EXPECT_EQ(response->m_nodes.m_value.size(), 2U);
+    EXPECT_LE(answerBytes(cut), whole / 2);
+    EXPECT_TRUE(
+        log.Contains("node-room search id 6 answered with " + std::to_string(found) + " of 10 records"));
+
+    // The condition's bounds, the same for the search and the count.
+    auto tooMany = std::make_shared<filter::Or>();
+    for (std::size_t i = 0; i < config.m_search.m_maxConditions; ++i)
+    {
+        tooMany->m_conditions.push_back(FieldEquals("capacity", ToObject(static_cast<int>(i))));
+    }
+    auto atBound = std::make_shared<filter::Or>(tooMany->m_conditions);
+    atBound->m_conditions.pop_back();
+    struct Case
+    {
+        const char* name;
+        std::shared_ptr<filter::Condition> condition;
+        std::int32_t code;
+    };
+    const std::string longest(config.m_search.m_maxPatternBytes - 3, 'a');
+    const Case cases[] = {
+        {"conditions at the bound", atBound, 0},
+        {"conditions one past", tooMany, codes::InvalidPropertySetting},
+        {"pattern at the bound", ConditionBuilder::Create()->Where("name")->Contains(longest)->Build(), 0},
+        {"pattern one past", ConditionBuilder::Create()->Where("name")->Contains(longest + "a")->Build(),
+         codes::InvalidPropertySetting},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CodeOf(SearchRooms(c.condition)), c.code);
+        EXPECT_EQ(Count(NodeRoomClass(), c.condition) < 0 ? codes::InvalidPropertySetting : 0, c.code);
+    }
 }
 
 TEST_F(DirectoryServiceTest, FaultHooksBendTheAnswers)

@@ -85,6 +85,17 @@ struct FromWideCase
     std::string expected;
 };
 
+// Bytes 0 to 127, each once: the texts that convert to themselves in both known code pages.
+std::string AllAscii()
+{
+    std::string text;
+    for (int c = 0; c < 0x80; ++c)
+    {
+        text.push_back(static_cast<char>(c));
+    }
+    return text;
+}
+
 constexpr NarrowToNarrow kToUtf8 = &EncodingConverter::ToUtf8;
 constexpr NarrowToNarrow kFromUtf8 = &EncodingConverter::FromUtf8;
 constexpr NarrowToWide kLocalToWide = &EncodingConverter::LocalToWide;
@@ -146,6 +157,10 @@ TEST_F(EncodingConverterTest, Windows1252SystemCodePage)
         {"FromUtf8 malformed inside", kFromUtf8, "a\xff\x62", "a?b"},
         {"FromUtf8 truncated sequence", kFromUtf8, "\xe2\x82", "?"},
         {"FromUtf8 empty", kFromUtf8, "", ""},
+        {"ToUtf8 ascii with a byte above it last", kToUtf8, "Hello\xe9", "Hello\xc3\xa9"},
+        {"FromUtf8 ascii with a sequence last", kFromUtf8, "Hello\xc3\xa9", "Hello\xe9"},
+        {"ToUtf8 every ascii byte", kToUtf8, AllAscii(), AllAscii()},
+        {"FromUtf8 every ascii byte", kFromUtf8, AllAscii(), AllAscii()},
     };
     for (const auto& c : narrow)
     {
