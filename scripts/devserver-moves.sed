@@ -31,3 +31,4 @@ s|"devserver/SessionService.h"|"devserver/login/SessionService.h"|g
 s|"devserver/SessionToken.h"|"devserver/login/SessionToken.h"|g
 s|"devserver/RecentMap.h"|"devserver/login/RecentMap.h"|g
 s|"devserver/CommandLine.h"|"devserver/app/CommandLine.h"|g
+s|"devserver/AnswerBytes.h"|"devserver/wire/AnswerBytes.h"|g

@@ -17,7 +17,7 @@
 #include "client/match/node/model/MatchServerNode.h"
 #include "client/match/node/model/MatchServerNodeRoom.h"
 #include "client/node/message/NodeRoomSearchResponse.h"
-#include "devserver/AnswerBytes.h"
+#include "devserver/wire/AnswerBytes.h"
 #include "devserver/DevServerLog.h"
 #include "devserver/directory/DirectoryAnswers.h"
 #include "devserver/Faults.h"

@@ -53,7 +53,7 @@
 #include "client/room/message/RoomSetMemberNotification.h"
 #include "client/room/message/RoomSetMemberResponse.h"
 #include "client/room/message/RoomSetNotification.h"
-#include "devserver/AnswerBytes.h"
+#include "devserver/wire/AnswerBytes.h"
 #include "devserver/Crypto.h"
 #include "devserver/DevServerLog.h"
 #include "devserver/Faults.h"

@@ -40,7 +40,7 @@
 #include "client/node/error/NodeErrorCode.h"
 #include "client/node/message/NodeRoomSearchResponse.h"
 #include "devserver/DevServerConfig.h"
-#include "devserver/RelayWire.h"
+#include "devserver/wire/RelayWire.h"
 #include "devserver/store/RecordCopy.h"
 #include "net/object/MetaClassT.h"
 #include "net/object/WrapperObjectImpl.h"

@@ -2,7 +2,7 @@
 // member's texts and free property map at their bounds and one past, a search page cut before its answer
 // passes the channel's body limit, and the room search and count refused past the size of a condition,
 // the length of a pattern and the matching work of one search.
-#include "devserver/RoomService.h"
+#include "devserver/room/RoomService.h"
 
 #include "client/core/UserUID.h"
 #include "client/core/error/StandardErrorCode.h"
@@ -23,7 +23,7 @@
 #include "client/room/message/RoomCreateResponse.h"
 #include "client/room/message/RoomJoinMessage.h"
 #include "client/room/message/RoomSetMemberMessage.h"
-#include "devserver/RelayWire.h"
+#include "devserver/wire/RelayWire.h"
 #include "net/frame/Frame.h"
 #include "net/object/WrapperObjectImpl.h"
 #include "support/LogCapture.h"

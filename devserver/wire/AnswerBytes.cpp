@@ -1,7 +1,7 @@
-#include "devserver/AnswerBytes.h"
+#include "devserver/wire/AnswerBytes.h"
 
 #include "devserver/DevServerLog.h"
-#include "devserver/RelayWire.h"
+#include "devserver/wire/RelayWire.h"
 
 #include <limits>
 #include <vector>
