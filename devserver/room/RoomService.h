@@ -83,12 +83,6 @@ public:
     void AddChangeListener(RoomChangeListener* listener);
     void RemoveChangeListener(RoomChangeListener* listener);
 
-    // While a relay request read from its frame head is handled: the relay handler forwards these payload
-    // bytes (valid until EndRawRelay) instead of encoding the request's empty m_messageToRelay, or, when
-    // the body was bad, answers 8. Relays decoded whole (another channel) have their payload encoded.
-    void BeginRawRelay(const net::object::Object& request, std::span<const char> payload, bool badBody);
-    void EndRawRelay() { m_rawRelay = RawRelay{}; }
-
     // The owner of the replica of that id in that room, or null: read by the relay check of remote
     // procedure calls. Empty: no replica has an owner.
     using ReplicaOwnerLookup =
@@ -125,8 +119,13 @@ private:
     using RoomModel = client::match::room::model::CustomizableMatchRoom;
     using MemberModel = client::match::room::model::CustomizableMatchRoomMember;
 
+    // The four relays, registered by RoomRelays.cpp.
+    bool RegisterRelays(HandlerTable& table);
     // The four relays, the payload forwarded as bytes (never decoded) in one notification body written
     // once: to every other member, or to m_to alone for the direct forms; m_fromUid is the sender's login.
+    // A relay read from its frame head carries its payload as those bytes (an EncodedObject in
+    // m_messageToRelay, empty when the body was no relay of its class: answered 8); one decoded whole
+    // (another channel) has its payload encoded.
     // Culled forms take mode 0 or 1 (else 7); mode 1 reaches only the receivers that see the sender by
     // the visibility set. Refusals: 8 for a bad body, 5004, 5001, 5000 past the rate, 7, 5005.
     template <class Request, class Response, bool kDirect, bool kCulled>
@@ -204,13 +203,6 @@ private:
     };
     std::vector<Outgoing> m_outbox;
 
-    struct RawRelay
-    {
-        const net::object::Object* request = nullptr;
-        std::span<const char> payload;
-        bool badBody = false;
-    };
-    RawRelay m_rawRelay;
     net::util::Clock m_clock;
     struct RelaySender
     {

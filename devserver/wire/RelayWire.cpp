@@ -58,10 +58,11 @@ const RelayKind* FindKind(const MetaClass* metaClass)
 }
 
 template <class Request>
-std::shared_ptr<Request> Fill(const RelayHead& head)
+std::shared_ptr<Request> Fill(const RelayHead& head, std::shared_ptr<net::object::Object> payload)
 {
     auto request = std::make_shared<Request>();
     request->m_requestId = head.requestId;
+    request->m_messageToRelay = std::move(payload);
     request->m_roomId = head.roomId;
     if constexpr (requires { request->m_to; })
     {
@@ -140,17 +141,18 @@ RelayRead ReadRelayHead(std::span<const char> body, RelayHead& head)
     return IsPayloadStart(body.subspan(head.payloadOffset)) ? RelayRead::kRead : RelayRead::kBadBody;
 }
 
-std::shared_ptr<net::object::Object> MakeHeadRequest(const RelayHead& head)
+std::shared_ptr<net::object::Object> MakeHeadRequest(const RelayHead& head,
+                                                     std::shared_ptr<net::object::Object> payload)
 {
     if (head.direct)
     {
         return head.culled ? std::shared_ptr<net::object::Object>(
-                                 Fill<room_message::RoomDirectRelayCulledMessage>(head))
-                           : Fill<room_message::RoomDirectRelayMessage>(head);
+                                 Fill<room_message::RoomDirectRelayCulledMessage>(head, std::move(payload)))
+                           : Fill<room_message::RoomDirectRelayMessage>(head, std::move(payload));
     }
     return head.culled
-               ? std::shared_ptr<net::object::Object>(Fill<room_message::RoomRelayCulledMessage>(head))
-               : Fill<room_message::RoomRelayMessage>(head);
+               ? std::shared_ptr<net::object::Object>(Fill<room_message::RoomRelayCulledMessage>(head, std::move(payload)))
+               : Fill<room_message::RoomRelayMessage>(head, std::move(payload));
 }
 
 void WriteRelayNotification(bool direct, std::span<const char> fromUid, std::span<const char> payload,

@@ -51,9 +51,10 @@ RelayRead ReadRelayHead(std::span<const char> body, RelayHead& head);
 // (an ext form with at most 4 bytes of header data) followed by at least one byte.
 bool IsPayloadStart(std::span<const char> payload);
 
-// The request object of the head: its class, request id, room id, m_to and culling mode, with an empty
-// m_messageToRelay (the payload travels apart).
-std::shared_ptr<net::object::Object> MakeHeadRequest(const RelayHead& head);
+// The request object of the head: its class, request id, room id, m_to and culling mode, with payload as
+// its m_messageToRelay (the server passes an EncodedObject of the payload bytes; null: nil).
+std::shared_ptr<net::object::Object> MakeHeadRequest(const RelayHead& head,
+                                                     std::shared_ptr<net::object::Object> payload = nullptr);
 
 // One encoded relay notification body (RoomDirectRelayNotification when direct, else
 // RoomRelayNotification): header, m_fromUid (its encoded bytes), the payload bytes unchanged, m_roomId.
