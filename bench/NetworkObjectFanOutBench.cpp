@@ -17,9 +17,9 @@
 #include "client/core/auth/message/LoginMessage.h"
 #include "client/core/auth/message/LoginResponse.h"
 #include "client/core/message/CreateResponse.h"
-#include "client/ingame/network/ConnectionMessageChannelListener.h"
 #include "client/ingame/network/RegisterIngameClasses.h"
 #include "client/ingame/network/ServerConnection.h"
+#include "client/ingame/network/ServerConnector.h"
 #include "client/ingame/object/NetworkObjectManager.h"
 #include "client/match/CustomizableMatchRoomClient.h"
 #include "client/replica/ReplicaClient.h"
@@ -65,8 +65,6 @@ struct Member
 {
     std::shared_ptr<ingame::network::ServerConnection> connection =
         std::make_shared<ingame::network::ServerConnection>();
-    std::shared_ptr<ingame::network::ConnectionMessageChannelListener> listener =
-        std::make_shared<ingame::network::ConnectionMessageChannelListener>(connection);
     std::shared_ptr<match::CustomizableMatchRoomClient> rooms =
         std::make_shared<match::CustomizableMatchRoomClient>();
     std::shared_ptr<replica::DefaultReplicaClient> replicas = replica::DefaultReplicaClient::Make();
@@ -96,15 +94,13 @@ public:
         {
             return false;
         }
-        net::message::MessageChannelConfig channelConfig;
-        channelConfig.m_host = "127.0.0.1";
-        channelConfig.m_port = m_server->GetRoomTcpPort();
         m_members.resize(members + 1);
+        // No login context: each logs in below, with the clients wired to its answer.
         for (Member& member : m_members)
         {
-            member.listener->SetAuthenticateOnConnect(true);
-            member.connection->SetChannel(m_clients->CreateChannel(channelConfig, member.listener),
-                                          net::message::kProtocolTcp);
+            m_clients.Connect(member.connection, "127.0.0.1", m_server->GetRoomTcpPort(),
+                              net::message::kProtocolTcp, nullptr, nullptr, nullptr);
+            m_clients.Track(member.connection);
         }
         if (!PumpUntil([&] { return AllConnected(); }) || !LogIn() || !Gather())
         {
@@ -226,11 +222,7 @@ private:
     // The client's poll, then the server's.
     void Pass()
     {
-        m_clients->Process();
-        for (const Member& member : m_members)
-        {
-            member.connection->Update();
-        }
+        m_clients.Poll();
         m_server->Process();
     }
 
@@ -300,8 +292,7 @@ private:
     }
 
     std::shared_ptr<devserver::DevServer> m_server;
-    std::unique_ptr<net::message::MessageChannelProcessor> m_clients =
-        net::message::MessageChannelProcessorFactory(net::message::kProtocolTcp);
+    ingame::network::ServerConnector m_clients;
     std::vector<std::shared_ptr<Object>> m_owned;
     std::int64_t m_groupNow = 1'000'000'000;
 };

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "client/ingame/auth/ApplicationIdAuthContext.h"
-#include "client/ingame/network/ConnectionMessageChannelListener.h"
 #include "client/ingame/network/ServerConnection.h"
-#include "net/message/MessageChannelProcessor.h"
+#include "client/ingame/network/ServerConnector.h"
+#include "devserver/DevServer.h"
 
 #include <chrono>
 #include <cstdint>
@@ -35,6 +35,21 @@ inline bool PumpUntil(const std::function<void()>& pump, const std::function<boo
     return true;
 }
 
+// One turn of the client and the server in this process on one thread: the client's poll (socket work,
+// then each connection's request deadlines), then the server's.
+inline void TakeTurns(client::ingame::network::ServerConnector& connector, devserver::DevServer& server)
+{
+    connector.Poll();
+    server.Process();
+}
+
+// Takes turns until `done`; false, with a line, after ten seconds.
+inline bool PumpUntil(client::ingame::network::ServerConnector& connector, devserver::DevServer& server,
+                      const std::function<bool()>& done)
+{
+    return PumpUntil([&] { TakeTurns(connector, server); }, done);
+}
+
 // Shared with the listener's callbacks, which the listener keeps until the outcome.
 struct LoginOutcome
 {
@@ -42,40 +57,34 @@ struct LoginOutcome
     bool ready = false;
 };
 
-// Starts the connection's channel to 127.0.0.1:port; it logs in on connect and is ready once the login is
-// answered. `failed` hears the step ("login" or "connect") and the code of a failure.
-inline std::shared_ptr<LoginOutcome> StartLogin(
-    const std::shared_ptr<client::ingame::network::ServerConnection>& connection,
-    net::message::MessageChannelProcessor& processor, std::int32_t protocol, std::uint16_t port,
-    const std::string& applicationId, std::function<void(const char* step, std::int32_t code)> failed = {})
+// Starts the connection's channel to 127.0.0.1:port through the connector, which polls the connection from
+// now on; it logs in on connect and is ready once the login is answered. `failed` hears the step ("login"
+// or "connect") and the code of a failure.
+inline std::shared_ptr<LoginOutcome>
+StartLogin(client::ingame::network::ServerConnector& connector,
+           const std::shared_ptr<client::ingame::network::ServerConnection>& connection,
+           std::int32_t protocol, std::uint16_t port, const std::string& applicationId,
+           std::function<void(const char* step, std::int32_t code)> failed = {})
 {
-    auto listener = std::make_shared<client::ingame::network::ConnectionMessageChannelListener>(connection);
-    listener->SetAuthenticateOnConnect(true);
-    listener->SetAuthContext(std::make_shared<client::ingame::auth::ApplicationIdAuthContext>(applicationId));
     const auto outcome = std::make_shared<LoginOutcome>();
-    listener->SetConnectedCallback(
+    connector.Connect(
+        connection, "127.0.0.1", port, protocol,
+        std::make_shared<client::ingame::auth::ApplicationIdAuthContext>(applicationId),
         [outcome]
         {
             outcome->done = true;
             outcome->ready = true;
-        });
-    const auto failedAt = [outcome, failed](const char* step)
-    {
-        return [outcome, failed, step](std::int32_t code)
+        },
+        [outcome, failed](client::ingame::network::ServerConnectFailedEventArgs failure)
         {
             outcome->done = true;
             if (failed)
             {
-                failed(step, code);
+                failed(failure.m_category == client::core::error::ErrorCategory::Client ? "login" : "connect",
+                       failure.m_errorCode);
             }
-        };
-    };
-    listener->SetFailedCallback(failedAt("login"));
-    listener->SetChannelFailedCallback(failedAt("connect"));
-    net::message::MessageChannelConfig config;
-    config.m_host = "127.0.0.1";
-    config.m_port = port;
-    connection->SetChannel(processor.CreateChannel(config, listener), protocol);
+        });
+    connector.Track(connection);
     return outcome;
 }
 

@@ -5,8 +5,6 @@
 #include "client/core/error/ErrorFormatterList.h"
 #include "client/core/message/CreateResponse.h"
 #include "client/core/message/SearchResponse.h"
-#include "client/ingame/auth/ApplicationIdAuthContext.h"
-#include "client/ingame/network/ConnectionMessageChannelListener.h"
 #include "client/ingame/network/ServerConnection.h"
 #include "client/ingame/network/node/RandomNodeSelectionStrategy.h"
 #include "client/match/CustomizableMatchRoomClient.h"
@@ -20,7 +18,6 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -77,7 +74,7 @@ public:
         }
         for (int pass = 0; pass < 20; ++pass)
         {
-            Pump();
+            demo::TakeTurns(m_connector, *m_server);
         }
         m_connections.clear();
     }
@@ -119,36 +116,18 @@ public:
     }
 
 private:
-    void Pump()
-    {
-        for (auto& [protocol, processor] : m_processors)
-        {
-            processor->Process();
-        }
-        for (const auto& connection : m_connections)
-        {
-            connection->Update();
-        }
-        m_server->Process();
-    }
-
     // False after ten seconds.
     bool PumpUntil(const std::function<bool()>& done)
     {
-        return demo::PumpUntil([this] { Pump(); }, done);
+        return demo::PumpUntil(m_connector, *m_server, done);
     }
 
     // A connection that logs in as soon as its channel connects; null after a printed failure.
     std::shared_ptr<client::ingame::network::ServerConnection> Connect(const char* who, std::int32_t protocol,
                                                                         std::uint16_t port)
     {
-        auto& processor = m_processors[protocol];
-        if (processor == nullptr)
-        {
-            processor = net::message::MessageChannelProcessorFactory(protocol);
-        }
         auto connection = std::make_shared<client::ingame::network::ServerConnection>();
-        const auto outcome = demo::StartLogin(connection, *processor, protocol, port, m_applicationId,
+        const auto outcome = demo::StartLogin(m_connector, connection, protocol, port, m_applicationId,
                                               [](const char* step, std::int32_t code) { PrintFailure(step, code); });
         m_connections.push_back(connection);
         if (!PumpUntil([&] { return outcome->done; }) || !outcome->ready)
@@ -324,7 +303,7 @@ private:
 
     std::shared_ptr<devserver::DevServer> m_server;
     std::string m_applicationId;
-    std::map<std::int32_t, std::unique_ptr<net::message::MessageChannelProcessor>> m_processors;
+    client::ingame::network::ServerConnector m_connector;
     // Released before the processors: their release closes the channels.
     std::vector<std::shared_ptr<client::ingame::network::ServerConnection>> m_connections;
     std::vector<std::shared_ptr<client::match::CustomizableMatchRoomClient>> m_roomClients;

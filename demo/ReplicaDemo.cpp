@@ -6,8 +6,6 @@
 #include "client/core/message/DeleteMessage.h"
 #include "client/core/message/DeleteResponse.h"
 #include "client/core/message/SetResponse.h"
-#include "client/ingame/auth/ApplicationIdAuthContext.h"
-#include "client/ingame/network/ConnectionMessageChannelListener.h"
 #include "client/ingame/network/ServerConnection.h"
 #include "client/match/CustomizableMatchRoomClient.h"
 #include "client/replica/RegisterReplicaClasses.h"
@@ -21,7 +19,6 @@
 #include "client/replica/message/ReplicaSetNotification.h"
 #include "client/room/message/RoomJoinResponse.h"
 #include "client/room/message/RoomLeaveResponse.h"
-#include "net/message/ProcessorFactory.h"
 #include "net/object/NumberImpl.h"
 #include "net/object/WrapperObjectImpl.h"
 
@@ -76,8 +73,7 @@ class ReplicaDemo
 {
 public:
     ReplicaDemo(std::shared_ptr<devserver::DevServer> server, std::int32_t protocol)
-        : m_server(std::move(server)), m_protocol(protocol),
-          m_processor(net::message::MessageChannelProcessorFactory(protocol))
+        : m_server(std::move(server)), m_protocol(protocol)
     {
     }
     ~ReplicaDemo()
@@ -91,7 +87,7 @@ public:
         }
         for (int pass = 0; pass < 20; ++pass)
         {
-            Pump();
+            demo::TakeTurns(m_connector, *m_server);
         }
     }
 
@@ -117,21 +113,10 @@ public:
     }
 
 private:
-    void Pump()
-    {
-        m_processor->Process();
-        for (Member* member : {&m_owner, &m_other})
-        {
-            if (member->connection != nullptr)
-            {
-                member->connection->Update();
-            }
-        }
-        m_server->Process();
-    }
+    // False after ten seconds.
     bool PumpUntil(const std::function<bool()>& done)
     {
-        return demo::PumpUntil([this] { Pump(); }, done);
+        return demo::PumpUntil(m_connector, *m_server, done);
     }
     // Waits for the one answer of a request; false, with the code printed, when it failed.
     bool Await(const char* step, bool& done, std::int32_t& code)
@@ -164,7 +149,7 @@ private:
     bool Connect(Member& member, const std::string& applicationId)
     {
         member.connection = std::make_shared<client::ingame::network::ServerConnection>();
-        const auto outcome = demo::StartLogin(member.connection, *m_processor, m_protocol,
+        const auto outcome = demo::StartLogin(m_connector, member.connection, m_protocol,
                                               m_server->GetRoomPort(m_protocol), applicationId);
         if (!PumpUntil([&] { return outcome->done; }) || !outcome->ready)
         {
@@ -281,7 +266,7 @@ private:
 
     std::shared_ptr<devserver::DevServer> m_server;
     std::int32_t m_protocol;
-    std::unique_ptr<net::message::MessageChannelProcessor> m_processor;
+    client::ingame::network::ServerConnector m_connector;
     Member m_owner{"ann"};
     Member m_other{"bob"};
     std::int64_t m_roomId = 0;

@@ -16,8 +16,6 @@
 #include "client/core/model/manager/filter/builder/ExpectingFieldClause.h"
 #include "client/core/model/manager/filter/builder/FieldClauseBuilder.h"
 #include "client/core/time/SyncTimeClient.h"
-#include "client/ingame/auth/ApplicationIdAuthContext.h"
-#include "client/ingame/network/ConnectionMessageChannelListener.h"
 #include "client/ingame/network/ServerConnection.h"
 #include "client/match/CustomizableMatchRoomClient.h"
 #include "client/match/RegisterMatchClasses.h"
@@ -122,8 +120,7 @@ class Demo
 {
 public:
     Demo(std::shared_ptr<devserver::DevServer> server, const ProtocolChoice& protocol)
-        : m_server(std::move(server)), m_protocol(protocol),
-          m_processor(net::message::MessageChannelProcessorFactory(protocol.protocol))
+        : m_server(std::move(server)), m_protocol(protocol)
     {
     }
 
@@ -144,25 +141,10 @@ public:
     }
 
 private:
-    // One poll as the in-game client runs it (socket work, then the connection's request deadlines), then
-    // the server's turn.
-    void Pump()
-    {
-        m_processor->Process();
-        for (const auto& connection : {m_connection, m_guestConnection, m_connecting})
-        {
-            if (connection != nullptr)
-            {
-                connection->Update();
-            }
-        }
-        m_server->Process();
-    }
-
     // False after ten seconds.
     bool PumpUntil(const std::function<bool()>& done)
     {
-        return demo::PumpUntil([this] { Pump(); }, done);
+        return demo::PumpUntil(m_connector, *m_server, done);
     }
 
     static void PrintFailure(const char* step, FailureResult& result)
@@ -183,13 +165,10 @@ private:
         auto connection = std::make_shared<client::ingame::network::ServerConnection>();
         const auto start = std::chrono::steady_clock::now();
         const auto outcome = demo::StartLogin(
-            connection, *m_processor, m_protocol.protocol, port, applicationId,
+            m_connector, connection, m_protocol.protocol, port, applicationId,
             [](const char* step, std::int32_t code)
             { std::printf("%-9s failed: %s (%d)\n", step, client::core::error::GetErrorCodeName(code), code); });
-        // Polled while it connects (Pump updates only the connections the demo keeps).
-        m_connecting = connection;
         const bool ready = PumpUntil([&] { return outcome->done; }) && outcome->ready;
-        m_connecting.reset();
         if (!ready)
         {
             return nullptr;
@@ -546,14 +525,13 @@ private:
 
     std::shared_ptr<devserver::DevServer> m_server;
     const ProtocolChoice& m_protocol;
-    std::unique_ptr<net::message::MessageChannelProcessor> m_processor;
+    client::ingame::network::ServerConnector m_connector;
     // Released before the processor: its release closes the channel.
     std::shared_ptr<client::ingame::network::ServerConnection> m_connection;
     std::shared_ptr<client::core::CRUDClient> m_scores =
         std::make_shared<client::core::CRUDClient>(HighScoreClass());
     std::shared_ptr<client::core::time::SyncTimeClient> m_sync;
     std::shared_ptr<client::ingame::network::ServerConnection> m_guestConnection;
-    std::shared_ptr<client::ingame::network::ServerConnection> m_connecting;
     // Released before the connections they use.
     RoomPlayer m_host{"ada"};
     RoomPlayer m_guest{"bo"};

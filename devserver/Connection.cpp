@@ -1,5 +1,9 @@
 #include "devserver/Connection.h"
 
+#include "net/channel/IOCPSocketChannel.h"
+#include "net/channel/RUDPPacket.h"
+#include "net/channel/RUDPSocketChannel.h"
+
 namespace nolva::devserver
 {
 
@@ -67,6 +71,62 @@ std::string Connection::Describe() const
     return m_remote.GetHost() + ":" + std::to_string(m_remote.GetPort());
 }
 
+std::size_t Connection::QueuedOn(const std::shared_ptr<net::message::MessageChannel>& channel, bool packets)
+{
+    if (channel == nullptr)
+    {
+        return 0;
+    }
+    const std::shared_ptr<net::channel::SocketChannel>& socket = channel->GetSocketChannel();
+    if (socket == nullptr)
+    {
+        return 0;
+    }
+    if (!packets)
+    {
+        return socket->GetWriteBuffer()->ReadableBytes();
+    }
+    const auto* reliable = dynamic_cast<const net::channel::RUDPSocketChannel*>(socket.get());
+    return reliable != nullptr
+               ? reliable->GetLayer()->GetUnacknowledgedCount() * net::channel::RUDPPacket::kBufferSize
+               : 0;
+}
+
+std::size_t Connection::GetQueuedSendBytes() const
+{
+    if (m_session != nullptr)
+    {
+        return QueuedOn(m_session->GetTcpChannel(), false) + QueuedOn(m_session->GetUdpChannel(), true);
+    }
+    return QueuedOn(m_channel, m_transport == Transport::kRoomReliableUdp);
+}
+
+bool Connection::IsOverQueueBound() const
+{
+    if (m_closed)
+    {
+        return false;
+    }
+    return m_overflowBytes > 0 || (m_session != nullptr && m_maxQueuedSendBytes > 0 &&
+                                   QueuedOn(m_session->GetTcpChannel(), false) > m_maxQueuedSendBytes);
+}
+
+void Connection::HoldToBound(std::size_t before)
+{
+    // The transports report a failed send at their next pass, never inside it: this connection is still
+    // here.
+    if (m_maxQueuedSendBytes == 0 || before == 0)
+    {
+        return;
+    }
+    const std::size_t queued = GetQueuedSendBytes();
+    if (queued > m_maxQueuedSendBytes)
+    {
+        m_overflowBytes = queued;
+        m_closing = true;
+    }
+}
+
 bool Connection::Send(const std::shared_ptr<net::object::Object>& message)
 {
     if (m_closing)
@@ -77,13 +137,20 @@ bool Connection::Send(const std::shared_ptr<net::object::Object>& message)
     {
         return SendEncoded(encoded->GetBytes());
     }
+    const std::size_t before = m_maxQueuedSendBytes > 0 ? GetQueuedSendBytes() : 0;
+    bool sent = false;
     if (m_session != nullptr)
     {
-        return m_session->Send(message, true);
+        sent = m_session->Send(message, true);
     }
-    // A copy: the send may end the channel, and with it this connection's last owner elsewhere.
-    const std::shared_ptr<net::message::MessageChannel> channel = m_channel;
-    return channel != nullptr && channel->Send(message, true);
+    else
+    {
+        // A copy, should the send end the channel.
+        const std::shared_ptr<net::message::MessageChannel> channel = m_channel;
+        sent = channel != nullptr && channel->Send(message, true);
+    }
+    HoldToBound(before);
+    return sent;
 }
 
 bool Connection::SendEncoded(std::span<const char> body)
@@ -94,17 +161,30 @@ bool Connection::SendEncoded(std::span<const char> body)
     }
     // A copy, as in Send.
     const std::shared_ptr<net::message::MessageChannel> channel = GetMessageChannel();
-    return channel != nullptr && (m_session == nullptr || m_session->IsOpen()) &&
-           channel->SendEncoded(body, true);
+    if (channel == nullptr || (m_session != nullptr && !m_session->IsOpen()))
+    {
+        return false;
+    }
+    const std::size_t before = m_maxQueuedSendBytes > 0 ? GetQueuedSendBytes() : 0;
+    const bool sent = channel->SendEncoded(body, true);
+    HoldToBound(before);
+    return sent;
 }
 
 void Connection::Close()
 {
-    if (m_closing)
+    if (m_closed)
     {
         return;
     }
+    if (m_overflowBytes > 0)
+    {
+        // What it holds would never drain.
+        CloseDiscarding();
+        return;
+    }
     m_closing = true;
+    m_closed = true;
     if (const std::shared_ptr<MultiPortSession> session = m_session)
     {
         session->Close();
@@ -112,6 +192,41 @@ void Connection::Close()
     else if (const std::shared_ptr<net::message::MessageChannel> channel = m_channel)
     {
         channel->Close();
+    }
+}
+
+void Connection::Abort(const std::shared_ptr<net::message::MessageChannel>& channel)
+{
+    // A TCP channel's close would wait for its queue to drain; a reliable-UDP channel's close drops it.
+    const std::shared_ptr<net::channel::SocketChannel> socket =
+        channel != nullptr ? channel->GetSocketChannel() : nullptr;
+    if (auto* stream = dynamic_cast<net::channel::IOCPSocketChannel*>(socket.get()))
+    {
+        stream->Abort();
+    }
+    else if (channel != nullptr)
+    {
+        channel->Close();
+    }
+}
+
+void Connection::CloseDiscarding()
+{
+    if (m_closed)
+    {
+        return;
+    }
+    m_closing = true;
+    m_closed = true;
+    if (const std::shared_ptr<MultiPortSession> session = m_session)
+    {
+        // The session's own close would close its TCP half gracefully.
+        Abort(session->GetTcpChannel());
+        session->Close();
+    }
+    else
+    {
+        Abort(m_channel);
     }
 }
 

@@ -59,10 +59,30 @@ public:
     void SetNodeAdmin(bool nodeAdmin) { m_nodeAdmin = nodeAdmin; }
 
     // Reliably; false when the connection is closed or the transport refused the message. An
-    // EncodedObject goes as its bytes.
+    // EncodedObject goes as its bytes. Each send is held to the queue bound below.
     bool Send(const std::shared_ptr<net::object::Object>& message);
     // An encoded body, reliably and unchanged; false as Send.
     bool SendEncoded(std::span<const char> body);
+
+    // The queue bound (DevServerConfig::m_maxQueuedSendBytes; 0: none). A send that leaves more than this
+    // many bytes queued for the peer, when something was queued before it, ends the connection's sending:
+    // it counts as closing from then on (later sends are refused, its messages ignored) and waits for the
+    // server to close it with CloseDiscarding. One message of any size still goes into an empty queue, so a
+    // peer that keeps up gets every message the body limit allows. The most held for one peer is the bound
+    // plus one frame.
+    void SetMaxQueuedSendBytes(std::size_t bytes) { m_maxQueuedSendBytes = bytes; }
+    // Bytes the transport holds for the peer now: over TCP its channel's write buffer (what the system has
+    // not taken), over reliable UDP the packets sent and not yet acknowledged, each as its whole 1280-byte
+    // buffer; both halves of a multi-port session together.
+    std::size_t GetQueuedSendBytes() const;
+    // True from a send that passed the bound until CloseDiscarding; on a multi-port session also once its
+    // TCP half, where the transport itself answers heartbeats, holds more than the bound. Read each pass.
+    bool IsOverQueueBound() const;
+    // The bytes queued when the bound was passed (0 while it was not).
+    std::size_t GetQueueOverflowBytes() const { return m_overflowBytes; }
+    // Closes without sending what is queued (a peer that does not read would keep a graceful close waiting
+    // for ever); the server hears the end from the transport, as after Close. Later messages are ignored.
+    void CloseDiscarding();
     // The message channel this connection's messages travel on (a session's UDP half); may be empty.
     const std::shared_ptr<net::message::MessageChannel>& GetMessageChannel() const
     {
@@ -89,6 +109,14 @@ public:
     const std::shared_ptr<MultiPortSession>& GetSession() const { return m_session; }
 
 private:
+    // Ends the sending when the send that found `before` bytes queued left the queue past the bound.
+    void HoldToBound(std::size_t before);
+    // What the transport holds on one channel: a stream's write buffer, or the packets a reliable-UDP
+    // channel sent and has not had acknowledged, each as its whole 1280-byte buffer.
+    static std::size_t QueuedOn(const std::shared_ptr<net::message::MessageChannel>& channel, bool packets);
+    // Ends the channel without sending what it holds.
+    static void Abort(const std::shared_ptr<net::message::MessageChannel>& channel);
+
     std::uint64_t m_id;
     Transport m_transport;
     std::shared_ptr<net::message::MessageChannel> m_channel;
@@ -99,6 +127,9 @@ private:
     std::int64_t m_openedAt = 0;
     bool m_closing = false;
     bool m_nodeAdmin = false;
+    bool m_closed = false; // Close or CloseDiscarding has reached the transport
+    std::size_t m_maxQueuedSendBytes = 0;
+    std::size_t m_overflowBytes = 0;
     // The channel's receiving side, when it cuts frames (owned by m_channel).
     const net::message::DefaultMessageChannel::Adapter* m_frames = nullptr;
     std::uint64_t m_framesSeen = 0;

@@ -247,6 +247,7 @@ void DevServer::Process()
     }
     m_httpAuth.Process();
     SendDueAnswers();
+    CloseOverfullQueues();
     CloseStalledFrames();
     CloseLateLogins();
 }
@@ -302,6 +303,7 @@ void DevServer::OnListenFailed(const char* listener, std::int32_t code)
 void DevServer::Open(std::shared_ptr<Connection> connection)
 {
     connection->SetOpenedAt(Now());
+    connection->SetMaxQueuedSendBytes(m_config.m_maxQueuedSendBytes);
     TakeRawBodies(connection);
     NOLVA_LOG_INFO(DevServerLogger(), "connection " << connection->GetId() << " opened ("
                                                     << TransportName(connection->GetTransport()) << ", "
@@ -373,6 +375,34 @@ void DevServer::CloseStalledFrames()
                                                         << deadlineMs << " ms ("
                                                         << connection->GetHeldFrameBytes() << " bytes held)");
         connection->Close();
+    }
+}
+
+void DevServer::CloseOverfullQueues()
+{
+    if (m_config.m_maxQueuedSendBytes == 0)
+    {
+        return;
+    }
+    std::vector<std::shared_ptr<Connection>> overfull;
+    for (const auto& [id, connection] : m_connections)
+    {
+        if (connection->IsOverQueueBound())
+        {
+            overfull.push_back(connection);
+        }
+    }
+    // Closed after the walk, as in CloseStalledFrames.
+    for (const std::shared_ptr<Connection>& connection : overfull)
+    {
+        const std::size_t held = connection->GetQueueOverflowBytes() > 0 ? connection->GetQueueOverflowBytes()
+                                                                         : connection->GetQueuedSendBytes();
+        NOLVA_LOG_INFO(DevServerLogger(), "connection " << connection->GetId() << " closed: " << held
+                                                        << " bytes queued for it, more than the bound of "
+                                                        << m_config.m_maxQueuedSendBytes << " ("
+                                                        << TransportName(connection->GetTransport()) << ", "
+                                                        << connection->Describe() << ")");
+        connection->CloseDiscarding();
     }
 }
 

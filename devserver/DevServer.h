@@ -53,7 +53,8 @@ public:
     bool Start();
     bool IsListening() const;
     // One pass: the TCP listeners, the reliable-UDP listener, the multi-port listener, the HTTP session
-    // endpoint, then the delayed answers that are due and the login deadlines.
+    // endpoint, then the delayed answers that are due, the connections past their queue bound, the frame
+    // and the login deadlines.
     void Process();
     // Rounds until stop is set. A round is one Process, then more passes while a socket it serves has
     // something to read: each transport with a ready socket gets one pass per step (the reliable-UDP
@@ -162,6 +163,8 @@ private:
     void SendDueAnswers();
     // Closes the connections that kept one frame incomplete past the frame deadline.
     void CloseStalledFrames();
+    // Closes, dropping what they hold, the connections past the queue bound.
+    void CloseOverfullQueues();
     void CloseLateLogins();
     // Which transports have a socket with something to read, waiting up to timeoutMs for one.
     struct Readiness

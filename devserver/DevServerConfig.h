@@ -30,6 +30,7 @@ struct ListenerConfig
 struct DevServerConfig
 {
     static constexpr std::int64_t kDefaultFrameDeadlineMs = 10000;
+    static constexpr std::size_t kDefaultMaxQueuedSendBytes = 4 * 1024 * 1024;
 
     // Address every listener binds.
     std::string m_host = "127.0.0.1";
@@ -67,6 +68,16 @@ struct DevServerConfig
     // is closed, so that a peer cannot keep a connection and its buffers by sending a frame slowly or not at
     // all; 0 or less: no deadline.
     std::int64_t m_frameDeadlineMs = kDefaultFrameDeadlineMs;
+    // Bytes the transport may hold for one connection, on every listener alike: over TCP what is written
+    // and not yet taken by the system, over reliable UDP what is sent and not yet acknowledged (each packet
+    // as its 1280-byte buffer), on a multi-port session both halves together. Default 4 MiB. A send that
+    // leaves more queued, when something was queued before it, ends the connection; so does a multi-port
+    // TCP half past it at the end of a pass. Such a connection sends nothing more and is closed at the end
+    // of the pass with an INFO line naming it and the bytes held, which are dropped; a member that falls
+    // that far behind is gone anyway, and the others lose nothing. One message of any size still goes into
+    // an empty queue. Per connection at most this plus one frame (the body limit, 16 MiB by default); per
+    // server that times the open connections. 0: no bound.
+    std::size_t m_maxQueuedSendBytes = kDefaultMaxQueuedSendBytes;
     // Every request but the login, the session challenge and restore and the clock sync needs a login.
     bool m_requireLogin = true;
     // Milliseconds a connection may stay open without being logged in, counted on m_clock from its open;

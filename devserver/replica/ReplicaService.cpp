@@ -359,8 +359,46 @@ void ReplicaService::Erase(std::map<std::int64_t, Stored>::iterator replica)
     m_replicas.erase(replica);
 }
 
+std::int32_t ReplicaService::AdmitJoin(std::int64_t roomId, std::uint64_t connectionId, std::string& detail)
+{
+    m_admitted.reset();
+    const auto room = m_roomReplicas.find(roomId);
+    if (room == m_roomReplicas.end())
+    {
+        return 0;
+    }
+    AdmittedJoin admitted{roomId, connectionId, {}};
+    admitted.notifications.reserve(room->second.size());
+    std::size_t bytes = 0;
+    for (const std::int64_t id : room->second)
+    {
+        std::shared_ptr<EncodedObject> notification =
+            replica_wire::CreateNotification(m_replicas.at(id).record);
+        bytes += notification->GetBytes().size();
+        if (m_config.m_maxJoinBytes > 0 && bytes > m_config.m_maxJoinBytes)
+        {
+            detail = "at least " + std::to_string(bytes) + " bytes of replicas, more than the " +
+                     std::to_string(m_config.m_maxJoinBytes) + " one join may send";
+            return RoomErrorCode::MessageLimitReached;
+        }
+        admitted.notifications.push_back(std::move(notification));
+    }
+    m_admitted = std::move(admitted);
+    return 0;
+}
+
 void ReplicaService::OnMemberJoined(std::int64_t roomId, std::uint64_t connectionId)
 {
+    std::optional<AdmittedJoin> admitted = std::move(m_admitted);
+    m_admitted.reset();
+    if (admitted.has_value() && admitted->roomId == roomId && admitted->connectionId == connectionId)
+    {
+        for (std::shared_ptr<Object>& notification : admitted->notifications)
+        {
+            m_outbox.emplace_back(connectionId, std::move(notification));
+        }
+        return;
+    }
     const auto room = m_roomReplicas.find(roomId);
     if (room == m_roomReplicas.end())
     {

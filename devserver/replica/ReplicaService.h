@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -75,6 +76,9 @@ public:
     // is not cullable, or a member not in its room.
     bool SetCulled(std::int64_t replicaId, const client::core::UID& member, bool culled);
 
+    // Refuses a join whose replica notifications would pass m_maxJoinBytes (5000); keeps the notifications
+    // it wrote for the OnMemberJoined that follows.
+    std::int32_t AdmitJoin(std::int64_t roomId, std::uint64_t connectionId, std::string& detail) override;
     void OnMemberJoined(std::int64_t roomId, std::uint64_t connectionId) override;
     void OnMemberLeft(std::int64_t roomId, const client::core::UID& uid) override;
     void OnRoomRemoved(Transport transport, std::int64_t roomId) override;
@@ -117,6 +121,14 @@ private:
     std::map<std::int64_t, std::set<std::int64_t>> m_roomReplicas;
     std::int64_t m_nextReplicaId = 1;
     std::vector<std::pair<std::uint64_t, std::shared_ptr<net::object::Object>>> m_outbox;
+    // What the last admitted join sends its joiner, written while AdmitJoin counted it.
+    struct AdmittedJoin
+    {
+        std::int64_t roomId = 0;
+        std::uint64_t connectionId = 0;
+        std::vector<std::shared_ptr<net::object::Object>> notifications;
+    };
+    std::optional<AdmittedJoin> m_admitted;
 };
 
 } // namespace nolva::devserver

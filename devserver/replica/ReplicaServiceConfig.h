@@ -19,6 +19,12 @@ struct ReplicaServiceConfig
     std::size_t m_maxPropertyEntries = 256;
     // Bytes of one replica's encoded property values together, after a set is merged; beyond fails with 7.
     std::size_t m_maxValueBytes = 16 * 1024;
+    // Bytes one join may make the server send the joiner: the bodies of the create notifications of the
+    // room's replicas together (2 MiB by default, half the connection's queue bound, so that a joiner that
+    // reads is never closed for its join). A join that would send more fails with 5000 before anything is
+    // sent or changed, and so before the notifications are all written: its work stops at the bound. A
+    // 23-byte request makes at most this; 0: no bound (a room's replicas are bounded above).
+    std::size_t m_maxJoinBytes = 2 * 1024 * 1024;
 };
 
 } // namespace nolva::devserver

@@ -8,6 +8,7 @@
 #include "devserver/Connection.h"
 
 #include <cstdint>
+#include <string>
 
 namespace nolva::devserver
 {
@@ -26,6 +27,14 @@ public:
                                const client::match::room::model::CustomizableMatchRoom& /*room*/,
                                bool /*passwordProtected*/)
     {
+    }
+    // Before a join (not by creating the room) changes anything or sends anything: 0 lets it go on, any other
+    // code refuses it with that code, `detail` saying why in the refusal's log line. The first listener
+    // that refuses decides; the others are not asked.
+    virtual std::int32_t AdmitJoin(std::int64_t /*roomId*/, std::uint64_t /*connectionId*/,
+                                   std::string& /*detail*/)
+    {
+        return 0;
     }
     // The connection joined the room (not by creating it), after the room service queued the join
     // notification to the others.

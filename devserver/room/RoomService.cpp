@@ -471,6 +471,14 @@ RoomService::Answer RoomService::Join(Connection& connection, const room_message
     {
         return Refuse<Failure>(request, failure.code, failure.detail, roomId);
     }
+    for (RoomChangeListener* listener : m_changeListeners)
+    {
+        std::string detail;
+        if (const std::int32_t code = listener->AdmitJoin(roomId, connection.GetId(), detail); code != 0)
+        {
+            return Refuse<Failure>(request, code, detail, roomId);
+        }
+    }
     member->m_primaryKey = m_nextMemberId++;
     member->m_uid = connection.GetUid();
     member->m_roomId = roomId;

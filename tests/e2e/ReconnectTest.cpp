@@ -5,7 +5,6 @@
 #include "e2e/E2eSupport.h"
 
 #include "client/core/auth/message/RegisterMessage.h"
-#include "client/core/connection/ReconnectableMessageChannelProcessor.h"
 #include "client/core/time/message/SyncTimeMessage.h"
 #include "client/core/time/message/SyncTimeResponse.h"
 #include "client/ingame/auth/ApplicationIdAuthContext.h"
@@ -36,54 +35,60 @@ private:
     Events& m_events;
 };
 
-// A master-server connection: the application-id login runs as the reconnectable channel's handshake and
-// settles the connection listener, which then passes the channel's closes and errors on to the connection.
+// Writes the result of every login it runs into the shared event list, then passes it on.
+class RecordingAuthContext : public client::ingame::auth::AuthContext
+{
+public:
+    RecordingAuthContext(std::shared_ptr<client::ingame::auth::AuthContext> inner, Events& events)
+        : m_inner(std::move(inner)), m_events(events)
+    {
+    }
+    void Authenticate(const std::shared_ptr<client::ingame::network::ServerConnection>& connection,
+                      SuccessCallback onSuccess, FailureCallback onFailure) override
+    {
+        m_inner->Authenticate(
+            connection,
+            [this, onSuccess]
+            {
+                m_events.push_back("login ok");
+                onSuccess();
+            },
+            [this, onFailure](std::int32_t code, client::core::error::ErrorCategory category)
+            {
+                m_events.push_back("login failed " + std::to_string(code));
+                onFailure(code, category);
+            });
+    }
+    bool IsAuthenticationMessage(const std::shared_ptr<client::ingame::network::ServerConnection>& connection,
+                                 const std::shared_ptr<net::object::Object>& message) const override
+    {
+        return m_inner->IsAuthenticationMessage(connection, message);
+    }
+
+private:
+    std::shared_ptr<client::ingame::auth::AuthContext> m_inner;
+    Events& m_events;
+};
+
+// A master-server connection as the in-game layer makes it: the application-id login runs as the
+// reconnectable channel's handshake and settles the connection listener, which then passes the channel's
+// closes and errors on to the connection.
 struct MasterConnection
 {
-    MasterConnection(std::uint16_t port, net::util::Clock clock, std::string applicationId)
-        : connection(std::make_shared<client::ingame::network::ServerConnection>(std::move(clock))),
-          context(std::make_shared<client::ingame::auth::ApplicationIdAuthContext>(std::move(applicationId))),
-          listener(client::ingame::test::TestConnector::MakeListener(connection, context))
+    MasterConnection(client::ingame::test::TestConnector& connector, std::uint16_t port,
+                     net::util::Clock clock, std::string applicationId)
+        : made(connector.ConnectMaster(
+              std::make_shared<client::ingame::network::ServerConnection>(std::move(clock)), port,
+              std::make_shared<RecordingAuthContext>(
+                  std::make_shared<client::ingame::auth::ApplicationIdAuthContext>(std::move(applicationId)),
+                  events))),
+          connection(made.connection), outcome(made.outcome), channel(connection->GetChannel()),
+          auth(connection->GetAuthClient())
     {
-        listener->SetAuthenticateOnConnect(false);
-        client::ingame::test::TestConnector::InstallOutcome(*listener, outcome);
-        net::message::MessageChannelConfig config;
-        config.m_host = "127.0.0.1";
-        config.m_port = port;
-        const std::weak_ptr<client::ingame::network::ServerConnection> weak = connection;
-        client::core::connection::HandshakePair handshake{
-            [this, weak](std::function<void()> onSuccess, std::function<void()> onFailure)
-            {
-                context->Authenticate(
-                    weak.lock(),
-                    [this, onSuccess]
-                    {
-                        events.push_back("login ok");
-                        listener->ReportConnected();
-                        onSuccess();
-                    },
-                    [this, onFailure](std::int32_t code, client::core::error::ErrorCategory category)
-                    {
-                        events.push_back("login failed " + std::to_string(code));
-                        listener->ReportFailure(code, category);
-                        onFailure();
-                    });
-            },
-            [this, weak](std::shared_ptr<net::object::Object> message)
-            { return context->IsAuthenticationMessage(weak.lock(), message); }};
-        connection->SetChannel(processor.CreateChannel(config, listener, std::move(handshake)),
-                               net::message::kProtocolTcp);
-        channel = connection->GetChannel();
         channel->AddListener(std::make_shared<EventListener>(events));
-        auth = connection->GetAuthClient();
         requester->Initialize(channel, connection->GetRequestDispatcher());
     }
 
-    void Process()
-    {
-        processor.Process();
-        connection->Update();
-    }
     std::size_t Count(const std::string& event) const
     {
         return static_cast<std::size_t>(std::count(events.begin(), events.end(), event));
@@ -91,13 +96,9 @@ struct MasterConnection
 
     // Before the connection: its release closes the channel, whose close the event listener still writes.
     Events events;
-    client::core::connection::ReconnectableMessageChannelProcessor processor{
-        net::message::MessageChannelProcessorFactory(net::message::kProtocolTcp)};
+    client::ingame::test::TestServerConnection made;
     std::shared_ptr<client::ingame::network::ServerConnection> connection;
-    std::shared_ptr<client::ingame::auth::AuthContext> context;
-    std::shared_ptr<client::ingame::network::ConnectionMessageChannelListener> listener;
-    std::shared_ptr<client::ingame::test::ConnectOutcome> outcome =
-        std::make_shared<client::ingame::test::ConnectOutcome>();
+    std::shared_ptr<client::ingame::test::ConnectOutcome> outcome;
     std::shared_ptr<net::message::MessageChannel> channel;
     std::shared_ptr<client::core::auth::AuthClient> auth;
     std::shared_ptr<TestRequester> requester = std::make_shared<TestRequester>();
@@ -108,9 +109,8 @@ class ReconnectTest : public E2eTest
 protected:
     MasterConnection& Master(const std::string& applicationId)
     {
-        m_master =
-            std::make_unique<MasterConnection>(m_server->GetMasterPort(), m_clock.GetClock(), applicationId);
-        m_extraProcess.push_back([this] { m_master->Process(); });
+        m_master = std::make_unique<MasterConnection>(m_connector, m_server->GetMasterPort(),
+                                                      m_clock.GetClock(), applicationId);
         return *m_master;
     }
 

@@ -53,37 +53,6 @@ using net::object::MetaClassT;
 using net::object::Object;
 using namespace nolva::replica::test;
 
-// The display names of what a channel receives, in order.
-class Arrivals : public net::message::MessageChannelListener
-{
-public:
-    void OnConnect(const net::message::MessageChannelEvent&) override {}
-    void OnMessage(const net::message::MessageChannelMessageEvent& event) override
-    {
-        names.push_back(event.message != nullptr ? event.message->GetMetaClass()->GetDisplayName() : "nil");
-    }
-    void OnSend(const net::message::MessageChannelMessageEvent&) override {}
-    void OnClose(const net::message::MessageChannelEvent&) override {}
-    void OnError(const net::message::MessageChannelErrorEvent&) override {}
-    void OnDetach() override {}
-
-    // Those of the replica notifications, from the given index on.
-    std::vector<std::string> ReplicaNotes(std::size_t from = 0) const
-    {
-        std::vector<std::string> notes;
-        for (std::size_t i = from; i < names.size(); ++i)
-        {
-            if (names[i].starts_with("Replica") && names[i].ends_with("Notification"))
-            {
-                notes.push_back(names[i]);
-            }
-        }
-        return notes;
-    }
-
-    std::vector<std::string> names;
-};
-
 struct Member : ReplicaMember
 {
     std::shared_ptr<Arrivals> arrivals = std::make_shared<Arrivals>();

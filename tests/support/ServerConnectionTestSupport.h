@@ -1,16 +1,14 @@
-// The in-game client's connect and poll steps, for tests until the client facade exists: one message
-// channel processor per protocol, made on first use; a connect makes a ServerConnection, its
-// ConnectionMessageChannelListener (with the login context, if any) and the channel, in the facade's
-// order; Poll processes the processors in ascending protocol, then updates every live connection. And a
-// development server in this process, polled in turn with a connector on the test thread.
+// Server connections for tests that drive them without the client facade: connected through the in-game
+// layer's ServerConnector (the facade's own connect step and poll), with the caller's outcome recorded. And
+// a development server in this process, polled in turn with a connector on the test thread.
 #pragma once
 
 #include "client/core/error/ErrorCategory.h"
 #include "client/ingame/auth/AuthContext.h"
 #include "client/ingame/network/ConnectionMessageChannelListener.h"
 #include "client/ingame/network/ServerConnection.h"
+#include "client/ingame/network/ServerConnector.h"
 #include "devserver/DevServer.h"
-#include "net/message/MessageChannelProcessor.h"
 #include "net/message/ProcessorFactory.h"
 #include "net/util/Clock.h"
 #include "net/util/ManualClock.h"
@@ -19,7 +17,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -63,10 +60,17 @@ struct TestServerConnection
     std::shared_ptr<ConnectOutcome> outcome;
 };
 
+// The network::ServerConnector as tests use it: every connection is tracked from its connect on (so that
+// Poll updates it while it connects), and its outcome is recorded.
 class TestConnector
 {
 public:
-    explicit TestConnector(net::util::Clock clock = {}) : m_clock(std::move(clock)) {}
+    explicit TestConnector(net::util::Clock clock = {},
+                           network::ServerConnector::RoomProcessorFactory roomProcessors = {},
+                           network::ServerConnector::MasterProcessorFactory masterProcessor = {})
+        : m_clock(std::move(clock)), m_connector(std::move(roomProcessors), std::move(masterProcessor))
+    {
+    }
 
     // The connection reads the connector's clock for its request deadlines.
     TestServerConnection Connect(std::uint16_t port, std::int32_t protocol,
@@ -79,77 +83,56 @@ public:
     TestServerConnection Connect(std::shared_ptr<network::ServerConnection> connection, std::uint16_t port,
                                  std::int32_t protocol, std::shared_ptr<auth::AuthContext> context)
     {
-        TestServerConnection made{connection, MakeListener(connection, std::move(context)),
-                                  std::make_shared<ConnectOutcome>()};
-        InstallOutcome(*made.listener, made.outcome);
-        net::message::MessageChannelConfig config;
-        config.m_host = "127.0.0.1";
-        config.m_port = port;
-        connection->SetChannel(Processor(protocol).CreateChannel(config, made.listener), protocol);
-        m_connections.push_back(connection);
-        return made;
+        auto outcome = std::make_shared<ConnectOutcome>();
+        auto listener = m_connector.Connect(connection, kHost, port, protocol, std::move(context),
+                                            RecordConnected(outcome), RecordFailure(outcome));
+        m_connector.Track(connection);
+        return {std::move(connection), std::move(listener), std::move(outcome)};
     }
 
+    // On the reconnecting master channel, whose handshake is the context's login.
+    TestServerConnection ConnectMaster(std::shared_ptr<network::ServerConnection> connection,
+                                       std::uint16_t port, std::shared_ptr<auth::AuthContext> context)
+    {
+        auto outcome = std::make_shared<ConnectOutcome>();
+        auto listener = m_connector.ConnectMaster(connection, kHost, port, std::move(context),
+                                                  RecordConnected(outcome), RecordFailure(outcome));
+        m_connector.Track(connection);
+        return {std::move(connection), std::move(listener), std::move(outcome)};
+    }
+
+    // A connect's listener for a channel the test wires itself.
     static std::shared_ptr<network::ConnectionMessageChannelListener>
     MakeListener(const std::shared_ptr<network::ServerConnection>& connection,
-                 std::shared_ptr<auth::AuthContext> context)
+                 std::shared_ptr<auth::AuthContext> context, const std::shared_ptr<ConnectOutcome>& outcome,
+                 bool authenticateOnConnect = true)
     {
-        auto listener = std::make_shared<network::ConnectionMessageChannelListener>(connection);
-        listener->SetAuthenticateOnConnect(true);
-        listener->SetAuthContext(std::move(context));
-        return listener;
+        return network::ServerConnector::MakeListener(connection, std::move(context), authenticateOnConnect,
+                                                      RecordConnected(outcome), RecordFailure(outcome));
     }
 
-    static void InstallOutcome(network::ConnectionMessageChannelListener& listener,
-                               const std::shared_ptr<ConnectOutcome>& outcome)
-    {
-        listener.SetConnectedCallback([outcome] { ++outcome->connected; });
-        listener.SetFailedCallback(
-            [outcome](std::int32_t code) {
-                outcome->failures.push_back({code, core::error::ErrorCategory::Client});
-            });
-        listener.SetChannelFailedCallback(
-            [outcome](std::int32_t code) {
-                outcome->failures.push_back({code, core::error::ErrorCategory::Network});
-            });
-    }
+    void Poll() { m_connector.Poll(); }
 
-    net::message::MessageChannelProcessor& Processor(std::int32_t protocol)
-    {
-        std::unique_ptr<net::message::MessageChannelProcessor>& processor = m_processors[protocol];
-        if (processor == nullptr)
-        {
-            processor = net::message::MessageChannelProcessorFactory(protocol);
-        }
-        return *processor;
-    }
-
-    // One poll as the client does it: socket work first, then each live connection's Update.
-    void Poll()
-    {
-        for (const auto& [protocol, processor] : m_processors)
-        {
-            processor->Process();
-        }
-        // By index: an Update may connect again and so append.
-        for (std::size_t i = 0; i < m_connections.size();)
-        {
-            if (const std::shared_ptr<network::ServerConnection> connection = m_connections[i].lock())
-            {
-                connection->Update();
-                ++i;
-            }
-            else
-            {
-                m_connections.erase(m_connections.begin() + static_cast<std::ptrdiff_t>(i));
-            }
-        }
-    }
+    std::size_t GetConnectionCount() const { return m_connector.GetConnectionCount(); }
 
 private:
+    static constexpr const char* kHost = "127.0.0.1";
+
+    static network::ServerConnector::ConnectedCallback
+    RecordConnected(const std::shared_ptr<ConnectOutcome>& outcome)
+    {
+        return [outcome] { ++outcome->connected; };
+    }
+    static network::ServerConnector::FailedCallback
+    RecordFailure(const std::shared_ptr<ConnectOutcome>& outcome)
+    {
+        return [outcome](network::ServerConnectFailedEventArgs failure) {
+            outcome->failures.push_back({failure.m_errorCode, failure.m_category});
+        };
+    }
+
     net::util::Clock m_clock;
-    std::map<std::int32_t, std::unique_ptr<net::message::MessageChannelProcessor>> m_processors;
-    std::vector<std::weak_ptr<network::ServerConnection>> m_connections;
+    network::ServerConnector m_connector;
 };
 
 // The server and the connector share the manual clock when one is given; each pass then moves it by 1 ms.

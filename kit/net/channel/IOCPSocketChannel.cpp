@@ -506,6 +506,41 @@ void IOCPSocketChannel::Close()
     Disconnect(*core);
 }
 
+void IOCPSocketChannel::Abort()
+{
+    std::shared_ptr<IOCPProcessorCore> core;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_socket == nullptr || !m_socket->IsOpen() || !m_connected ||
+            (m_flags & (kFinished | kAbortPending)) != 0)
+        {
+            return;
+        }
+        core = m_core.lock();
+        if (core == nullptr)
+        {
+            return;
+        }
+        NOLVA_LOG_DEBUG(ChannelLogger(), "Abort, " << m_writeBuffer.ReadableBytes() << " bytes unsent");
+        // No more sends, and no disconnect after a drain that will not come.
+        m_flags |= kCloseStarted | kSendFailed | kAbortPending;
+        m_flags &= ~kDisconnectPending;
+    }
+    // At the next Process, as a refused send is reported: the caller may be in the middle of a listener call.
+    auto self = shared_from_this();
+    core->Queue(std::make_unique<CloseOperation>(
+        m_socket.get(),
+        [self](socket::Socket*)
+        {
+            // A disconnect posted before may have ended it meanwhile.
+            if ((self->m_flags & kFinished) == 0)
+            {
+                self->OnClosed(false);
+            }
+        },
+        nullptr));
+}
+
 void IOCPSocketChannel::Disconnect(IOCPProcessorCore& core)
 {
     auto self = shared_from_this();

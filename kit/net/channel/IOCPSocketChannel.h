@@ -3,6 +3,9 @@
 // as overlapped sends from the write buffer, one at a time, at most 10 blocks per send. Every completion
 // runs inside the processor's Process; listener calls are made without the channel's mutex.
 //
+// A peer that does not read makes the write buffer grow (GetQueuedSendBytes) and keeps a graceful close
+// waiting; Abort ends such a channel without waiting.
+//
 // Faults: a failed send (refused, or completed with an error) reports 1007 and closes the channel; a refused
 // send found inside Write is reported at the next Process, so that a listener may send or close from any
 // callback. After the channel has closed or a send has failed, Write returns false.
@@ -33,6 +36,8 @@ public:
     static constexpr std::int32_t kFinished = 1 << 3;
     // Set while a close waits for the write buffer to drain before it shuts the sending side.
     static constexpr std::int32_t kDisconnectPending = 1 << 4;
+    // Set once Abort has queued the end of the channel.
+    static constexpr std::int32_t kAbortPending = 1 << 5;
 
     // Made with std::make_shared only.
     explicit IOCPSocketChannel(std::weak_ptr<IOCPProcessorCore> core);
@@ -46,6 +51,10 @@ public:
     // shut; reported through OnClose and OnDetach. Does nothing on a channel that is not connected or already
     // closing. Until then the channel holds itself, so a closed channel that nobody holds still delivers.
     void Close() override;
+    // Ends a connected channel without sending what the write buffer still holds, even while a close waits
+    // for it to drain: writes are refused at once, and at the next Process the socket is closed and the end
+    // reported as a close (OnClose, OnDetach). Does nothing on a channel that is not connected or has ended.
+    void Abort();
 
     // Queues the resolution of the configured host; the connect follows at the next Process calls.
     void StartConnect();

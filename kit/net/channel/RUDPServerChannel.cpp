@@ -64,7 +64,8 @@ socket::Address SenderOf(const sockaddr_storage& storage, socklen_t length)
 } // namespace
 
 RUDPServerChannel::RUDPServerChannel(RUDPSocketProcessor* processor, const RUDPSettings& settings)
-    : m_processor(processor), m_settings(settings)
+    : m_processor(processor), m_settings(settings),
+      m_outOfOrderBudget(std::make_shared<OutOfOrderBudget>(settings.maxOutOfOrderBytesPerServer))
 {
 }
 
@@ -241,6 +242,7 @@ void RUDPServerChannel::Accept(const socket::Address& sender, const RUDPPacketPt
     auto peer =
         std::make_shared<RUDPSocketChannel>(ReliabilityLayer::kAcceptingMode, m_processor, m_settings);
     peer->SetRemoteAddress(sender);
+    peer->GetLayer()->SetOutOfOrderBudget(m_outOfOrderBudget);
     std::shared_ptr<SocketChannelConfig> config = m_config != nullptr ? m_config->m_channelConfig : nullptr;
     if (config == nullptr)
     {
@@ -324,7 +326,8 @@ void RUDPServerChannel::PruneHalfOpen() const
         });
 }
 
-bool RUDPServerChannel::MakeRoomFor(const socket::Address& sender, std::shared_ptr<RUDPSocketChannel>& evicted)
+bool RUDPServerChannel::MakeRoomFor(const socket::Address& sender,
+                                    std::shared_ptr<RUDPSocketChannel>& evicted)
 {
     PruneHalfOpen();
     std::shared_ptr<RUDPSocketChannel> oldestOfSender;

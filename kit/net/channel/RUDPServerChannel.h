@@ -10,11 +10,16 @@
 //
 // Worst-case memory per server: half-open peers at most maxHalfOpenPeers (1024 by default), each a
 // channel, a layer, its kept SYN+ACK and at most RUDPSocketChannel::kMaxHeldUnreliable held packets
-// (about 10 KiB; 10 MiB for a full table); every validated peer as RUDPSocketChannel.h states.
+// (about 10 KiB; 10 MiB for a full table; a half-open peer holds nothing ahead of a gap); the out-of-order
+// stores of all peers together at most RUDPSettings::maxOutOfOrderBytesPerServer (64 MiB by default), one
+// budget the peers share first come, first served, each within its own maxOutOfOrderBytes (16 MiB); and
+// every validated peer's fragments and payload as RUDPSocketChannel.h states (33 MiB each with the
+// default 16 MiB body limit).
 #pragma once
 
 #include "net/channel/AbstractServerSocketChannel.h"
 #include "net/channel/ChannelImpl.h"
+#include "net/channel/OutOfOrderBudget.h"
 #include "net/channel/RUDPPacket.h"
 #include "net/channel/RUDPSettings.h"
 #include "net/channel/ReliabilityParameters.h"
@@ -71,6 +76,8 @@ public:
     // --- State ---
     std::size_t GetPeerCount() const;
     std::size_t GetHalfOpenCount() const;
+    // Bytes the peers' out-of-order stores hold together (charged as ReliabilityLayer.h says).
+    std::size_t GetOutOfOrderBytes() const { return m_outOfOrderBudget->GetHeld(); }
 
 private:
     std::shared_ptr<RUDPSocketChannel> FindPeer(const socket::Address& address) const;
@@ -96,6 +103,7 @@ private:
     sockaddr_storage m_lastSender{};
     std::shared_ptr<RUDPSocketChannel> m_lastPeer;
     RUDPSettings m_settings;
+    const std::shared_ptr<OutOfOrderBudget> m_outOfOrderBudget;
     // Configuration of peers when the server's configuration names none.
     std::shared_ptr<SocketChannelConfig> m_defaultChannelConfig;
     RUDPPacketPtr m_spareBuffer; // a receive buffer that a read left unused (never handed out)

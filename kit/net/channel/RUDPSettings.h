@@ -26,7 +26,15 @@ struct RUDPSettings
     // Until a peer is validated (see ReliabilityLayer::IsValidated), the bytes sent to its address stay
     // within this many times the bytes received from it: no reflection through a forged sender address.
     static constexpr std::size_t kUnvalidatedSendFactor = 3;
-    static constexpr std::size_t kDefaultMaxOutOfOrderPackets = 1024;
+    // What one packet held ahead of a gap is charged beyond its datagram bytes: the buffer sized to it,
+    // the stream with its shared pointer and the map node, with their allocation headers (about 170 bytes
+    // on a 64-bit system).
+    static constexpr std::size_t kHeldPacketOverheadBytes = 192;
+    // The whole send window (32767 numbers): the sequence space bounds the count already.
+    static constexpr std::size_t kDefaultMaxOutOfOrderPackets = 0x7fff;
+    // A full window of packets of up to 320 bytes (100-byte messages are 108-byte datagrams).
+    static constexpr std::size_t kDefaultMaxOutOfOrderBytes = 16u << 20;
+    static constexpr std::size_t kDefaultMaxOutOfOrderBytesPerServer = 64u << 20;
     // A keep-alive is answered with every unacknowledged packet at once, so a socket needs room for a whole
     // send window; the system's default (about 200 KiB) holds fewer than 200 datagrams. The system may cap
     // the value (net.core.rmem_max / wmem_max on Linux).
@@ -47,9 +55,16 @@ struct RUDPSettings
     // wins); 0 leaves only the configuration's connect time-out.
     std::uint32_t handshakeTimeoutMs = kDefaultHandshakeTimeoutMs;
     std::size_t defaultMaxPayloadBytes = kDefaultMaxPayloadBytes;
-    // Packets one connection holds ahead of a gap in its sequence (each a 1280-byte buffer), default 1024;
-    // one beyond is dropped unacknowledged and the sender resends it later.
+    // What one connection holds ahead of a gap in its sequence: packets, default 32767; bytes, each packet
+    // charged its datagram (copied into a buffer of its own size) plus kHeldPacketOverheadBytes, default
+    // 16 MiB; and the bytes all peers of one server channel hold together, default 64 MiB. A packet beyond
+    // any of them is dropped unacknowledged and the sender resends it later; a peer holds nothing ahead of
+    // a gap before it is validated. The sender's window is up to 32767 packets, and under loss it keeps a
+    // whole repair interval of sends outstanding (at a few tens of packets a millisecond, thousands): a
+    // store smaller than that drops most of each repair and the sender gives the connection up.
     std::size_t maxOutOfOrderPackets = kDefaultMaxOutOfOrderPackets;
+    std::size_t maxOutOfOrderBytes = kDefaultMaxOutOfOrderBytes;
+    std::size_t maxOutOfOrderBytesPerServer = kDefaultMaxOutOfOrderBytesPerServer;
     // Receive and send buffer asked for every socket the processor connects or listens on; 0 keeps the
     // system's default.
     int socketBufferBytes = kDefaultSocketBufferBytes;

@@ -9,6 +9,7 @@
 #include "nolva/platform/sockets/Error.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace nolva::net::channel
 {
@@ -29,7 +30,7 @@ RUDPSocketChannel::RUDPSocketChannel(std::int32_t mode, RUDPSocketProcessor* pro
       m_handshakeTimeout(settings.handshakeTimeoutMs)
 {
     m_layer->SetParameters(settings.parameters);
-    m_layer->SetOutOfOrderLimit(m_maxPayload);
+    m_layer->SetOutOfOrderLimit(settings.maxOutOfOrderBytes);
     m_layer->SetOutOfOrderPacketLimit(settings.maxOutOfOrderPackets);
 }
 
@@ -84,7 +85,6 @@ void RUDPSocketChannel::ApplyConfig(std::shared_ptr<SocketChannelConfig> config,
     const std::int64_t timeout = ConnectTimeoutOrDefault(config.get());
     SetConfig(std::move(config));
     m_maxPayload = maxPayload;
-    m_layer->SetOutOfOrderLimit(maxPayload);
     if (m_mode == ReliabilityLayer::kAcceptingMode)
     {
         const std::int64_t limit =
@@ -199,6 +199,7 @@ void RUDPSocketChannel::Terminate()
         NotifyClose();
     }
     ReleaseSocket();
+    m_layer->ReleaseOutOfOrder();
     m_fragments.clear();
     m_heldUnreliable.clear();
     ReleaseListener();
@@ -386,7 +387,7 @@ bool RUDPSocketChannel::AdmitOnValidation(const RUDPPacketPtr& packet, bool deli
     if (m_dataHeldBack)
     {
         m_dataHeldBack = false;
-        m_layer->ResendUnacknowledged();
+        m_layer->ResendUnacknowledgedFrom(m_firstHeldBack);
     }
     std::vector<RUDPPacketPtr> held;
     held.swap(m_heldUnreliable);
@@ -465,8 +466,8 @@ void RUDPSocketChannel::RejectPayload(std::size_t length)
 
 void RUDPSocketChannel::DropTrain()
 {
-    NOLVA_LOG_WARN(ChannelLogger(), "reliable-UDP payload dropped: more than " << GetMaxFragments()
-                                                                              << " fragments");
+    NOLVA_LOG_WARN(ChannelLogger(),
+                   "reliable-UDP payload dropped: more than " << GetMaxFragments() << " fragments");
     m_fragments.clear();
     m_fragmentBytes = 0;
     m_discardingTrain = true;
@@ -476,16 +477,20 @@ void RUDPSocketChannel::DropTrain()
 
 bool RUDPSocketChannel::WithinUnvalidatedBudget(const RUDPPacketPtr& packet)
 {
-    const std::size_t headerLength = packet->GetByte(RUDPPacket::kHeaderLengthOffset);
-    if (packet->WritePosition() > headerLength)
-    {
-        // Data waits for validation (a sequenced packet is kept and resent then).
-        m_dataHeldBack = true;
-        return false;
-    }
+    const std::uint8_t flags = packet->GetByte(0);
+    const bool sequencedData =
+        (flags == RUDPPacket::kAck || flags == (RUDPPacket::kAck | RUDPPacket::kMoreFragments)) &&
+        packet->WritePosition() > packet->GetByte(RUDPPacket::kHeaderLengthOffset);
     const std::uint64_t budget = RUDPSettings::kUnvalidatedSendFactor * m_unvalidatedReceived;
-    if (m_unvalidatedSent + packet->WritePosition() > budget)
+    // Once one data packet waits, those after it wait too, so that they go out in order.
+    if ((sequencedData && m_dataHeldBack) || m_unvalidatedSent + packet->WritePosition() > budget)
     {
+        if (sequencedData && !m_dataHeldBack)
+        {
+            // Kept by the layer, it is sent once the peer is validated (an unreliable one is dropped).
+            m_dataHeldBack = true;
+            m_firstHeldBack = RUDPPacket::ReadU16(*packet, RUDPPacket::kSequenceOffset);
+        }
         return false;
     }
     m_unvalidatedSent += packet->WritePosition();
@@ -518,22 +523,25 @@ bool RUDPSocketChannel::SendPacket(const RUDPPacketPtr& packet)
     return sent;
 }
 
-void RUDPSocketChannel::FlushSendQueue()
+void RUDPSocketChannel::SendQueued()
 {
     std::deque<RUDPPacketPtr>& queue = m_layer->GetSendQueue();
-    bool failed = m_sendErrorPending;
-    m_sendErrorPending = false;
     while (!queue.empty())
     {
         const RUDPPacketPtr packet = std::move(queue.front());
         queue.pop_front();
         if (!SendPacket(packet))
         {
-            failed = true;
+            m_sendErrorPending = true;
         }
     }
+}
+
+void RUDPSocketChannel::FlushSendQueue()
+{
+    SendQueued();
     // One report per pass, however many packets the socket refused.
-    if (failed)
+    if (std::exchange(m_sendErrorPending, false))
     {
         OnSendFailed();
     }
@@ -566,6 +574,11 @@ bool RUDPSocketChannel::Write(const char* data, std::size_t length, bool reliabl
         {
             return false;
         }
+    }
+    if (m_mode == ReliabilityLayer::kAcceptingMode && !m_layer->IsValidated())
+    {
+        // The SYN+ACK still queued (a write from OnConnect) goes first: data before it would be lost.
+        SendQueued();
     }
     const std::size_t maxPiece = RUDPPacket::kMaxPayload;
     const std::size_t sequenced = length > maxPiece ? (length + maxPiece - 1) / maxPiece : (reliable ? 1 : 0);

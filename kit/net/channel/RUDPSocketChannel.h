@@ -12,16 +12,26 @@
 // retries never has two live attempts.
 //
 // A peer (accepting side) is half-open until its layer is validated: until then it hands no payload to
-// its listener (up to kMaxHeldUnreliable unreliable packets wait and go up once it is validated), sends
-// its address no data and at most RUDPSettings::kUnvalidatedSendFactor times the bytes received from it;
-// data written meanwhile goes out when the peer is validated.
+// its listener (up to kMaxHeldUnreliable unreliable packets wait and go up once it is validated) and
+// sends its address at most RUDPSettings::kUnvalidatedSendFactor times the bytes received from it. Data
+// written meanwhile leaves at once while it fits in that budget; the sequenced packets from the first one
+// that does not fit on wait (kept by the layer) and go out, in order, when the peer is validated; an
+// unreliable one that does not fit is dropped. The connecting side acknowledges the SYN+ACK at once, so
+// a good client validates its peer one round trip after the handshake.
 //
-// Worst-case memory one remote side can make a channel hold, beyond the layer's (ReliabilityLayer.h:
-// 1024 out-of-order packets, 1.4 MiB by default): the fragments of one payload, at most
-// GetMaxFragments() = largest payload / 1264 pooled 1280-byte buffers (a train beyond is dropped and
-// logged), and the reassembled payload itself, the largest payload in bytes. With the default 16 MiB
-// body limit: 13273 fragments, 17 MiB, plus 16 MiB while the payload is handed over; about 34.6 MiB per
-// connection in all, on either side. A smaller body limit shrinks the fragment and payload terms with it.
+// A bulk sender: Write refuses (false, nothing sent) a payload whose sequenced packets would take the
+// unacknowledged count past ReliabilityLayer::kMaxOutstanding (32767). The connection is fine; the
+// window opens as acknowledgements arrive, so keep the payload (the message channel's Send returns
+// false and keeps nothing) and write it again at a later pass, after Process has read them, rather than
+// dropping it or closing.
+//
+// Worst-case memory one remote side can make a channel hold: the layer's out-of-order store
+// (ReliabilityLayer.h: RUDPSettings::maxOutOfOrderBytes, 16 MiB by default, within the server's budget
+// for a peer); the fragments of one payload, at most GetMaxFragments() = largest payload / 1264 pooled
+// 1280-byte buffers (a train beyond is dropped and logged); and the reassembled payload itself, the
+// largest payload in bytes. With the default 16 MiB body limit: 16 MiB, then 13273 fragments, 17 MiB,
+// plus 16 MiB while the payload is handed over; about 49 MiB per connection in all, on either side. A
+// smaller body limit shrinks the fragment and payload terms with it; maxOutOfOrderBytes the first.
 #pragma once
 
 #include "net/channel/AbstractSocketChannel.h"
@@ -81,7 +91,7 @@ public:
 
     // --- Set-up by the processor and the server channel ---
     // The configuration and what follows from it: the connect time-out (non-positive: 5000 ms) and the
-    // largest reassembled payload, which also caps the layer's out-of-order store.
+    // largest reassembled payload.
     void ApplyConfig(std::shared_ptr<SocketChannelConfig> config, std::size_t maxPayload);
     void SetRemoteAddress(const socket::Address& address) { m_remoteAddress = address; }
     // A peer's socket: the server's, not owned.
@@ -140,6 +150,8 @@ private:
     bool WithinUnvalidatedBudget(const RUDPPacketPtr& packet);
     // False when the socket refused the datagram (logged); true when sent or dropped for want of a socket.
     bool SendPacket(const RUDPPacketPtr& packet);
+    // Sends what the layer queued; a refusal is left for the next pass to report.
+    void SendQueued();
     void FlushSendQueue();
     void OnSendFailed();
 
@@ -166,7 +178,10 @@ private:
     // Bytes received from and sent to a peer's address while it is not validated.
     std::uint64_t m_unvalidatedReceived = 0;
     std::uint64_t m_unvalidatedSent = 0;
-    bool m_dataHeldBack = false;   // data written before validation, sent once validated
+    // Sequenced data written before validation beyond the budget, from m_firstHeldBack on: sent once
+    // validated.
+    bool m_dataHeldBack = false;
+    std::uint16_t m_firstHeldBack = 0;
     bool m_discardingTrain = false; // the pieces of a dropped train are still arriving
     bool m_sendErrorPending = false;
 };

@@ -54,7 +54,17 @@ ReliabilityLayer::ReliabilityLayer(std::int32_t mode, Callback onClose, Callback
 {
 }
 
-ReliabilityLayer::~ReliabilityLayer() { StopTimers(); }
+ReliabilityLayer::~ReliabilityLayer()
+{
+    StopTimers();
+    ReleaseOutOfOrder();
+}
+
+void ReliabilityLayer::SetOutOfOrderBudget(std::shared_ptr<OutOfOrderBudget> budget)
+{
+    ReleaseOutOfOrder();
+    m_outOfOrderBudget = std::move(budget);
+}
 
 void ReliabilityLayer::SetParameters(const ReliabilityParameters& parameters)
 {
@@ -256,6 +266,20 @@ void ReliabilityLayer::ResendUnacknowledged()
         });
 }
 
+void ReliabilityLayer::ResendUnacknowledgedFrom(std::uint16_t first)
+{
+    VisitUnacknowledged(
+        [this, first](ResendPacketData& kept)
+        {
+            const RUDPPacketPtr& packet = kept.GetPacket();
+            if (!RUDPPacket::IsNewer(first, RUDPPacket::ReadU16(*packet, RUDPPacket::kSequenceOffset)))
+            {
+                Retransmit(packet);
+            }
+            return true;
+        });
+}
+
 void ReliabilityLayer::ResendNamed(stream::FixedSizeMemoryStream& eak, std::size_t count)
 {
     // A header length byte allows at most 123 numbers; a number named again is not sent again, so one
@@ -291,7 +315,12 @@ void ReliabilityLayer::OnSyn(stream::FixedSizeMemoryStream& packet)
     {
         ReadSynParameters(packet);
         ProcessAck(RUDPPacket::ReadU16(packet, RUDPPacket::kAcknowledgementOffset));
-        ScheduleAck();
+        // At once rather than after ackDelay: the accepting side sends no data until it is validated. A
+        // SYN+ACK numbered 0 equals the last acknowledgement sent and gets none (its first data carries it).
+        if (m_remoteSequence != m_lastAckSent)
+        {
+            SendAck();
+        }
     }
     else
     {
@@ -391,13 +420,25 @@ void ReliabilityLayer::StoreOutOfOrder(const RUDPPacketPtr& packet, std::uint16_
         ScheduleAck();
         return;
     }
-    const std::size_t bytes = packet->Available();
-    // Past the limit the packet is not kept; the sender's resend brings it again once the gap is filled.
-    if (m_outOfOrder.count(sequence) == 0 && m_outOfOrder.size() < m_outOfOrderPacketLimit &&
-        m_outOfOrderBytes + bytes <= m_outOfOrderLimit)
+    // An address that has not shown it receives holds nothing here: a good client's data validates its
+    // peer before it is stored.
+    if (m_mode == kAcceptingMode && !m_validated)
     {
-        m_outOfOrder.emplace(sequence, packet);
-        m_outOfOrderBytes += bytes;
+        return;
+    }
+    const std::size_t charge = HeldCharge(*packet);
+    // Past a limit the packet is not kept; the sender's resend brings it again once the gap is filled.
+    if (m_outOfOrder.count(sequence) == 0 && m_outOfOrder.size() < m_outOfOrderPacketLimit &&
+        m_outOfOrderBytes + charge <= m_outOfOrderLimit &&
+        (m_outOfOrderBudget == nullptr || m_outOfOrderBudget->TryTake(charge)))
+    {
+        // A copy of its own size: the receive buffer (1280 bytes) goes back to the pool.
+        const std::size_t length = packet->WritePosition();
+        auto held = std::make_shared<stream::FixedSizeMemoryStream>(length);
+        held->Write(packet->Data(), length);
+        held->SetReadPosition(packet->ReadPosition());
+        m_outOfOrder.emplace(sequence, std::move(held));
+        m_outOfOrderBytes += charge;
     }
     ScheduleEak();
 }
@@ -411,11 +452,26 @@ void ReliabilityLayer::DeliverInOrder()
         {
             return;
         }
-        m_outOfOrderBytes -= found->second->Available();
+        const std::size_t charge = HeldCharge(*found->second);
+        m_outOfOrderBytes -= charge;
+        if (m_outOfOrderBudget != nullptr)
+        {
+            m_outOfOrderBudget->Give(charge);
+        }
         m_deliveryQueue.push_back(std::move(found->second));
         m_outOfOrder.erase(found);
         ++m_remoteSequence;
     }
+}
+
+void ReliabilityLayer::ReleaseOutOfOrder()
+{
+    if (m_outOfOrderBudget != nullptr)
+    {
+        m_outOfOrderBudget->Give(m_outOfOrderBytes);
+    }
+    m_outOfOrder.clear();
+    m_outOfOrderBytes = 0;
 }
 
 void ReliabilityLayer::Retransmit(const RUDPPacketPtr& packet)
@@ -663,6 +719,8 @@ void ReliabilityLayer::CallClose()
     }
     m_closing = true;
     StopTimers();
+    // What waited behind a gap will never be delivered: its share of the budget goes back now.
+    ReleaseOutOfOrder();
     // A copy: the callback may destroy this layer and with it m_onClose.
     const Callback onClose = m_onClose;
     if (onClose)

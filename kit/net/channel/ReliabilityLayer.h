@@ -6,14 +6,17 @@
 // Not thread-safe: one thread at a time. The callbacks run inside OnReceive or PollTimers and may destroy
 // the layer; the layer touches nothing of itself after calling one. onClose runs at most once.
 //
-// What a peer can make one layer hold, at most (each packet one pooled 1280-byte buffer, plus about 150
-// bytes of map node, shared pointer and resend record): the out-of-order store, its packet limit (default
-// 1024: 1.4 MiB) and its byte limit, whichever is reached first; the delivery queue, only within one
-// OnReceive. What this side sent and the peer has not acknowledged is bounded by kMaxOutstanding (32767
-// packets, 46 MiB) and by this side's own writes; the retransmission give-up ends a peer that never
-// acknowledges.
+// What a peer can make one layer hold, at most: the out-of-order store, each packet copied into a buffer
+// of its own datagram's size and charged that size plus RUDPSettings::kHeldPacketOverheadBytes (192), up
+// to its byte limit (RUDPSettings::maxOutOfOrderBytes, default 16 MiB: a full window of 32767 packets of
+// up to 320 bytes) and its packet limit (default 32767, the window), and, when it shares a budget (a
+// server's peers), no more than the budget has left; an accepting side that is not validated holds none.
+// The delivery queue, only within one OnReceive. What this side sent and the peer has not acknowledged is
+// bounded by kMaxOutstanding (32767 packets, 46 MiB) and by this side's own writes; the retransmission
+// give-up ends a peer that never acknowledges.
 #pragma once
 
+#include "net/channel/OutOfOrderBudget.h"
 #include "net/channel/RUDPPacket.h"
 #include "net/channel/RUDPSettings.h"
 #include "net/channel/ReliabilityParameters.h"
@@ -41,8 +44,8 @@ public:
     // The channel's default connect time-out; 0 means the handshake never times out.
     static constexpr auto kDefaultConnectTimeout =
         static_cast<std::uint32_t>(SocketChannelConfig::kDefaultConnectTimeout);
-    // Payload bytes held ahead of a gap; the channel lowers it to its maximum frame length.
-    static constexpr std::size_t kDefaultOutOfOrderLimit = 1u << 20;
+    // Bytes held ahead of a gap (each packet charged as the header says).
+    static constexpr std::size_t kDefaultOutOfOrderLimit = RUDPSettings::kDefaultMaxOutOfOrderBytes;
     // Floors for parameters that pace our own sends, whoever chose them (a SYN+ACK can carry 0).
     static constexpr std::uint16_t kMinRetransmitTimeout = 10;
     static constexpr std::uint16_t kMinKeepAliveInterval = 10;
@@ -70,9 +73,16 @@ public:
     // Connecting side: when no SYN+ACK arrives within this many ms of BuildSyn(false), onConnectFailed
     // gets 1005 (connect time-out), or onClose runs when no function is given. 0: wait for ever.
     void SetConnectTimeout(std::uint32_t milliseconds, FailureCallback onConnectFailed);
+    // Bytes and packets held ahead of a gap at most, and a budget shared with other layers (none: only
+    // the layer's own limits); a packet beyond is dropped unacknowledged (the sender resends it).
     void SetOutOfOrderLimit(std::size_t bytes) { m_outOfOrderLimit = bytes; }
-    // Packets held ahead of a gap at most; one beyond is dropped unacknowledged (the sender resends it).
     void SetOutOfOrderPacketLimit(std::size_t packets) { m_outOfOrderPacketLimit = packets; }
+    void SetOutOfOrderBudget(std::shared_ptr<OutOfOrderBudget> budget);
+    // What one packet held ahead of a gap is charged: its datagram bytes and the bookkeeping.
+    static std::size_t HeldCharge(const stream::FixedSizeMemoryStream& packet)
+    {
+        return packet.WritePosition() + RUDPSettings::kHeldPacketOverheadBytes;
+    }
 
     // --- Building (the caller sends the result at once) ---
     // answer false: the SYN (0x01), which the connecting side then resends every retransmitTimeout until
@@ -92,6 +102,11 @@ public:
     void PollTimers();
     // Queues every kept packet not yet acknowledged, in sequence order (as the answer to a keep-alive).
     void ResendUnacknowledged();
+    // The same from number `first` on (those before it are left to the usual repair).
+    void ResendUnacknowledgedFrom(std::uint16_t first);
+    // Empties the out-of-order store, its bytes back to the budget: the connection has ended (the layer
+    // does it itself when it closes or goes).
+    void ReleaseOutOfOrder();
 
     // The caller sends these front to back and removes each after use.
     std::deque<RUDPPacketPtr>& GetSendQueue() { return m_sendQueue; }
@@ -114,6 +129,8 @@ public:
     std::size_t GetUnacknowledgedCount() const { return m_unacknowledged.size(); }
     bool IsKept(std::uint16_t sequence) const { return m_unacknowledged.count(sequence) != 0; }
     std::size_t GetOutOfOrderCount() const { return m_outOfOrder.size(); }
+    // The charges of the packets held ahead of a gap.
+    std::size_t GetOutOfOrderBytes() const { return m_outOfOrderBytes; }
 
 private:
     using Timer = std::unique_ptr<util::TimeoutTimer>;
@@ -168,6 +185,7 @@ private:
     std::size_t m_outOfOrderBytes = 0;
     std::size_t m_outOfOrderLimit = kDefaultOutOfOrderLimit;
     std::size_t m_outOfOrderPacketLimit = RUDPSettings::kDefaultMaxOutOfOrderPackets;
+    std::shared_ptr<OutOfOrderBudget> m_outOfOrderBudget;
     std::deque<RUDPPacketPtr> m_deliveryQueue;
     util::Clock m_clock;
     // Declared before the timers, so that the timers go first.

@@ -1,5 +1,6 @@
 // The development server's reliable-UDP room listener under a SYN flood from many source ports: a good
-// client still connects and logs in at once, and the handshakes the flood leaves open stay bounded.
+// client still connects and logs in within a second of the clock (counted in passes, not wall time), and
+// the handshakes the flood leaves open stay bounded.
 #include "devserver/DevServer.h"
 
 #include "client/core/auth/message/LoginResponse.h"
@@ -9,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <vector>
 
 namespace nolva::devserver::test
@@ -42,15 +42,15 @@ TEST_F(ReliableUdpFloodTest, AGoodClientLogsInWithinOneSecondDuringASynFlood)
     }
     PumpFor(200);
 
-    // 400 SYNs a second of wall time from then on, each from the next port of the ring.
-    constexpr double kSynsPerSecond = 400;
-    const auto floodStart = std::chrono::steady_clock::now();
+    // 400 SYNs a second from then on (two of every five passes, a pass being a millisecond of the
+    // manual clock), each from the next port of the ring: the half-open table keeps churning, and the
+    // client's own entry is evicted after 32 more SYNs of its address, 80 passes.
     std::size_t sent = 0;
+    std::size_t pass = 0;
     m_extraProcess.push_back(
         [&]
         {
-            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - floodStart;
-            while (static_cast<double>(sent) < elapsed.count() * kSynsPerSecond)
+            if (pass++ % 5 < 2)
             {
                 ring[sent % ring.size()].SendTo(port, SynBytes());
                 ++sent;
@@ -58,24 +58,20 @@ TEST_F(ReliableUdpFloodTest, AGoodClientLogsInWithinOneSecondDuringASynFlood)
         });
     ASSERT_TRUE(PumpUntil([&] { return sent >= 100; }));
 
-    const auto start = std::chrono::steady_clock::now();
+    constexpr int kSecond = 1000; // passes
+    const std::size_t start = pass;
     const std::size_t sentBefore = sent;
-    m_clients.push_back(std::make_unique<ClientConnection>(m_connector, net::message::kProtocolReliableUdp,
-                                                           port));
+    m_clients.push_back(
+        std::make_unique<ClientConnection>(m_connector, net::message::kProtocolReliableUdp, port));
     ClientConnection& client = *m_clients.back();
-    const auto within = [&] { return std::chrono::steady_clock::now() - start < std::chrono::seconds(2); };
-    ASSERT_TRUE(PumpUntil([&] { return client.channel->IsConnected() || !within(); }));
-    ASSERT_TRUE(client.channel->IsConnected());
+    ASSERT_TRUE(PumpUntil([&] { return client.channel->IsConnected(); }, kSecond));
     auto outcome = std::make_shared<e2e::test::Outcome<client::core::auth::message::LoginResponse>>();
     client.auth->Login(e2e::test::MakeLogin(e2e::test::kApplicationId), outcome->OnSuccess(),
                        outcome->OnFailure(), {});
-    ASSERT_TRUE(PumpUntil([&] { return outcome->done || !within(); }));
-    const auto took = std::chrono::steady_clock::now() - start;
-    RecordProperty("handshake_and_login_ms",
-                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    ASSERT_TRUE(PumpUntil([&] { return outcome->done || pass - start >= kSecond; }));
+    RecordProperty("handshake_and_login_passes", static_cast<int>(pass - start));
     EXPECT_NE(outcome->response, nullptr);
-    EXPECT_LT(took, std::chrono::seconds(1))
-        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_LT(pass - start, static_cast<std::size_t>(kSecond)) << "passes (milliseconds of the clock)";
     EXPECT_GT(sent, sentBefore) << "the flood went on meanwhile";
     m_extraProcess.clear();
 }

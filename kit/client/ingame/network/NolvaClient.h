@@ -7,16 +7,15 @@
 #include "client/core/http/HttpClient.h"
 #include "client/ingame/auth/AuthContext.h"
 #include "client/ingame/network/FailureEventArgs.h"
+#include "client/ingame/network/ServerConnector.h"
 #include "client/ingame/network/node/NodeAuthContextFactory.h"
 #include "net/message/MessageChannelProcessor.h"
 #include "net/util/Clock.h"
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace nolva::client::ingame::network
 {
@@ -47,7 +46,7 @@ class NolvaClient : public std::enable_shared_from_this<NolvaClient>
 public:
     using RoomConnectedCallback = std::function<void(RoomServerConnectEventArgs)>;
     using MasterConnectedCallback = std::function<void(MasterServerConnectEventArgs)>;
-    using FailedCallback = std::function<void(ServerConnectFailedEventArgs)>;
+    using FailedCallback = ServerConnector::FailedCallback;
 
     // Room and master logins with one application-id context over the id. Every request dispatcher and
     // clock client of the client's connections reads `clock` (empty: the real clocks).
@@ -78,8 +77,8 @@ public:
     void ConnectMasterServer(const std::string& host, int port, MasterConnectedCallback onConnected,
                              FailedCallback onFailed, std::shared_ptr<auth::AuthContext> context = nullptr);
 
-    // The master processor, the room processors by ascending protocol, then each live ready connection's
-    // Update in the order it became ready.
+    // ServerConnector::Poll: the master processor, the room processors by ascending protocol, then each
+    // live ready connection's Update in the order it became ready.
     void Poll();
 
     const net::util::Clock& GetClock() const { return m_clock; }
@@ -87,7 +86,7 @@ public:
     {
         return m_nodeAuthContextFactory;
     }
-    std::size_t GetServerConnectionCount() const { return m_serverConnections.size(); }
+    std::size_t GetServerConnectionCount() const { return m_connector.GetConnectionCount(); }
 
 protected:
     virtual std::unique_ptr<core::connection::ReconnectableMessageChannelProcessor> CreateMasterProcessor();
@@ -105,9 +104,8 @@ private:
     std::shared_ptr<auth::AuthContext> m_roomAuthContext;
     std::shared_ptr<auth::AuthContext> m_masterAuthContext;
     std::shared_ptr<node::NodeAuthContextFactory> m_nodeAuthContextFactory;
-    std::vector<std::weak_ptr<ServerConnection>> m_serverConnections;
-    std::unique_ptr<core::connection::ReconnectableMessageChannelProcessor> m_masterProcessor;
-    std::map<int, std::unique_ptr<net::message::MessageChannelProcessor>> m_roomProcessors;
+    // Last, so that its processors go first; it tracks each connection from the moment it is ready.
+    ServerConnector m_connector;
 };
 
 } // namespace nolva::client::ingame::network

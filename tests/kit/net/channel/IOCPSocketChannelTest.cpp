@@ -231,6 +231,45 @@ TEST_F(IOCPSocketChannelTest, LocalCloseShutsTheSendingSideAfterPendingBytes)
     EXPECT_FALSE(channel->Write("more", 4, true));
 }
 
+// A peer that reads nothing: the write buffer holds what the system would not take, a graceful close waits
+// for it for ever, and Abort ends the channel without it.
+TEST_F(IOCPSocketChannelTest, AbortEndsAChannelWhosePeerDoesNotReadAndDropsWhatItHolds)
+{
+    auto log = std::make_shared<SocketEventLog>();
+    RawSocket peer;
+    auto channel = ConnectToRawPeer(log, peer);
+    const std::string chunk(64 * 1024, 'w');
+    std::size_t written = 0;
+    constexpr std::size_t kHeld = 512 * 1024;
+    // Far beyond what loopback buffers take; ends once the channel holds kHeld itself.
+    for (int i = 0; i < 2000 && channel->GetWriteBuffer()->ReadableBytes() < kHeld; ++i)
+    {
+        ASSERT_TRUE(channel->Write(chunk.data(), chunk.size(), true));
+        written += chunk.size();
+        PumpFor([&] { Process(); }, 2);
+    }
+    ASSERT_GE(channel->GetWriteBuffer()->ReadableBytes(), kHeld);
+    channel->Close();
+    PumpFor([&] { Process(); }, 200);
+    EXPECT_EQ(log->Events(), Events({"connect"}));
+    EXPECT_GE(channel->GetWriteBuffer()->ReadableBytes(), kHeld);
+
+    const auto stream = std::dynamic_pointer_cast<IOCPSocketChannel>(channel);
+    ASSERT_NE(stream, nullptr);
+    stream->Abort();
+    EXPECT_FALSE(channel->Write("more", 4, true));
+    ASSERT_TRUE(PumpUntil([&] { return log->Has("detach"); }));
+    EXPECT_EQ(log->Events(), Events({"connect", "close", "detach"}));
+    EXPECT_EQ(m_processor.GetAttachedCount(), 0);
+    stream->Abort();
+    PumpFor([&] { Process(); }, 20);
+    EXPECT_EQ(log->Events(), Events({"connect", "close", "detach"}));
+    // The peer gets what the system had taken, then the end: never the bytes the channel held.
+    Bytes arrived;
+    ASSERT_TRUE(test::PumpUntil([] {}, [&] { return !peer.ReceiveSome(arrived, 10); }));
+    EXPECT_LE(arrived.size(), written - kHeld);
+}
+
 TEST_F(IOCPSocketChannelTest, BytesArrivingAfterTheCloseAreDroppedUntilThePeerCloses)
 {
     auto log = std::make_shared<SocketEventLog>();

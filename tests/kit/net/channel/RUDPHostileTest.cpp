@@ -366,6 +366,7 @@ public:
         return m_port != 0 ? m_socket.SendTo(m_port, datagram) : m_socket.Reply(datagram);
     }
     void Drain() { m_socket.ReceiveAll(); }
+    const std::shared_ptr<RUDPSocketChannel>& Client() const { return m_client; }
 
 private:
     bool TakeSynAck()
@@ -420,6 +421,13 @@ struct Target
                harness.RunUntil([&] { return !serverListener->peers.empty(); }, 10);
     }
     Recorder& Listener() { return server != nullptr ? *serverListener->peers.front() : *clientListener; }
+    ReliabilityLayer& Layer()
+    {
+        const std::shared_ptr<SocketChannel> channel =
+            server != nullptr ? serverListener->Peer(0)
+                              : std::static_pointer_cast<SocketChannel>(far.Client());
+        return *std::static_pointer_cast<RUDPSocketChannel>(channel)->GetLayer();
+    }
     // Sends `count` packets in batches the socket buffers hold, passing between batches.
     void Flood(std::size_t count, const std::function<void(std::size_t)>& send)
     {
@@ -516,8 +524,9 @@ TEST(RUDPHostileTest, UnreliablePacketsBeforeTheValidationWaitForItUpToTheirLimi
         std::size_t sent;
         std::size_t delivered;
     };
-    for (const Case c : {Case{2, 2}, Case{RUDPSocketChannel::kMaxHeldUnreliable, RUDPSocketChannel::kMaxHeldUnreliable},
-                         Case{RUDPSocketChannel::kMaxHeldUnreliable + 3, RUDPSocketChannel::kMaxHeldUnreliable}})
+    for (const Case c :
+         {Case{2, 2}, Case{RUDPSocketChannel::kMaxHeldUnreliable, RUDPSocketChannel::kMaxHeldUnreliable},
+          Case{RUDPSocketChannel::kMaxHeldUnreliable + 3, RUDPSocketChannel::kMaxHeldUnreliable}})
     {
         SCOPED_TRACE(c.sent);
         Harness harness;
@@ -543,40 +552,132 @@ TEST(RUDPHostileTest, UnreliablePacketsBeforeTheValidationWaitForItUpToTheirLimi
     }
 }
 
+// What one packet of `payload` bytes held ahead of a gap is charged.
+std::size_t ChargeOf(std::size_t payload)
+{
+    return RUDPPacket::kSequencedHeaderLength + payload + RUDPSettings::kHeldPacketOverheadBytes;
+}
+
 TEST(RUDPHostileTest, AnOutOfOrderFloodHoldsAtMostTheOutOfOrderLimit)
 {
+    const Bytes small = Pattern(5, 20);
     struct Case
     {
-        std::size_t limit;
+        const char* name;
+        std::size_t bytes; // 0: the default
+        std::size_t packets;
+        std::size_t held;
+    };
+    const Case cases[] = {
+        {"a byte limit of 100 packets", 100 * ChargeOf(small.size()),
+         RUDPSettings::kDefaultMaxOutOfOrderPackets, 100},
+        {"a packet limit of 100", 0, 100, 100},
     };
     for (const Role& role : kRoles)
     {
-        for (const Case c : {Case{RUDPSettings::kDefaultMaxOutOfOrderPackets}, Case{100}})
+        for (const Case& c : cases)
         {
-            SCOPED_TRACE(std::string(role.name) + ", limit " + std::to_string(c.limit));
+            SCOPED_TRACE(std::string(role.name) + ", " + c.name);
             RUDPSettings settings;
-            settings.maxOutOfOrderPackets = c.limit;
+            if (c.bytes != 0)
+            {
+                settings.maxOutOfOrderBytes = c.bytes;
+            }
+            settings.maxOutOfOrderPackets = c.packets;
             Target target(settings);
             ASSERT_TRUE(target.Open(role, nullptr));
             const std::int64_t before = BuffersInUse();
             std::int64_t peak = before;
-            const Bytes small = Pattern(5, 20);
+            std::size_t heldPeak = 0;
             // Number 1 never comes: everything from 2 on waits behind the gap.
-            target.Flood(c.limit + 1500,
+            target.Flood(c.held + 1500,
                          [&](std::size_t i)
                          {
                              target.far.SendData(static_cast<std::uint16_t>(2 + i), RUDPPacket::kAck, small);
                              peak = std::max(peak, BuffersInUse());
+                             heldPeak = std::max(heldPeak, target.Layer().GetOutOfOrderBytes());
                          });
-            peak = std::max(peak, BuffersInUse());
-            EXPECT_LE(peak - before, static_cast<std::int64_t>(c.limit) + 8);
+            EXPECT_EQ(target.Layer().GetOutOfOrderCount(), c.held);
+            EXPECT_EQ(heldPeak, c.held * ChargeOf(small.size()));
+            EXPECT_LE(peak - before, 8) << "each held packet is a copy of its own size, not a pool buffer";
             EXPECT_TRUE(target.Listener().payloads.empty());
             // The gap filled, the held packets follow in order.
             target.far.SendData(1, RUDPPacket::kAck, small);
             ASSERT_TRUE(target.harness.RunUntil(
-                [&] { return target.Listener().payloads.size() == 1 + c.limit; }, 100));
+                [&] { return target.Listener().payloads.size() == 1 + c.held; }, 100));
+            EXPECT_EQ(target.Layer().GetOutOfOrderBytes(), 0u);
         }
     }
+}
+
+TEST(RUDPHostileTest, ThePeersOfAServerHoldNoMoreAheadOfTheirGapsThanTheServerBudget)
+{
+    const Bytes small = Pattern(6, 20);
+    const std::size_t charge = ChargeOf(small.size());
+    RUDPSettings settings;
+    settings.maxOutOfOrderBytes = 100 * charge;
+    settings.maxOutOfOrderBytesPerServer = 150 * charge;
+    Harness harness(settings);
+    auto serverListener = std::make_shared<ServerRecorder>();
+    auto server = harness.Listen(serverListener);
+    ASSERT_TRUE(server->IsConnected());
+    const std::uint16_t port = server->GetLocalAddress().GetPort();
+    std::vector<HandDriven> far(3);
+    for (HandDriven& end : far)
+    {
+        ASSERT_TRUE(end.OpenAsClient(harness, port));
+    }
+    ASSERT_TRUE(harness.RunUntil([&] { return serverListener->peers.size() == far.size(); }, 10));
+    std::size_t peak = 0;
+    for (HandDriven& end : far)
+    {
+        for (std::size_t i = 0; i < 200; ++i)
+        {
+            end.SendData(static_cast<std::uint16_t>(2 + i), RUDPPacket::kAck, small);
+            if (i % 64 == 63)
+            {
+                harness.Run(80);
+                peak = std::max(peak, server->GetOutOfOrderBytes());
+            }
+        }
+        harness.Run(200);
+        peak = std::max(peak, server->GetOutOfOrderBytes());
+    }
+    EXPECT_EQ(peak, settings.maxOutOfOrderBytesPerServer);
+    std::vector<std::size_t> held;
+    for (std::size_t i = 0; i < far.size(); ++i)
+    {
+        held.push_back(std::static_pointer_cast<RUDPSocketChannel>(serverListener->Peer(i))
+                           ->GetLayer()
+                           ->GetOutOfOrderCount());
+    }
+    EXPECT_EQ(held, (std::vector<std::size_t>{100, 50, 0})) << "each within its own limit, first come";
+
+    SCOPED_TRACE("a peer that ends gives its share back");
+    serverListener->Peer(0)->Close();
+    harness.Run(3);
+    EXPECT_EQ(server->GetOutOfOrderBytes(), 50 * charge);
+    far[2].SendData(1, RUDPPacket::kAck, small);
+    for (std::size_t i = 0; i < 64; ++i)
+    {
+        far[2].SendData(static_cast<std::uint16_t>(300 + i), RUDPPacket::kAck, small);
+    }
+    harness.Run(200);
+    EXPECT_EQ(server->GetOutOfOrderBytes(), (50 + 64) * charge);
+}
+
+// An opening SYN with `tail` bytes after its header.
+Bytes SynWithTail(std::size_t tail)
+{
+    Bytes syn = SynBytes();
+    syn.insert(syn.end(), tail, 'j');
+    // The checksum spans the whole datagram, the tail too.
+    syn[RUDPPacket::kSynHeaderLength - 2] = 0;
+    syn[RUDPPacket::kSynHeaderLength - 1] = 0;
+    const std::uint16_t sum = RUDPPacket::Checksum(syn.data(), syn.size());
+    syn[RUDPPacket::kSynHeaderLength - 2] = static_cast<char>(sum >> 8);
+    syn[RUDPPacket::kSynHeaderLength - 1] = static_cast<char>(sum & 0xff);
+    return syn;
 }
 
 TEST(RUDPHostileTest, AnUnvalidatedAddressGetsAtMostThreeTimesItsBytesAndHandsNothingUp)
@@ -610,14 +711,7 @@ TEST(RUDPHostileTest, AnUnvalidatedAddressGetsAtMostThreeTimesItsBytesAndHandsNo
         ASSERT_TRUE(server->IsConnected());
         const std::uint16_t port = server->GetLocalAddress().GetPort();
         RawUdp forged;
-        Bytes syn = SynBytes();
-        syn.insert(syn.end(), c.synTail, 'j');
-        // The checksum spans the whole datagram, the tail too.
-        syn[RUDPPacket::kSynHeaderLength - 2] = 0;
-        syn[RUDPPacket::kSynHeaderLength - 1] = 0;
-        const std::uint16_t sum = RUDPPacket::Checksum(syn.data(), syn.size());
-        syn[RUDPPacket::kSynHeaderLength - 2] = static_cast<char>(sum >> 8);
-        syn[RUDPPacket::kSynHeaderLength - 1] = static_cast<char>(sum & 0xff);
+        const Bytes syn = SynWithTail(c.synTail);
         std::size_t received = syn.size();
         std::size_t answered = 0;
         const auto collect = [&]
@@ -650,8 +744,8 @@ TEST(RUDPHostileTest, AnUnvalidatedAddressGetsAtMostThreeTimesItsBytesAndHandsNo
         }
         if (c.dataAndUnreliable)
         {
-            const Bytes data = Sequenced(RUDPPacket::kAck, static_cast<std::uint16_t>(first + 1), stale, {},
-                                         Pattern(1, 30));
+            const Bytes data =
+                Sequenced(RUDPPacket::kAck, static_cast<std::uint16_t>(first + 1), stale, {}, Pattern(1, 30));
             const Bytes unreliable = Unsequenced(Pattern(2, 30));
             for (const Bytes& datagram : {data, unreliable})
             {
@@ -687,6 +781,68 @@ TEST(RUDPHostileTest, AValidatedClientGetsWhatItsPeerWroteBeforeValidationAtOnce
     ASSERT_TRUE(harness.RunUntil([&] { return !pair.clientListener->payloads.empty(); }, 200));
     EXPECT_LE(harness.NowMs() - connected, 40);
     EXPECT_EQ(pair.clientListener->payloads.front(), greeting);
+}
+
+TEST(RUDPHostileTest, DataWrittenBeforeValidationLeavesAtOnceWithinTheBudgetAndTheRestOnValidation)
+{
+    Harness harness;
+    auto serverListener = std::make_shared<ServerRecorder>();
+    // Three fragments (1272, 1272 and 480 bytes as datagrams); the SYN below allows 2904 bytes.
+    const Bytes greeting = Pattern(9, 3000);
+    serverListener->configurePeer = [&greeting](Recorder& peer)
+    {
+        peer.onConnect = [&greeting](const SocketChannelEvent& event)
+        { EXPECT_TRUE(event.channel->Write(greeting.data(), greeting.size(), true)); };
+    };
+    auto server = harness.Listen(serverListener);
+    ASSERT_TRUE(server->IsConnected());
+    const std::uint16_t port = server->GetLocalAddress().GetPort();
+    RawUdp far;
+    const Bytes syn = SynWithTail(943);
+    ASSERT_TRUE(far.SendTo(port, syn));
+    std::vector<Bytes> before;
+    harness.RunUntil(
+        [&]
+        {
+            for (Bytes& datagram : far.ReceiveAll())
+            {
+                before.push_back(std::move(datagram));
+            }
+            return false;
+        },
+        50);
+    std::vector<std::size_t> sizes;
+    std::size_t answered = 0;
+    for (const Bytes& datagram : before)
+    {
+        sizes.push_back(PayloadOf(datagram));
+        answered += datagram.size();
+    }
+    // The SYN+ACK, then the fragments that fit, without waiting for the validation.
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{0, 1264, 1264}));
+    EXPECT_LE(answered, 3 * syn.size());
+    ASSERT_FALSE(before.empty());
+    const std::uint16_t synAck = U16At(before.front(), RUDPPacket::kSequenceOffset);
+
+    SCOPED_TRACE("the acknowledgement of the SYN+ACK lets the rest go, once");
+    const std::uint16_t own = U16At(syn, RUDPPacket::kSequenceOffset);
+    ASSERT_TRUE(far.SendTo(port, Sequenced(RUDPPacket::kAck, own, synAck)));
+    std::vector<std::size_t> after;
+    harness.RunUntil(
+        [&]
+        {
+            for (const Bytes& datagram : far.ReceiveAll())
+            {
+                if (PayloadOf(datagram) != 0)
+                {
+                    after.push_back(PayloadOf(datagram));
+                }
+            }
+            return false;
+        },
+        20);
+    EXPECT_EQ(after, (std::vector<std::size_t>{472}));
+    EXPECT_TRUE(serverListener->peers[0]->payloads.empty()) << "nothing came from the far end";
 }
 
 TEST(RUDPHostileTest, AfterABurstClosesThePoolHoldsNoMoreThanItsCap)

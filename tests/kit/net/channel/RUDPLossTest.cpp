@@ -1,14 +1,16 @@
 // Reliable delivery through a lossy relay that also duplicates, delays and reorders: at 0, 5 and 20% loss
 // every reliable payload (1, 1264, 1265 and 100000 bytes among them) arrives exactly once and in order, both
-// ways, at the socket-channel level and under the message channel. The relay's seed is printed; setting
+// ways, at the socket-channel level and under the message channel; and a sender at full rate with the
+// default settings keeps its connection at 0, 1, 5 and 20% loss. The relay's seed is printed; setting
 // NOLVA_RELAY_SEED to it repeats a run.
 #include "support/RUDPTestSupport.h"
 
-#include "support/MessageTestSupport.h"
 #include "net/message/DefaultMessageChannelProcessor.h"
+#include "support/MessageTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iostream>
 #include <random>
 #include <string>
@@ -227,6 +229,112 @@ TEST_P(RUDPLossTest, MessagesArriveOnceAndInOrderUnderTheMessageChannel)
 
 INSTANTIATE_TEST_SUITE_P(Relay, RUDPLossTest, ::testing::ValuesIn(kLossCases),
                          [](const ::testing::TestParamInfo<LossCase>& info)
+                         { return std::string(info.param.name); });
+
+// A sender at full rate with the default settings: 60 messages a millisecond, so that a repair interval
+// (250 ms) leaves some 10 000 packets outstanding, through a relay that loses, duplicates (1 %) and delays by
+// 0-2 ms (which reorders) after the handshake. Each pass of virtual time runs the processor often enough
+// for the server channel, which reads one datagram a run, to keep up. No connection may close; every
+// message arrives once and in order.
+struct BulkCase
+{
+    const char* name;
+    int lossPercent;
+    bool down; // server to client
+    std::size_t size;
+};
+
+const BulkCase kBulkCases[] = {
+    {"NoLossUp100", 0, false, 100},           {"NoLossDown100", 0, true, 100},
+    {"NoLossUp1KiB", 0, false, 1024},         {"NoLossDown1KiB", 0, true, 1024},
+    {"OnePercentUp100", 1, false, 100},       {"OnePercentDown100", 1, true, 100},
+    {"OnePercentUp1KiB", 1, false, 1024},     {"OnePercentDown1KiB", 1, true, 1024},
+    {"FivePercentUp100", 5, false, 100},      {"FivePercentDown100", 5, true, 100},
+    {"FivePercentUp1KiB", 5, false, 1024},    {"FivePercentDown1KiB", 5, true, 1024},
+    {"TwentyPercentUp100", 20, false, 100},   {"TwentyPercentDown100", 20, true, 100},
+    {"TwentyPercentUp1KiB", 20, false, 1024}, {"TwentyPercentDown1KiB", 20, true, 1024},
+};
+
+void PrintTo(const BulkCase& c, std::ostream* out) { *out << c.name; }
+
+class RUDPBulkLossTest : public ::testing::TestWithParam<BulkCase>
+{
+};
+
+// A pattern with the message's number in its first four bytes, so that no two messages are alike.
+Bytes Numbered(std::size_t index, std::size_t size)
+{
+    Bytes bytes = Pattern(index, size);
+    const auto number = static_cast<std::uint32_t>(index);
+    std::memcpy(bytes.data(), &number, sizeof number);
+    return bytes;
+}
+
+TEST_P(RUDPBulkLossTest, WithDefaultSettingsNoConnectionClosesAndEveryMessageArrivesOnceInOrder)
+{
+    constexpr std::size_t kMessages = 10000;
+    constexpr std::size_t kPerMillisecond = 60;
+    constexpr int kRunsPerMillisecond = 100;
+    constexpr std::int64_t kGiveUpMs = 60000;
+    const BulkCase& c = GetParam();
+    const std::uint32_t seed =
+        LossyUdpRelay::SeedFromEnvironment(0xb01c0000u + static_cast<std::uint32_t>(c.lossPercent) * 2u +
+                                           (c.down ? 1u : 0u) + static_cast<std::uint32_t>(c.size) * 100u);
+    std::cout << "[ relay    ] " << c.name << ": seed " << seed << " (NOLVA_RELAY_SEED=" << seed
+              << " repeats it)" << std::endl;
+    SCOPED_TRACE("relay seed " + std::to_string(seed));
+    Harness harness;
+    Pair pair;
+    PairOptions options;
+    options.faults = LossyUdpRelay::Faults{};
+    options.seed = seed;
+    ASSERT_TRUE(OpenPair(harness, pair, options));
+    LossyUdpRelay::Faults faults;
+    faults.loss = c.lossPercent / 100.0;
+    faults.duplicate = 0.01;
+    faults.maxDelayMs = 2;
+    pair.relay->SetFaults(faults);
+    const std::shared_ptr<RUDPSocketChannel> sender = c.down ? pair.Peer() : pair.client;
+    Recorder& receiver = c.down ? *pair.clientListener : *pair.PeerListener();
+    const auto closed = [&]
+    { return pair.clientListener->Has("close") || pair.PeerListener()->Has("close"); };
+    std::size_t next = 0;
+    bool ended = false;
+    for (std::int64_t ms = 0; ms < kGiveUpMs && !ended; ++ms)
+    {
+        for (std::size_t i = 0; i < kPerMillisecond && next < kMessages; ++i)
+        {
+            const Bytes message = Numbered(next, c.size);
+            // A full window refuses the write: it is offered again at the next millisecond.
+            if (!sender->Write(message.data(), message.size(), true))
+            {
+                break;
+            }
+            ++next;
+        }
+        harness.clock.AdvanceMilliseconds(1);
+        pair.relay->Pump(harness.NowMs());
+        for (int run = 0; run < kRunsPerMillisecond; ++run)
+        {
+            harness.processor->Process();
+        }
+        ended = receiver.payloads.size() >= kMessages || (ms % 64 == 0 && closed());
+    }
+    harness.Run(200); // a late duplicate would show as a second delivery
+    EXPECT_FALSE(closed()) << "after " << receiver.payloads.size() << " of " << kMessages << " messages";
+    ASSERT_EQ(receiver.payloads.size(), kMessages);
+    for (std::size_t i = 0; i < kMessages; ++i)
+    {
+        ASSERT_EQ(receiver.payloads[i], Numbered(i, c.size)) << "message " << i;
+    }
+    if (c.lossPercent > 0)
+    {
+        EXPECT_GT(pair.relay->GetCounters().dropped, 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Relay, RUDPBulkLossTest, ::testing::ValuesIn(kBulkCases),
+                         [](const ::testing::TestParamInfo<BulkCase>& info)
                          { return std::string(info.param.name); });
 
 } // namespace

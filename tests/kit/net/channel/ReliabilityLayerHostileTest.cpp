@@ -1,5 +1,6 @@
 // The reliability layer against a hostile peer: an EAK that repeats numbers, a flood of out-of-order
-// packets, and when the accepting side counts its peer as able to receive (validated).
+// packets and what it may hold (alone and with a shared budget), and when the accepting side counts its peer
+// as able to receive (validated).
 #include "net/channel/ReliabilityLayer.h"
 
 #include "net/channel/RUDPSettings.h"
@@ -63,39 +64,52 @@ TEST_F(ReliabilityLayerHostileTest, AnEakResendsEachNamedPacketOnceHoweverOftenI
     }
 }
 
-TEST_F(ReliabilityLayerHostileTest, TheOutOfOrderStoreHoldsAtMostItsPacketLimit)
+TEST_F(ReliabilityLayerHostileTest, TheOutOfOrderStoreHoldsAtMostItsLimitsAndAWholeWindowByDefault)
 {
+    // 6 is the gap; 7 onwards are ahead of it, as many as the sequence space allows past 5.
+    constexpr std::size_t kWindow = ReliabilityLayer::kMaxOutstanding - 1;
+    const std::string message(100, 'm'); // a 108-byte datagram
+    const std::size_t charge =
+        RUDPPacket::kSequencedHeaderLength + message.size() + RUDPSettings::kHeldPacketOverheadBytes;
     struct Case
     {
         const char* name;
-        std::size_t limit; // 0: the default
+        std::size_t bytes;   // 0: the default
+        std::size_t packets; // 0: the default
         std::size_t sent;
         std::size_t held;
     };
     const Case cases[] = {
-        {"default limit, 1-byte packets well inside the byte limit", 0, 1100,
-         RUDPSettings::kDefaultMaxOutOfOrderPackets},
-        {"at the default limit", 0, RUDPSettings::kDefaultMaxOutOfOrderPackets,
-         RUDPSettings::kDefaultMaxOutOfOrderPackets},
-        {"a limit of 3", 3, 10, 3},
+        {"defaults: a whole window of 100-byte messages but the gap", 0, 0, kWindow, kWindow},
+        {"a byte limit of three charges", 3 * charge, 0, 10, 3},
+        {"a byte limit just short of three charges", 3 * charge - 1, 0, 10, 2},
+        {"a packet limit of 3", 0, 3, 10, 3},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         Accept();
-        if (c.limit != 0)
+        if (c.bytes != 0)
         {
-            m_layer->SetOutOfOrderPacketLimit(c.limit);
+            m_layer->SetOutOfOrderLimit(c.bytes);
         }
-        // 6 is the gap; 7 onwards are ahead of it.
+        if (c.packets != 0)
+        {
+            m_layer->SetOutOfOrderPacketLimit(c.packets);
+        }
         for (std::size_t i = 0; i < c.sent; ++i)
         {
-            EXPECT_FALSE(ReceiveData(static_cast<std::uint16_t>(7 + i), "o"));
+            EXPECT_FALSE(ReceiveData(static_cast<std::uint16_t>(7 + i), message));
         }
         EXPECT_EQ(m_layer->GetOutOfOrderCount(), c.held);
+        EXPECT_EQ(m_layer->GetOutOfOrderBytes(), c.held * charge);
+        EXPECT_LE(m_layer->GetOutOfOrderBytes(),
+                  c.bytes != 0 ? c.bytes : RUDPSettings::kDefaultMaxOutOfOrderBytes);
         EXPECT_TRUE(ReceiveData(6, "x"));
-        EXPECT_EQ(m_layer->GetDeliveryQueue().size(), c.held) << "the held packets follow the gap in order";
+        ASSERT_EQ(m_layer->GetDeliveryQueue().size(), c.held) << "the held packets follow the gap in order";
+        EXPECT_EQ(Unread(m_layer->GetDeliveryQueue().back()), message);
         EXPECT_EQ(m_layer->GetRemoteSequence(), static_cast<std::uint16_t>(6 + c.held));
+        EXPECT_EQ(m_layer->GetOutOfOrderBytes(), 0u);
         m_layer->GetDeliveryQueue().clear();
         if (c.held < c.sent)
         {
@@ -103,6 +117,61 @@ TEST_F(ReliabilityLayerHostileTest, TheOutOfOrderStoreHoldsAtMostItsPacketLimit)
             EXPECT_TRUE(ReceiveData(static_cast<std::uint16_t>(7 + c.held), "r"));
         }
     }
+}
+
+TEST_F(ReliabilityLayerHostileTest, LayersThatShareABudgetHoldNoMoreThanItTogether)
+{
+    const std::string message(50, 'b');
+    const std::size_t charge =
+        RUDPPacket::kSequencedHeaderLength + message.size() + RUDPSettings::kHeldPacketOverheadBytes;
+    const auto budget = std::make_shared<OutOfOrderBudget>(5 * charge);
+    Accept();
+    m_layer->SetOutOfOrderBudget(budget);
+    for (std::uint16_t s = 7; s < 11; ++s) // 4 held
+    {
+        ReceiveData(s, message);
+    }
+    std::unique_ptr<Layer> first = std::move(m_layer);
+    Accept();
+    m_layer->SetOutOfOrderBudget(budget);
+    for (std::uint16_t s = 7; s < 11; ++s) // 1 held: the budget is spent
+    {
+        ReceiveData(s, message);
+    }
+    EXPECT_EQ(first->GetOutOfOrderCount(), 4u);
+    EXPECT_EQ(m_layer->GetOutOfOrderCount(), 1u);
+    EXPECT_EQ(budget->GetHeld(), 5 * charge);
+
+    SCOPED_TRACE("what a layer delivers or holds when it goes comes back to the budget");
+    EXPECT_TRUE(ReceiveData(6, "x"));
+    EXPECT_EQ(budget->GetHeld(), 4 * charge);
+    first.reset();
+    EXPECT_EQ(budget->GetHeld(), 0u);
+    for (std::uint16_t s = 9; s < 14; ++s)
+    {
+        ReceiveData(s, message);
+    }
+    EXPECT_EQ(m_layer->GetOutOfOrderCount(), 5u);
+
+    SCOPED_TRACE("and when it closes");
+    EXPECT_FALSE(Receive(CraftBytes(RUDPPacket::kClose, 20, kOwnFirst)));
+    EXPECT_EQ(m_closes, 1);
+    EXPECT_EQ(budget->GetHeld(), 0u);
+}
+
+TEST_F(ReliabilityLayerHostileTest, AnAcceptingSideHoldsNothingAheadOfAGapBeforeItIsValidated)
+{
+    Accept();
+    const std::uint16_t stale = kOwnFirst - 1; // does not acknowledge the SYN+ACK
+    for (std::uint16_t s = 7; s < 100; ++s)
+    {
+        EXPECT_FALSE(ReceiveData(s, "h", stale));
+    }
+    EXPECT_FALSE(m_layer->IsValidated());
+    EXPECT_EQ(m_layer->GetOutOfOrderCount(), 0u);
+    EXPECT_FALSE(ReceiveData(100, "v"));
+    EXPECT_TRUE(m_layer->IsValidated());
+    EXPECT_EQ(m_layer->GetOutOfOrderCount(), 1u) << "validated by the packet itself, which is held";
 }
 
 TEST_F(ReliabilityLayerHostileTest, TheAcceptingSideIsValidatedByTheFirstAcknowledgementOfItsSynAck)
@@ -134,7 +203,8 @@ TEST_F(ReliabilityLayerHostileTest, TheAcceptingSideIsValidatedByTheFirstAcknowl
     Make(Layer::kConnectingMode);
     m_layer->BuildSyn(false);
     EXPECT_FALSE(m_layer->IsValidated());
-    ASSERT_FALSE(Receive(CraftBytes(RUDPPacket::kSyn | RUDPPacket::kAck, kPeerFirst, kOwnFirst, SynBlock({}))));
+    ASSERT_FALSE(
+        Receive(CraftBytes(RUDPPacket::kSyn | RUDPPacket::kAck, kPeerFirst, kOwnFirst, SynBlock({}))));
     EXPECT_TRUE(m_layer->IsValidated());
 }
 
@@ -171,28 +241,35 @@ TEST_F(ReliabilityLayerHostileTest, TheAcceptingSideNeverStartsAtZeroSoThatItsSy
     }
     EXPECT_TRUE(sawZeroConnecting) << "the connecting side keeps the whole range 0..255";
 
-    SCOPED_TRACE("a connecting side that sends nothing still validates its peer within the ack delay");
+    SCOPED_TRACE("a connecting side that sends nothing still validates its peer, at once");
     Make(Layer::kConnectingMode);
     m_layer->BuildSyn(false);
     const Layer accepting(Layer::kAcceptingMode, {}, {});
-    ASSERT_FALSE(Receive(CraftBytes(RUDPPacket::kSyn | RUDPPacket::kAck, accepting.GetLocalSequence(), kOwnFirst,
-                                    SynBlock({}))));
-    Drain();
+    ASSERT_FALSE(Receive(CraftBytes(RUDPPacket::kSyn | RUDPPacket::kAck, accepting.GetLocalSequence(),
+                                    kOwnFirst, SynBlock({}))));
+    const std::vector<Parsed> acks = OfFlags(Drain(), RUDPPacket::kAck);
+    ASSERT_EQ(acks.size(), 1u);
+    EXPECT_EQ(acks.front().acknowledgement, accepting.GetLocalSequence());
     Advance(20);
-    EXPECT_EQ(OfFlags(Drain(), RUDPPacket::kAck).size(), 1u);
+    EXPECT_TRUE(OfFlags(Drain(), RUDPPacket::kAck).empty()) << "and once";
 }
 
 TEST_F(ReliabilityLayerHostileTest, ResendUnacknowledgedQueuesEveryKeptPacketInOrder)
 {
     Accept();
     ASSERT_FALSE(Receive(CraftBytes(RUDPPacket::kAck, 5, 100)));
-    for (int i = 0; i < 3; ++i) // 101..103
+    for (int i = 0; i < 4; ++i) // 101..104
     {
         ASSERT_TRUE(m_layer->BuildPacket("k", 1, true, false));
     }
     ASSERT_FALSE(Receive(CraftBytes(RUDPPacket::kAck, 5, 101)));
     m_layer->ResendUnacknowledged();
-    EXPECT_EQ(Sequences(Drain()), (std::vector<std::uint16_t>{102, 103}));
+    EXPECT_EQ(Sequences(Drain()), (std::vector<std::uint16_t>{102, 103, 104}));
+    m_layer->ResendUnacknowledgedFrom(103);
+    EXPECT_EQ(Sequences(Drain()), (std::vector<std::uint16_t>{103, 104})) << "from a number on";
+    m_layer->ResendUnacknowledgedFrom(90);
+    EXPECT_EQ(Sequences(Drain()), (std::vector<std::uint16_t>{102, 103, 104}))
+        << "from before the first kept";
 }
 
 } // namespace

@@ -333,8 +333,10 @@ TEST_F(ReliabilityLayerRecoveryTest, ZeroKeepAliveOrIdleDisablesBoth)
 TEST_F(ReliabilityLayerRecoveryTest, OutOfOrderStoreIsCapped)
 {
     Accept();
-    m_layer->SetOutOfOrderLimit(2 * 1264);
     const std::string full(1264, 'f');
+    // Two full datagrams, each charged its bytes and the bookkeeping.
+    m_layer->SetOutOfOrderLimit(
+        2 * (RUDPPacket::kSequencedHeaderLength + full.size() + RUDPSettings::kHeldPacketOverheadBytes));
     for (std::uint16_t s = 7; s <= 9; ++s)
     {
         EXPECT_FALSE(ReceiveData(s, full));

@@ -274,9 +274,10 @@ TEST_F(ReliabilityLayerHandshakeTest, PureAcknowledgementOfTheSynAckOnlyWhenItsN
         Make(Layer::kConnectingMode);
         m_layer->BuildSyn(false);
         ASSERT_FALSE(Receive(CraftBytes(0x03, c.peerFirst, 100, SynBlock({}))));
-        Drain();
-        Advance(20);
+        // At once, not after the ack delay: the accepting side waits for it before it sends data.
         const std::vector<Parsed> acks = OfFlags(Drain(), RUDPPacket::kAck);
+        Advance(20);
+        EXPECT_TRUE(OfFlags(Drain(), RUDPPacket::kAck).empty()) << "once";
         ASSERT_EQ(acks.size(), c.acks);
         if (c.acks != 0)
         {

@@ -46,10 +46,9 @@ public:
 struct Wiring
 {
     explicit Wiring(std::shared_ptr<auth::AuthContext> context, bool authenticateOnConnect = true)
-        : listener(TestConnector::MakeListener(connection, std::move(context)))
+        : listener(
+              TestConnector::MakeListener(connection, std::move(context), outcome, authenticateOnConnect))
     {
-        listener->SetAuthenticateOnConnect(authenticateOnConnect);
-        TestConnector::InstallOutcome(*listener, outcome);
         connection->SetChannel(fake, 0);
         fake->AddListener(listener);
     }
@@ -60,8 +59,8 @@ struct Wiring
     std::shared_ptr<core::test::FakeMessageChannel> fake = wire.channel;
     std::shared_ptr<net::message::MessageChannel> channel = fake;
     std::shared_ptr<RecordingConnection> connection = std::make_shared<RecordingConnection>();
-    std::shared_ptr<network::ConnectionMessageChannelListener> listener;
     std::shared_ptr<ConnectOutcome> outcome = std::make_shared<ConnectOutcome>();
+    std::shared_ptr<network::ConnectionMessageChannelListener> listener;
 };
 
 TEST(ConnectionMessageChannelListenerTest, TheLoginRunsOnceOnConnectAndOnlyItsFirstResultCounts)
