@@ -277,7 +277,12 @@ TEST_F(WorldTest, ComponentsSpawnParametersAndRefusedSpawns) {
   EXPECT_EQ(World->SpawnActor(UTickingComponent::StaticClass()), nullptr);
   FActorSpawnParameters Deferred;
   Deferred.bDeferConstruction = true;
-  EXPECT_ENGINE_FATAL(World->SpawnActor<ARecordingActor>(Deferred), "deferred construction");
+  Events().clear();
+  auto* Unfinished = World->SpawnActor<ARecordingActor>(Deferred);  // made, in the list, nothing registered
+  ASSERT_NE(Unfinished, nullptr);
+  EXPECT_TRUE(Events().empty());
+  EXPECT_FALSE(Unfinished->First->IsRegistered());
+  EXPECT_FALSE(Unfinished->HasActorBegunPlay());
 }
 
 TEST_F(WorldTest, OverridesThatDoNotReachTheBaseAreReported) {

@@ -13,9 +13,15 @@ UActorComponent::UActorComponent() {
   if (auto* Actor = Cast<AActor>(GetOuter())) FEngineAccess::AddComponent(Actor, this);
 }
 
-void UActorComponent::BeginPlay() { bHasBegunPlay = true; }
+void UActorComponent::BeginPlay() {
+  bHasBegunPlay = true;
+  FEngineAccess::CallBlueprintEvent(this, TEXT("ReceiveBeginPlay"));
+}
 
-void UActorComponent::EndPlay(const EEndPlayReason::Type) { bHasBegunPlay = false; }
+void UActorComponent::EndPlay(const EEndPlayReason::Type EndPlayReason) {
+  bHasBegunPlay = false;
+  FEngineAccess::CallBlueprintEvent(this, TEXT("ReceiveEndPlay"), EndPlayReason);
+}
 
 namespace nolva::platform::engine {
 

@@ -50,6 +50,7 @@ UWorld* FHeadlessGame::StartWorld(FPlaceActors Place) {
   if (bShutdown) LowLevelFatalError(TEXT("StartWorld after the headless game's shutdown"));
   if (World != nullptr) LowLevelFatalError(TEXT("StartWorld while %s is running"), *World->GetName());
   World = FEngineAccess::CreateWorld(GameInstance);
+  FEngineAccess::SetGravityZ(World, Settings.GravityZ);
   if (Place) Place(*World);
   FWorldDelegates::OnWorldInitializedActors.Broadcast(UWorld::FActorsInitializedParams(World, true));
   FEngineAccess::BeginWorldPlay(World);

@@ -3,6 +3,7 @@
 #include "CoreMinimal.h"
 #include "HttpModule.h"
 #include "Interfaces/IHttpResponse.h"
+#include "NolvaUtf8.h"
 
 #include <map>
 #include <string>
@@ -24,12 +25,6 @@ FString FromBytes(const std::string& Bytes)
         Text.AppendChar(static_cast<TCHAR>(static_cast<unsigned char>(Byte)));
     }
     return Text;
-}
-
-std::string ToUtf8(const FString& Text)
-{
-    const FTCHARToUTF8 Converted(*Text, Text.Len());
-    return std::string(Converted.Get(), static_cast<size_t>(Converted.Length()));
 }
 
 std::map<std::string, std::string> HeadersOf(const IHttpResponse& Response)

@@ -19,6 +19,8 @@ struct FHeadlessGameSettings {
   TArray<FString> StartupModules = {FString(u"NolvaSDK")};
   // Frames between automatic collections (after the frame's tick); 0 = never.
   int32 CollectEveryFrames = 0;
+  // Every world's UWorld::GetGravityZ, in cm/s².
+  float GravityZ = -980.f;
 };
 
 class FHeadlessGame {

@@ -1,0 +1,14 @@
+// The kit takes UTF-8 text everywhere once the facade has removed its text converter.
+#pragma once
+
+#include "Containers/StringConv.h"
+#include "Containers/UnrealString.h"
+
+#include <string>
+
+// The whole text, embedded NULs included.
+inline std::string ToUtf8(const FString& Text)
+{
+    const FTCHARToUTF8 Converted(*Text, Text.Len());
+    return std::string(Converted.Get(), static_cast<size_t>(Converted.Length()));
+}

@@ -1,0 +1,135 @@
+// The one object through which the plugin uses the kit. At most one is registered per process: the first
+// initialisation from Blueprint content makes it, the game instance keeps it alive, and a stop (or the engine
+// destroying it) releases the kit client. It drives the kit by one NolvaClient::Poll per tick of each world
+// it is bound to (the frame pump), and every kit callback, and with it every Blueprint delegate, runs inside
+// it.
+//
+// Game thread only, no lock. A world is bound at most once however often it reports its actors initialised,
+// so the pump runs once per tick. A stop from inside the pump leaves the client alive until the poll returns;
+// the next tick does nothing.
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Delegates/Delegate.h"
+#include "Engine/World.h"
+#include "NolvaFailureReporting.h"
+#include "UObject/Object.h"
+#include "UObject/WeakObjectPtrTemplates.h"
+#include "client/core/util/DelegateList.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "NolvaNetworkFacade.generated.h"
+
+class UGameInstance;
+class FNolvaReplicatorGameTypes;
+
+namespace nolva::client::ingame::network
+{
+class NolvaClient;
+class MasterServerConnection;
+class RoomServerConnection;
+class RoomContext;
+} // namespace nolva::client::ingame::network
+
+DECLARE_DYNAMIC_DELEGATE_OneParam(FNolvaRoomServerConnectedDelegate, int32, ChannelId);
+
+UCLASS()
+class UNolvaNetworkFacade : public UObject
+{
+    GENERATED_BODY()
+
+public:
+    using FClientPtr = std::shared_ptr<nolva::client::ingame::network::NolvaClient>;
+    using FRoomConnectionPtr = std::shared_ptr<nolva::client::ingame::network::RoomServerConnection>;
+    using FRoomContextPtr = std::shared_ptr<nolva::client::ingame::network::RoomContext>;
+    using FRoomContextOpenListener = std::function<void(int32, const FRoomContextPtr&)>;
+    using FRoomServerDisconnectedListener = std::function<void(int32)>;
+
+    UNolvaNetworkFacade();
+    ~UNolvaNetworkFacade() override;
+    void BeginDestroy() override;
+
+    // True while a facade is registered.
+    static bool IsInitialized();
+
+    void Initialize(UGameInstance* GameInstance, const FString& ApplicationId);
+    void InitializeWithHttpAccessToken(UGameInstance* GameInstance, const FString& ApplicationId,
+                                       const FString& AccessToken);
+    // Null GameInstance: the facade is shut down but the game instance still references it.
+    void StopNolvaNetwork(UGameInstance* GameInstance);
+    // Releases the facade's listeners and its references to the client, connections and contexts; closes
+    // nothing and leaves no room. Safe to run more than once.
+    void Shutdown();
+
+    void OnWorldInitializedActors(const UWorld::FActorsInitializedParams& Params);
+    // The frame pump.
+    void OnTickDispatch(float DeltaSeconds);
+
+    // A channel holds at most one room-server connection, from its registration until it reports itself
+    // closed, and at most one room context, until the context is invalidated. A closed connection leaves its
+    // channel before the disconnected listeners run, so a listener may connect the channel again.
+    //
+    // Protocol "TCP" 0, "UDP" 1, "MULTIPORT" 2, compared exactly; any other text is TCP. A channel that holds
+    // a connection reports 101 at once; of connects started together the first to complete is registered and
+    // the others report 101. Kit callbacks hold the facade weakly and do nothing once it is stopped.
+    void ConnectToRoomServer(const FString& Host, int32 Port, const FString& Protocol, int32 ChannelId,
+                             const FNolvaRoomServerConnectedDelegate& OnConnected,
+                             const FNolvaErrorCodeFailureDelegate& OnFailure);
+    // Closes the channel's connection; the entry goes when the close is reported. No connection: nothing.
+    void DisconnectRoomServer(int32 ChannelId);
+    bool IsRoomServerConnected(int32 ChannelId) const;
+    FRoomContextPtr GetRoomContext(int32 ChannelId) const;
+    bool TryAddRoomConnection(int32 ChannelId, const FRoomConnectionPtr& Connection);
+    // Registers and announces the channel's context; false when the channel already holds one.
+    bool TryAddRoomContext(int32 ChannelId, const FRoomContextPtr& Context);
+
+    // The ids carry the facade's generation: removing an id another facade handed out does nothing.
+    int64 AddRoomContextOpenListener(FRoomContextOpenListener Listener);
+    void RemoveRoomContextOpenListener(int64 Id);
+    int64 AddRoomServerDisconnectedListener(FRoomServerDisconnectedListener Listener);
+    void RemoveRoomServerDisconnectedListener(int64 Id);
+
+    // Empty before initialisation and after a stop.
+    const FClientPtr& GetClient() const { return Client; }
+    const std::shared_ptr<FNolvaReplicatorGameTypes>& GetGameTypes() const { return GameTypes; }
+    // Unique per facade in the process: a removal carrying another facade's generation is stale.
+    uint64 GetGeneration() const { return Generation; }
+    int32 GetSpawnerClassCount() const { return m_spawnerClasses.Num(); }
+
+private:
+    friend struct FNolvaNetworkFacadeReflection;
+
+    void CommonInitialize(UGameInstance* GameInstance);
+    void RegisterWithGameInstance(UGameInstance* GameInstance);
+    // Once per world: a world already bound is not bound again.
+    void BindTickDispatch(UWorld* World);
+    // True when the facade still exists and has not been stopped.
+    static bool IsLive(const TWeakObjectPtr<UNolvaNetworkFacade>& Facade);
+    int64 ToListenerId(uint64 ListId) const;
+    // Zero for an id of another facade.
+    uint64 ToListId(int64 Id) const;
+
+    FClientPtr Client;
+    std::shared_ptr<nolva::client::ingame::network::MasterServerConnection> MasterServerConnection;
+    std::map<int32, FRoomConnectionPtr> RoomServerConnections;
+    std::map<int32, FRoomContextPtr> RoomContexts;
+    nolva::client::core::util::DelegateList<int32, FRoomContextPtr> RoomContextOpenListeners;
+    nolva::client::core::util::DelegateList<int32> RoomServerDisconnectedListeners;
+    int64 MasterClosedListenerId = 0;
+    std::map<int32, int64> ConnectionListenerIds;
+    std::map<int32, int64> ContextListenerIds;
+    std::shared_ptr<FNolvaReplicatorGameTypes> GameTypes;
+    FDelegateHandle WorldInitializedBinding;
+    TArray<TWeakObjectPtr<UWorld>> BoundWorlds;
+    uint64 Generation = 0;
+
+    // Keeps each spawner's actor class loaded while the facade lives.
+    UPROPERTY()
+    TArray<UClass*> m_spawnerClasses;
+};
+
+// The registered facade, or null before initialisation and after a stop.
+UNolvaNetworkFacade* GetNetworkFacadeInstance();
