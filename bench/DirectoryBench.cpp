@@ -14,7 +14,7 @@
 #include "client/match/RegisterMatchClasses.h"
 #include "client/match/node/CustomizableMatchNodeClient.h"
 #include "client/node/message/NodeRoomSearchResponse.h"
-#include "devserver/DirectoryService.h"
+#include "devserver/directory/DirectoryService.h"
 #include "devserver/store/ModelStore.h"
 #include "net/logging/LogManager.h"
 #include "net/object/MetaClassT.h"

@@ -15,7 +15,7 @@
 #include "client/room/message/RoomCreateResponse.h"
 #include "client/room/message/RoomRelayMessage.h"
 #include "devserver/DevServer.h"
-#include "devserver/RelayWire.h"
+#include "devserver/wire/RelayWire.h"
 #include "net/logging/LogManager.h"
 #include "net/message/MessageChannel.h"
 #include "net/message/MessageChannelListener.h"

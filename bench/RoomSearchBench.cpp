@@ -26,7 +26,7 @@
 #include "client/room/message/RoomCreateMessage.h"
 #include "client/room/message/RoomCreateResponse.h"
 #include "devserver/Connection.h"
-#include "devserver/RoomService.h"
+#include "devserver/room/RoomService.h"
 #include "devserver/store/ModelStore.h"
 #include "devserver/store/TextPattern.h"
 #include "net/logging/LogManager.h"

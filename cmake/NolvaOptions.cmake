@@ -23,14 +23,14 @@ target_compile_definitions(nolva_msgpack INTERFACE MSGPACK_NO_BOOST=1 MSGPACK_DE
 
 # nolva_library(<name> <alias> DIR <dir> DEPS <targets...> [EXCLUDE <subdirs of DIR...>])
 # Builds one static library from every source below DIR, so that adding a file needs no CMake edit.
-# EXCLUDE leaves out the sources below those subfolders (an executable's own sources, for instance).
+# EXCLUDE leaves out the sources below those subfolders, or those files (an executable's own sources).
 function(nolva_library name alias)
   cmake_parse_arguments(ARG "" "DIR;INCLUDE" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${ARG_DIR}/*.h)
   foreach(excluded ${ARG_EXCLUDE})
-    list(FILTER sources EXCLUDE REGEX "^${ARG_DIR}/${excluded}/")
-    list(FILTER headers EXCLUDE REGEX "^${ARG_DIR}/${excluded}/")
+    list(FILTER sources EXCLUDE REGEX "^${ARG_DIR}/${excluded}(/|$)")
+    list(FILTER headers EXCLUDE REGEX "^${ARG_DIR}/${excluded}(/|$)")
   endforeach()
   add_library(${name} STATIC ${sources} ${headers})
   add_library(nolva::${alias} ALIAS ${name})

@@ -8,7 +8,7 @@
 #include "client/ingame/network/RoomServerConnection.h"
 #include "devserver/Crypto.h"
 #include "devserver/DevServer.h"
-#include "devserver/SelfSignedCertificate.h"
+#include "devserver/http/SelfSignedCertificate.h"
 #include "net/message/ProcessorFactory.h"
 #include "net/object/WrapperObjectImpl.h"
 

@@ -2,9 +2,9 @@
 
 #include "client/match/RegisterMatchClasses.h"
 #include "client/replica/RegisterReplicaClasses.h"
-#include "devserver/DevServerListeners.h"
+#include "devserver/transport/DevServerListeners.h"
 #include "devserver/DevServerLog.h"
-#include "devserver/ReliableUdpProcessor.h"
+#include "devserver/transport/ReliableUdpProcessor.h"
 #include "net/channel/SocketAddressUtil.h"
 #include "net/channel/SocketErrors.h"
 #include "net/logging/LogManager.h"

@@ -3,8 +3,9 @@
 // they came in; then they are handled like any request (observer, fault plan, login, answer line).
 #include "devserver/DevServer.h"
 
-#include "devserver/RelayWire.h"
-#include "devserver/ReplicaWire.h"
+#include "devserver/wire/EncodedObject.h"
+#include "devserver/wire/RelayWire.h"
+#include "devserver/wire/ReplicaWire.h"
 
 namespace nolva::devserver
 {
@@ -41,11 +42,12 @@ bool DevServer::OnRelayBody(const std::shared_ptr<Connection>& connection, std::
     {
         return false;
     }
-    const std::shared_ptr<net::object::Object> request = MakeHeadRequest(head);
+    // The payload rides in the request as the bytes it came in, empty when the body is no relay of its class.
     const bool bad = read == RelayRead::kBadBody;
-    m_rooms.BeginRawRelay(*request, bad ? std::span<const char>() : body.subspan(head.payloadOffset), bad);
-    OnConnectionMessage(connection, request);
-    m_rooms.EndRawRelay();
+    auto payload = std::make_shared<EncodedObject>(
+        nullptr, bad ? std::string() : std::string(body.begin() + static_cast<std::ptrdiff_t>(head.payloadOffset),
+                                                   body.end()));
+    OnConnectionMessage(connection, MakeHeadRequest(head, std::move(payload)));
     return true;
 }
 

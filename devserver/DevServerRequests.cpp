@@ -7,7 +7,7 @@
 #include "client/core/error/StandardErrorCode.h"
 #include "client/core/message/FailureMessage.h"
 #include "devserver/DevServerLog.h"
-#include "devserver/EncodedObject.h"
+#include "devserver/wire/EncodedObject.h"
 #include "net/util/Clock.h"
 
 #include <algorithm>

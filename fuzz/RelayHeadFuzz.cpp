@@ -9,7 +9,7 @@
 #include "client/room/message/RoomDirectRelayMessage.h"
 #include "client/room/message/RoomRelayCulledMessage.h"
 #include "client/room/message/RoomRelayMessage.h"
-#include "devserver/RelayWire.h"
+#include "devserver/wire/RelayWire.h"
 #include "net/logging/LogManager.h"
 #include "net/object/MetaClassT.h"
 

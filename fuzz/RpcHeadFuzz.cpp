@@ -10,7 +10,7 @@
 #include "client/core/UserUID.h"
 #include "client/ingame/network/RegisterIngameClasses.h"
 #include "client/ingame/rpc/message/RpcMessage.h"
-#include "devserver/RpcRelayCheck.h"
+#include "devserver/room/RpcRelayCheck.h"
 #include "net/logging/LogManager.h"
 #include "net/object/MetaClassT.h"
 

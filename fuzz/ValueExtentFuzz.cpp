@@ -1,7 +1,7 @@
 // libFuzzer target of the devserver's value extent finder: walks arbitrary bytes as a run of values, with
 // the kit's core classes registered. An extent never ends past the bytes, does not depend on what follows
 // the value, and a value cut short by one byte is refused.
-#include "devserver/ValueExtent.h"
+#include "devserver/wire/ValueExtent.h"
 
 #include "client/core/RegisterCoreClasses.h"
 #include "net/logging/LogManager.h"

@@ -10,7 +10,7 @@
 #include "client/ingame/network/NolvaClient.h"
 #include "client/ingame/network/RoomContext.h"
 #include "client/ingame/network/RoomServerConnection.h"
-#include "devserver/SelfSignedCertificate.h"
+#include "devserver/http/SelfSignedCertificate.h"
 #include "net/object/WrapperObjectImpl.h"
 #include "support/LogCapture.h"
 

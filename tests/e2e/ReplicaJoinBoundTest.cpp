@@ -14,8 +14,8 @@
 #include "client/replica/model/Replica.h"
 #include "client/room/error/RoomErrorCode.h"
 #include "client/room/message/RoomJoinResponse.h"
-#include "devserver/ReplicaService.h"
-#include "devserver/ReplicaWire.h"
+#include "devserver/replica/ReplicaService.h"
+#include "devserver/wire/ReplicaWire.h"
 #include "support/LogCapture.h"
 #include "support/ReplicaTestSupport.h"
 

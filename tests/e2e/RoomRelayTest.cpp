@@ -22,6 +22,7 @@
 #include "client/room/message/RoomRelayNotification.h"
 #include "client/room/message/RoomRelayResponse.h"
 #include "devserver/Faults.h"
+#include "devserver/wire/EncodedObject.h"
 #include "net/object/WrapperObjectImpl.h"
 #include "support/LogCapture.h"
 #include "support/WireBytes.h"
@@ -518,7 +519,10 @@ TEST_P(RoomRelayTest, ADroppedUnreliableRelayAnswerEndsInNineAndTheObserverSawTh
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(head->m_roomId, roomId);
     EXPECT_NE(head->m_requestId, 0);
-    EXPECT_EQ(head->m_messageToRelay, nullptr) << "the payload is never decoded";
+    // The payload is never decoded: it rides in the request as the bytes it came in.
+    const auto* payload = dynamic_cast<const devserver::EncodedObject*>(head->m_messageToRelay.get());
+    ASSERT_NE(payload, nullptr);
+    EXPECT_NE(payload->GetBytes().find("lost"), std::string::npos);
 }
 
 TEST_P(RoomRelayTest, APayloadOfAClassNobodyKnowsArrivesByteIdenticalAtARawReceiver)

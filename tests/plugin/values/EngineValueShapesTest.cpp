@@ -1,10 +1,10 @@
 // The devserver's table of engine value wire shapes against the plugin's own classes: objects that the
 // plugin writes (empty, one, several elements, nested objects) are delimited to exactly their last byte,
 // every cut-short one fails, and every registered engine value class has its row.
-#include "devserver/EngineValueShapes.h"
+#include "devserver/wire/EngineValueShapes.h"
 
 #include "Values/ComparableWrapperObjectImpl.h"
-#include "devserver/ValueExtent.h"
+#include "devserver/wire/ValueExtent.h"
 
 #include "support/EngineValueSamples.h"
 #include "support/LogCapture.h"

@@ -21,7 +21,7 @@
 #include "client/room/message/RoomRelayMessage.h"
 #include "client/room/message/RoomRelayNotification.h"
 #include "client/room/message/RoomRelayResponse.h"
-#include "devserver/ReplicaService.h"
+#include "devserver/replica/ReplicaService.h"
 #include "support/EngineValueSamples.h"
 #include "support/LogCapture.h"
 #include "support/ReplicaTestSupport.h"
