@@ -12,15 +12,11 @@
 #include "nolva/platform/engine/Reflection.h"
 #include "nolva/platform/engine/SpawnHooks.h"
 
+using nolva::platform::engine::test::Events;
+using nolva::platform::engine::test::Record;
+
 namespace {
 
-std::vector<std::string>& Events() {
-  static std::vector<std::string> Log;
-  return Log;
-}
-void Record(const UObject* Object, const std::string& What) {
-  Events().push_back(What + " " + FTCHARToUTF8(*Object->GetName()).Get());
-}
 
 }  // namespace
 

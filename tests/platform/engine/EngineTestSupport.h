@@ -25,7 +25,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
+#include "Containers/StringConv.h"
+#include "UObject/Object.h"
 #include "nolva/platform/engine/HeadlessGame.h"
 
 namespace nolva::platform::engine::test {
@@ -64,6 +68,15 @@ class FTestProject {
  private:
   std::string Path;
 };
+
+// The events a test's objects record, each as "what name", in order; a test clears it first.
+inline std::vector<std::string>& Events() {
+  static std::vector<std::string> Log;
+  return Log;
+}
+inline void Record(const UObject* Object, const std::string& What) {
+  Events().push_back(What + " " + FTCHARToUTF8(*Object->GetName()).Get());
+}
 
 // Settings of a game that loads no plugin module (the stand-in's own tests have none).
 inline FHeadlessGameSettings WithoutPlugin() {
