@@ -128,7 +128,8 @@ void StoreSearch(benchmark::State& state)
         const auto created = store.Handle(create);
         if (const auto* failure = dynamic_cast<const core_message::FailureMessage*>(created.get()))
         {
-            state.SkipWithError(("a record was refused with " + std::to_string(failure->GetErrorCode())).c_str());
+            state.SkipWithError(
+                ("a record was refused with " + std::to_string(failure->GetErrorCode())).c_str());
             return;
         }
     }
@@ -216,7 +217,8 @@ public:
         const Row rows[] = {
             {"joinable node-room search, 1000 rooms", "directory/search", "directory/store_search",
              "ns_per_search", 1.3},
-            {"node selection, reseed per call", "select/reseed", "select/long_lived_engine", "ns_per_select", 0},
+            {"node selection, reseed per call", "select/reseed", "select/long_lived_engine", "ns_per_select",
+             0},
         };
         std::printf("\n%-40s %14s %14s %8s %8s\n", "figure (medians)", "ours ns", "baseline ns", "ratio",
                     "target");
@@ -228,8 +230,8 @@ public:
             const double ratio = base > 0 ? ours / base : 0;
             if (row.target > 0)
             {
-                std::printf("%-40s %14.0f %14.0f %8.2f %6.1f x%s\n", row.figure, ours, base, ratio, row.target,
-                            ratio > row.target ? "  (missed)" : "");
+                std::printf("%-40s %14.0f %14.0f %8.2f %6.1f x%s\n", row.figure, ours, base, ratio,
+                            row.target, ratio > row.target ? "  (missed)" : "");
             }
             else
             {

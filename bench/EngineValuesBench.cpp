@@ -70,7 +70,8 @@ template <class Plain>
 Case MakeCase(const char* name, ObjectPtr object, Plain plain)
 {
     return Case{name, std::move(object), [plain](msgpack::sbuffer& buffer) { msgpack::pack(buffer, plain); },
-                [](const msgpack::sbuffer& buffer) {
+                [](const msgpack::sbuffer& buffer)
+                {
                     msgpack::object_handle handle = msgpack::unpack(buffer.data(), buffer.size());
                     Plain back = handle.get().as<Plain>();
                     benchmark::DoNotOptimize(back);
@@ -89,7 +90,8 @@ ObjectPtr MakeMove()
 
 std::vector<Case>& Cases()
 {
-    static std::vector<Case> cases = [] {
+    static std::vector<Case> cases = []
+    {
         std::vector<Case> made;
         TArray<FVector> vectors;
         std::vector<double> doubles;
@@ -111,7 +113,8 @@ std::vector<Case>& Cases()
         made.push_back(MakeCase("-47 of 1000 strings of 32", std::make_shared<StringArray>(strings), texts));
 
         // The wire order of the quaternion is W, X, Y, Z (properties sorted by name).
-        const std::vector<std::vector<double>> move{{120.5, -40.25, 88.0}, {3.5, 0.0, -9.75}, {0.9, 0.1, 0.2, 0.3}};
+        const std::vector<std::vector<double>> move{
+            {120.5, -40.25, 88.0}, {3.5, 0.0, -9.75}, {0.9, 0.1, 0.2, 0.3}};
         made.push_back(MakeCase("Move (-17 of -36, -36, -39)", MakeMove(), move));
         return made;
     }();
@@ -125,7 +128,10 @@ void EncodeOursBench(benchmark::State& state, const Case* c) { RunEncode(state, 
 void EncodeBaselineBench(benchmark::State& state, const Case* c) { RunPack(state, c->pack, 1 << 20); }
 
 // Shared, as a channel holds what it reads: the object and its control block in one allocation.
-void DecodeOursBench(benchmark::State& state, const Case* c) { RunDecode(state, *c->object, ReadAs::kShared); }
+void DecodeOursBench(benchmark::State& state, const Case* c)
+{
+    RunDecode(state, *c->object, ReadAs::kShared);
+}
 
 void DecodeBaselineBench(benchmark::State& state, const Case* c)
 {
@@ -148,7 +154,8 @@ void CompareBench(benchmark::State& state, std::function<std::pair<ObjectPtr, Ob
     {
         benchmark::DoNotOptimize(a->Compare(*b));
     }
-    state.counters["allocs/msg"] = static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+    state.counters["allocs/msg"] =
+        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
 }
 
 template <class W>
@@ -188,16 +195,16 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\n%-40s %10s %10s %7s %7s %10s %10s %11s %11s\n", "case (ns per message)", "ours", "msgpack-c",
-                    "ratio", "target", "bytes ours", "bytes base", "allocs ours", "allocs base");
+        std::printf("\n%-40s %10s %10s %7s %7s %10s %10s %11s %11s\n", "case (ns per message)", "ours",
+                    "msgpack-c", "ratio", "target", "bytes ours", "bytes base", "allocs ours", "allocs base");
         for (const auto& [name, row] : m_rows)
         {
             const bool encode = name.rfind("encode", 0) == 0;
             const double target = encode ? 1.5 : (name.find("strings") != std::string::npos ? 2.5 : 2.0);
             const double ratio = row.baseline > 0 ? row.ours / row.baseline : 0;
-            std::printf("%-40s %10.0f %10.0f %7.2f %7.1f %10.0f %10.0f %11.1f %11.1f%s\n", name.c_str(), row.ours,
-                        row.baseline, ratio, target, row.bytes, row.baselineBytes, row.oursAllocs, row.baselineAllocs,
-                        ratio > target ? "  (over target)" : "");
+            std::printf("%-40s %10.0f %10.0f %7.2f %7.1f %10.0f %10.0f %11.1f %11.1f%s\n", name.c_str(),
+                        row.ours, row.baseline, ratio, target, row.bytes, row.baselineBytes, row.oursAllocs,
+                        row.baselineAllocs, ratio > target ? "  (over target)" : "");
         }
         std::printf("\n%-40s %10s\n", "Compare of equal values", "ns");
         for (const auto& [name, time] : m_compares)
@@ -231,16 +238,22 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("decode/" + name + "/baseline").c_str(), DecodeBaselineBench, &c);
     }
     const std::vector<Case>& cases = Cases();
-    benchmark::RegisterBenchmark("compare/-36 FVector", CompareBench, [] {
-        return std::pair<ObjectPtr, ObjectPtr>{std::make_shared<VectorObject>(VectorAt(3)),
-                                               std::make_shared<VectorObject>(VectorAt(3))};
-    });
-    benchmark::RegisterBenchmark("compare/-33 FString of 32, other case", CompareBench, [] {
-        FString upper(TextAt(7).c_str());
-        return std::pair<ObjectPtr, ObjectPtr>{
-            std::make_shared<ComparableWrapperObjectImpl<FString, -33>>(FString(TextAt(7).c_str())),
-            std::make_shared<ComparableWrapperObjectImpl<FString, -33>>(upper.ToUpper())};
-    });
+    benchmark::RegisterBenchmark("compare/-36 FVector", CompareBench,
+                                 []
+                                 {
+                                     return std::pair<ObjectPtr, ObjectPtr>{
+                                         std::make_shared<VectorObject>(VectorAt(3)),
+                                         std::make_shared<VectorObject>(VectorAt(3))};
+                                 });
+    benchmark::RegisterBenchmark(
+        "compare/-33 FString of 32, other case", CompareBench,
+        []
+        {
+            FString upper(TextAt(7).c_str());
+            return std::pair<ObjectPtr, ObjectPtr>{
+                std::make_shared<ComparableWrapperObjectImpl<FString, -33>>(FString(TextAt(7).c_str())),
+                std::make_shared<ComparableWrapperObjectImpl<FString, -33>>(upper.ToUpper())};
+        });
     benchmark::RegisterBenchmark("compare/-81 of 10000 FVector", CompareBench,
                                  [&cases] { return TwoOf<VectorArray>(cases[0].object); });
     benchmark::RegisterBenchmark("compare/-47 of 1000 strings of 32", CompareBench,

@@ -59,7 +59,8 @@ inline void RunEncode(benchmark::State& state, const net::object::Object& object
 }
 
 // msgpack-c packing the same values into a buffer of the given starting capacity.
-inline void RunPack(benchmark::State& state, const std::function<void(msgpack::sbuffer&)>& pack, std::size_t capacity)
+inline void RunPack(benchmark::State& state, const std::function<void(msgpack::sbuffer&)>& pack,
+                    std::size_t capacity)
 {
     msgpack::sbuffer buffer(capacity);
     const long long before = g_allocations.load();

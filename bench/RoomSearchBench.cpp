@@ -334,8 +334,8 @@ public:
         const double store = m_best["StoreSearch"];
         const double ratio = store > 0 ? ours / store : 0;
         std::printf("\njoinable search, limit %d, over %d rooms\n", kLimit, kRooms);
-        std::printf("%-20s %12s\n%-20s %12.1f\n%-20s %12.1f\n", "", "us per search", "room service",
-                    ours, "store", store);
+        std::printf("%-20s %12s\n%-20s %12.1f\n%-20s %12.1f\n", "", "us per search", "room service", ours,
+                    "store", store);
         std::printf("ratio (room service / store) %.2f, target at most 1.3%s\n", ratio,
                     ratio > 1.3 ? "  (over target)" : "");
         std::printf("\nsearches at the bounds over %d rooms, beside the joinable search\n", kRooms);

@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -61,7 +61,9 @@ void PrintFailure(const char* step, std::int32_t code)
 class ClientDemo
 {
 public:
-    ClientDemo(std::int32_t protocol, std::string caFile) : m_protocol(protocol), m_caFile(std::move(caFile)) {}
+    ClientDemo(std::int32_t protocol, std::string caFile) : m_protocol(protocol), m_caFile(std::move(caFile))
+    {
+    }
 
     int Run(const std::shared_ptr<devserver::DevServer>& server, const std::string& applicationId,
             const std::string& accessToken)

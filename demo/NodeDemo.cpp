@@ -98,7 +98,8 @@ public:
         {
             return 1;
         }
-        const auto host = Connect("host", ProtocolOf(chosen->m_protocol), static_cast<std::uint16_t>(chosen->m_port));
+        const auto host =
+            Connect("host", ProtocolOf(chosen->m_protocol), static_cast<std::uint16_t>(chosen->m_port));
         const auto hostRooms = host != nullptr ? RoomClientOf(*host) : nullptr;
         if (hostRooms == nullptr || !CreateRoom(*hostRooms))
         {
@@ -109,8 +110,8 @@ public:
         {
             return 1;
         }
-        const auto guest =
-            Connect("guest", ProtocolOf(found.first->m_protocol), static_cast<std::uint16_t>(found.first->m_port));
+        const auto guest = Connect("guest", ProtocolOf(found.first->m_protocol),
+                                   static_cast<std::uint16_t>(found.first->m_port));
         const auto guestRooms = guest != nullptr ? RoomClientOf(*guest) : nullptr;
         return guestRooms != nullptr && JoinRoom(*guestRooms, found.second->m_roomId) ? 0 : 1;
     }
@@ -124,11 +125,12 @@ private:
 
     // A connection that logs in as soon as its channel connects; null after a printed failure.
     std::shared_ptr<client::ingame::network::ServerConnection> Connect(const char* who, std::int32_t protocol,
-                                                                        std::uint16_t port)
+                                                                       std::uint16_t port)
     {
         auto connection = std::make_shared<client::ingame::network::ServerConnection>();
-        const auto outcome = demo::StartLogin(m_connector, connection, protocol, port, m_applicationId,
-                                              [](const char* step, std::int32_t code) { PrintFailure(step, code); });
+        const auto outcome =
+            demo::StartLogin(m_connector, connection, protocol, port, m_applicationId,
+                             [](const char* step, std::int32_t code) { PrintFailure(step, code); });
         m_connections.push_back(connection);
         if (!PumpUntil([&] { return outcome->done; }) || !outcome->ready)
         {
@@ -154,8 +156,8 @@ private:
                     const auto* node = dynamic_cast<const CustomizableMatchServerNode*>(model.get());
                     if (node != nullptr)
                     {
-                        std::printf("          %-9s %s:%d  uid %s\n", node->m_protocol.c_str(), node->m_host.c_str(),
-                                    node->m_port, Describe(node->m_uid.get()).c_str());
+                        std::printf("          %-9s %s:%d  uid %s\n", node->m_protocol.c_str(),
+                                    node->m_host.c_str(), node->m_port, Describe(node->m_uid.get()).c_str());
                     }
                 }
             },
@@ -190,7 +192,8 @@ private:
         {
             return nullptr;
         }
-        std::printf("node      picked at random: %s on port %d\n", chosen->m_protocol.c_str(), chosen->m_port);
+        std::printf("node      picked at random: %s on port %d\n", chosen->m_protocol.c_str(),
+                    chosen->m_port);
         return chosen;
     }
 
@@ -232,11 +235,13 @@ private:
     {
         std::printf("node      the master searches joinable rooms on every node\n");
         bool done = false;
-        std::pair<std::shared_ptr<CustomizableMatchServerNode>, std::shared_ptr<CustomizableMatchServerNodeRoom>>
+        std::pair<std::shared_ptr<CustomizableMatchServerNode>,
+                  std::shared_ptr<CustomizableMatchServerNodeRoom>>
             found;
         nodes.SearchJoinableNodeRooms(
             10, 0,
-            [&](client::core::request::RequestResult<std::shared_ptr<client::node::message::NodeRoomSearchResponse>>
+            [&](client::core::request::RequestResult<
+                std::shared_ptr<client::node::message::NodeRoomSearchResponse>>
                     result)
             {
                 done = true;
@@ -289,8 +294,8 @@ private:
                 done = joined = true;
                 const auto* room = dynamic_cast<const client::match::room::model::CustomizableMatchRoom*>(
                     result.message->m_room.get());
-                std::printf("node      guest joined room %lld: %d members now\n", static_cast<long long>(roomId),
-                            room != nullptr ? room->m_memberCount : 0);
+                std::printf("node      guest joined room %lld: %d members now\n",
+                            static_cast<long long>(roomId), room != nullptr ? room->m_memberCount : 0);
             },
             [&](client::core::request::FailureResult result)
             {

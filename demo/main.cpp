@@ -164,10 +164,12 @@ private:
                     "client id; the id itself stays here)\n");
         auto connection = std::make_shared<client::ingame::network::ServerConnection>();
         const auto start = std::chrono::steady_clock::now();
-        const auto outcome = demo::StartLogin(
-            m_connector, connection, m_protocol.protocol, port, applicationId,
-            [](const char* step, std::int32_t code)
-            { std::printf("%-9s failed: %s (%d)\n", step, client::core::error::GetErrorCodeName(code), code); });
+        const auto outcome =
+            demo::StartLogin(m_connector, connection, m_protocol.protocol, port, applicationId,
+                             [](const char* step, std::int32_t code) {
+                                 std::printf("%-9s failed: %s (%d)\n", step,
+                                             client::core::error::GetErrorCodeName(code), code);
+                             });
         const bool ready = PumpUntil([&] { return outcome->done; }) && outcome->ready;
         if (!ready)
         {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "client/core/UID.h"
-#include "devserver/wire/EncodedObject.h"
 #include "devserver/transport/MultiPortSession.h"
+#include "devserver/wire/EncodedObject.h"
 #include "net/message/DefaultMessageChannel.h"
 #include "net/message/MessageChannel.h"
 #include "net/object/Object.h"

@@ -2,8 +2,8 @@
 
 #include "client/match/RegisterMatchClasses.h"
 #include "client/replica/RegisterReplicaClasses.h"
-#include "devserver/transport/DevServerListeners.h"
 #include "devserver/DevServerLog.h"
+#include "devserver/transport/DevServerListeners.h"
 #include "devserver/transport/ReliableUdpProcessor.h"
 #include "net/channel/SocketAddressUtil.h"
 #include "net/channel/SocketErrors.h"
@@ -67,15 +67,15 @@ DevServer::DevServer(DevServerConfig config)
       m_sessions(m_config.m_clock, m_config.m_nonceLifetimeMs, m_config.m_sessionsEnabled,
                  m_config.m_maxOutstandingNonces, m_config.m_maxSessions, m_config.m_maxUsedClientNonces),
       m_auth(m_config.m_applicationIds, m_sessions, m_config.m_maxRememberedClientIds),
-      m_time(m_config.m_clock, m_config.m_clockSkewMs),
-      m_directory(m_config.m_directory),
-      m_rooms(m_config.m_rooms,
-              [this](std::uint64_t id)
-              {
-                  const auto found = m_connections.find(id);
-                  return found != m_connections.end() ? found->second.get() : nullptr;
-              },
-              m_config.m_clock),
+      m_time(m_config.m_clock, m_config.m_clockSkewMs), m_directory(m_config.m_directory),
+      m_rooms(
+          m_config.m_rooms,
+          [this](std::uint64_t id)
+          {
+              const auto found = m_connections.find(id);
+              return found != m_connections.end() ? found->second.get() : nullptr;
+          },
+          m_config.m_clock),
       m_replicas(m_config.m_replicas, m_rooms,
                  [this](std::uint64_t id)
                  {
@@ -100,10 +100,11 @@ DevServer::DevServer(DevServerConfig config)
             const replica_wire::ReplicaRecord* replica = m_replicas.Find(replicaId);
             return replica != nullptr && replica->roomId == roomId ? replica->owner.get() : nullptr;
         });
-    const bool registered[] = {m_auth.RegisterHandlers(m_handlers),      m_sessions.RegisterHandlers(m_handlers),
-                               m_time.RegisterHandlers(m_handlers),      m_rooms.RegisterHandlers(m_handlers),
-                               m_directory.RegisterHandlers(m_handlers), m_replicas.RegisterHandlers(m_handlers),
-                               m_store.RegisterHandlers(m_handlers)};
+    const bool registered[] = {
+        m_auth.RegisterHandlers(m_handlers),      m_sessions.RegisterHandlers(m_handlers),
+        m_time.RegisterHandlers(m_handlers),      m_rooms.RegisterHandlers(m_handlers),
+        m_directory.RegisterHandlers(m_handlers), m_replicas.RegisterHandlers(m_handlers),
+        m_store.RegisterHandlers(m_handlers)};
     m_handlersRefused =
         std::find(std::begin(registered), std::end(registered), false) != std::end(registered);
 }

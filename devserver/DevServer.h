@@ -8,19 +8,19 @@
 // loops until a stop flag is set, back to back while a socket has work and waiting on the sockets when idle.
 #pragma once
 
-#include "devserver/login/AuthService.h"
 #include "devserver/Connection.h"
 #include "devserver/DevServerConfig.h"
-#include "devserver/directory/DirectoryService.h"
 #include "devserver/Faults.h"
 #include "devserver/HandlerTable.h"
+#include "devserver/TimeService.h"
+#include "devserver/directory/DirectoryService.h"
 #include "devserver/http/HttpAuthEndpoint.h"
-#include "devserver/transport/MultiPortAcceptor.h"
+#include "devserver/login/AuthService.h"
+#include "devserver/login/SessionService.h"
 #include "devserver/replica/ReplicaService.h"
 #include "devserver/room/RoomService.h"
-#include "devserver/login/SessionService.h"
-#include "devserver/TimeService.h"
 #include "devserver/store/ModelStore.h"
+#include "devserver/transport/MultiPortAcceptor.h"
 #include "net/message/MessageChannelProcessor.h"
 #include "net/message/ServerMessageChannel.h"
 

@@ -45,8 +45,9 @@ bool DevServer::OnRelayBody(const std::shared_ptr<Connection>& connection, std::
     // The payload rides in the request as the bytes it came in, empty when the body is no relay of its class.
     const bool bad = read == RelayRead::kBadBody;
     auto payload = std::make_shared<EncodedObject>(
-        nullptr, bad ? std::string() : std::string(body.begin() + static_cast<std::ptrdiff_t>(head.payloadOffset),
-                                                   body.end()));
+        nullptr,
+        bad ? std::string()
+            : std::string(body.begin() + static_cast<std::ptrdiff_t>(head.payloadOffset), body.end()));
     OnConnectionMessage(connection, MakeHeadRequest(head, std::move(payload)));
     return true;
 }

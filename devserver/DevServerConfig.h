@@ -2,13 +2,13 @@
 // may log in, the session service, and the clock the services read (tests drive it instead of sleeping).
 #pragma once
 
-#include "devserver/login/AuthService.h"
 #include "devserver/directory/DirectoryServiceConfig.h"
 #include "devserver/http/HttpAuthEndpointConfig.h"
-#include "devserver/transport/MultiPortAcceptorConfig.h"
+#include "devserver/login/AuthService.h"
+#include "devserver/login/SessionService.h"
 #include "devserver/replica/ReplicaServiceConfig.h"
 #include "devserver/room/RoomServiceConfig.h"
-#include "devserver/login/SessionService.h"
+#include "devserver/transport/MultiPortAcceptorConfig.h"
 #include "net/channel/RUDPSettings.h"
 #include "net/util/Clock.h"
 

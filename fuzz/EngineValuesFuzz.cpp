@@ -32,10 +32,7 @@ bool Setup()
     return true;
 }
 
-int Sign(std::int32_t v)
-{
-    return v > 0 ? 1 : (v < 0 ? -1 : 0);
-}
+int Sign(std::int32_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
 void ReadOne(const std::uint8_t* data, std::size_t size)
 {

@@ -28,7 +28,8 @@ inline net::object::Object* ReadObject(const std::uint8_t* data, std::size_t siz
     net::io::msgpack::MessagePackDecoder decoder;
     decoder.SetStream(&stream);
     net::object::Object* object = nullptr;
-    ok = net::serialization::Deserialize(decoder, net::object::MetaClassT<net::object::Object>::GetInstance(), object);
+    ok = net::serialization::Deserialize(decoder, net::object::MetaClassT<net::object::Object>::GetInstance(),
+                                         object);
     return object;
 }
 

@@ -82,9 +82,8 @@ bool SameEntriesReordered(Bytes a, Bytes b)
 
 void RoundTrip(const std::uint8_t* data, std::size_t size)
 {
-    if (size >= net::frame::kFrameHeaderBytes &&
-        net::frame::ReadFrameHeader(reinterpret_cast<const char*>(data)) ==
-            size - net::frame::kFrameHeaderBytes)
+    if (size >= net::frame::kFrameHeaderBytes && net::frame::ReadFrameHeader(reinterpret_cast<const char*>(
+                                                     data)) == size - net::frame::kFrameHeaderBytes)
     {
         data += net::frame::kFrameHeaderBytes;
         size -= net::frame::kFrameHeaderBytes;

@@ -132,7 +132,8 @@ bool ReadRpcPermissionFile(const std::string& path, std::map<std::int32_t, std::
     return true;
 }
 
-bool ReadLineFile(const std::string& path, const char* what, std::vector<std::string>& ids, std::string& error)
+bool ReadLineFile(const std::string& path, const char* what, std::vector<std::string>& ids,
+                  std::string& error)
 {
     std::ifstream file(path);
     if (!file)
@@ -266,12 +267,24 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* a
             return Error("access tokens are not taken on the command line; use --access-token-file PATH or " +
                          std::string(kAccessTokensVariable));
         }
-        static constexpr std::string_view kValued[] = {
-            "--host",           "--master-port",        "--room-port",         "--protocols",
-            "--nonce-lifetime", "--heartbeat-interval", "--heartbeat-timeout", "--log-level",
-            "--app-id-file",    "--node-admin-id-file", "--node-auth-url",     "--http-auth-port",
-            "--http-auth-key-file", "--http-auth-cert-file", "--access-token-file",
-            "--http-auth-connections-per-address", "--max-relays-per-second", "--rpc-permissions-file"};
+        static constexpr std::string_view kValued[] = {"--host",
+                                                       "--master-port",
+                                                       "--room-port",
+                                                       "--protocols",
+                                                       "--nonce-lifetime",
+                                                       "--heartbeat-interval",
+                                                       "--heartbeat-timeout",
+                                                       "--log-level",
+                                                       "--app-id-file",
+                                                       "--node-admin-id-file",
+                                                       "--node-auth-url",
+                                                       "--http-auth-port",
+                                                       "--http-auth-key-file",
+                                                       "--http-auth-cert-file",
+                                                       "--access-token-file",
+                                                       "--http-auth-connections-per-address",
+                                                       "--max-relays-per-second",
+                                                       "--rpc-permissions-file"};
         if (std::find(std::begin(kValued), std::end(kValued), flag) == std::end(kValued))
         {
             return Error("unknown flag " + flag);

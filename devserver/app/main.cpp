@@ -1,7 +1,7 @@
 // nolva-devserver: the development server as a program, configured by its flags (see --help). It prints
 // the ports it bound, then runs until SIGINT or SIGTERM.
-#include "devserver/app/CommandLine.h"
 #include "devserver/DevServer.h"
+#include "devserver/app/CommandLine.h"
 #include "net/logging/LogManager.h"
 
 #include <atomic>

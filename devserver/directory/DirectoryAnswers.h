@@ -8,8 +8,8 @@
 #include "client/core/message/SetFailedResponse.h"
 #include "devserver/Connection.h"
 #include "devserver/DevServerLog.h"
-#include "devserver/directory/DirectoryService.h"
 #include "devserver/Faults.h"
+#include "devserver/directory/DirectoryService.h"
 #include "devserver/store/StoreError.h"
 #include "net/object/MetaClassT.h"
 
@@ -61,8 +61,8 @@ template <class Request>
 std::shared_ptr<net::object::Object> Refuse(const Request& request, const store::StoreError& failure)
 {
     NOLVA_LOG_DEBUG(DevServerLogger(), request.GetMetaClass()->GetDisplayName()
-                                           << " id " << request.m_requestId << " refused with " << failure.code
-                                           << ": " << failure.detail);
+                                           << " id " << request.m_requestId << " refused with "
+                                           << failure.code << ": " << failure.detail);
     std::shared_ptr<net::object::Object> answer = MakeFailure(request, request.m_requestId, failure.code);
     if constexpr (requires { request.m_primaryKey; })
     {

@@ -78,7 +78,8 @@ StoreError ReplaceMap(client::core::util::PropertyMap& target, const std::shared
         const auto* text = dynamic_cast<const net::object::StringObject*>(key.get());
         if (text == nullptr)
         {
-            return Fail(codes::InvalidPropertySetting, "a key of \"" + std::string(name) + "\" is not a text");
+            return Fail(codes::InvalidPropertySetting,
+                        "a key of \"" + std::string(name) + "\" is not a text");
         }
         if (entry != nullptr)
         {
@@ -87,8 +88,8 @@ StoreError ReplaceMap(client::core::util::PropertyMap& target, const std::shared
     }
     if (target.size() > maxEntries)
     {
-        return Fail(codes::InvalidPropertySetting, "more than " + std::to_string(maxEntries) + " entries in \"" +
-                                                       std::string(name) + "\"");
+        return Fail(codes::InvalidPropertySetting,
+                    "more than " + std::to_string(maxEntries) + " entries in \"" + std::string(name) + "\"");
     }
     return {};
 }
@@ -111,9 +112,9 @@ StoreError ApplyToNode(const NodeModel& current, const client::core::util::Prope
         }
         if (bare == kNodeMaps[0] || bare == kNodeMaps[1])
         {
-            StoreError failure = ReplaceMap(bare == kNodeMaps[0] ? working->m_properties
-                                                                 : working->m_internalProperties,
-                                            value, bare, maxEntries);
+            StoreError failure =
+                ReplaceMap(bare == kNodeMaps[0] ? working->m_properties : working->m_internalProperties,
+                           value, bare, maxEntries);
             if (failure.Failed())
             {
                 return failure;
@@ -129,12 +130,14 @@ StoreError ApplyToNode(const NodeModel& current, const client::core::util::Prope
             return Fail(codes::InvalidPropertySetting, "a node needs a uid");
         }
         const std::shared_ptr<Object> target = working;
-        switch (client::core::util::UpdatePropertyByName(target, NodeClass(), "m_" + std::string(bare), value))
+        switch (
+            client::core::util::UpdatePropertyByName(target, NodeClass(), "m_" + std::string(bare), value))
         {
         case client::core::util::PropertyUpdate::NotFound:
             return Fail(codes::NoSuchProperty, "no property \"" + std::string(bare) + "\"");
         case client::core::util::PropertyUpdate::Rejected:
-            return Fail(codes::InvalidPropertySetting, "a value that does not fit \"" + std::string(bare) + "\"");
+            return Fail(codes::InvalidPropertySetting,
+                        "a value that does not fit \"" + std::string(bare) + "\"");
         default: break;
         }
     }
@@ -216,7 +219,8 @@ StoreError DirectoryService::CheckNotOwn(const std::vector<std::int64_t>& keys) 
     {
         if (std::find(keys.begin(), keys.end(), key) != keys.end())
         {
-            return Fail(codes::PermissionDenied, "node " + std::to_string(key) + " is one of the server's own");
+            return Fail(codes::PermissionDenied,
+                        "node " + std::to_string(key) + " is one of the server's own");
         }
     }
     return {};

@@ -17,11 +17,11 @@
 #include "client/match/node/model/MatchServerNode.h"
 #include "client/match/node/model/MatchServerNodeRoom.h"
 #include "client/node/message/NodeRoomSearchResponse.h"
-#include "devserver/wire/AnswerBytes.h"
 #include "devserver/DevServerLog.h"
-#include "devserver/directory/DirectoryAnswers.h"
 #include "devserver/Faults.h"
+#include "devserver/directory/DirectoryAnswers.h"
 #include "devserver/store/RecordCopy.h"
+#include "devserver/wire/AnswerBytes.h"
 #include "net/object/MetaClassT.h"
 #include "net/object/WrapperObjectImpl.h"
 
@@ -121,37 +121,38 @@ bool DirectoryService::RegisterHandlers(HandlerTable& table)
     const auto add = [&](bool added) { registered = added && registered; };
     const MetaClass* node = NodeClass();
     const MetaClass* nodeRoom = NodeRoomClass();
-    add(table.Add<SearchMessage>(node, kLogin, [this](Connection& c, const SearchMessage& r)
-                                 { return SearchNodes(c, r); }));
-    add(table.Add<SearchMessage>(nodeRoom, kLogin, [this](Connection& c, const SearchMessage& r)
-                                 { return SearchNodeRooms(c, r); }));
-    add(table.Add<GetCountMessage>(node, kLogin, [this](Connection& c, const GetCountMessage& r)
-                                   { return CountNodes(c, r); }));
-    add(table.Add<GetCountMessage>(nodeRoom, kLogin, [this](Connection& c, const GetCountMessage& r)
-                                   { return CountNodeRooms(c, r); }));
-    add(table.Add<GetMessage_>(node, kLogin, [this](Connection& c, const GetMessage_& r)
-                               { return GetNode(c, r); }));
-    add(table.Add<CreateMessage>(node, kLogin, [this](Connection& c, const CreateMessage& r)
-                                 { return CreateNode(c, r); }));
-    add(table.Add<SetMessage>(node, kLogin, [this](Connection& c, const SetMessage& r)
-                              { return SetNode(c, r); }));
-    add(table.Add<SetByMessage>(node, kLogin, [this](Connection& c, const SetByMessage& r)
-                                { return SetNodesBy(c, r); }));
-    add(table.Add<DeleteMessage>(node, kLogin, [this](Connection& c, const DeleteMessage& r)
-                                 { return DeleteNode(c, r); }));
-    add(table.Add<DeleteByMessage>(node, kLogin, [this](Connection& c, const DeleteByMessage& r)
-                                   { return DeleteNodesBy(c, r); }));
+    add(table.Add<SearchMessage>(
+        node, kLogin, [this](Connection& c, const SearchMessage& r) { return SearchNodes(c, r); }));
+    add(table.Add<SearchMessage>(
+        nodeRoom, kLogin, [this](Connection& c, const SearchMessage& r) { return SearchNodeRooms(c, r); }));
+    add(table.Add<GetCountMessage>(
+        node, kLogin, [this](Connection& c, const GetCountMessage& r) { return CountNodes(c, r); }));
+    add(table.Add<GetCountMessage>(
+        nodeRoom, kLogin, [this](Connection& c, const GetCountMessage& r) { return CountNodeRooms(c, r); }));
+    add(table.Add<GetMessage_>(node, kLogin,
+                               [this](Connection& c, const GetMessage_& r) { return GetNode(c, r); }));
+    add(table.Add<CreateMessage>(node, kLogin,
+                                 [this](Connection& c, const CreateMessage& r) { return CreateNode(c, r); }));
+    add(table.Add<SetMessage>(node, kLogin,
+                              [this](Connection& c, const SetMessage& r) { return SetNode(c, r); }));
+    add(table.Add<SetByMessage>(node, kLogin,
+                                [this](Connection& c, const SetByMessage& r) { return SetNodesBy(c, r); }));
+    add(table.Add<DeleteMessage>(node, kLogin,
+                                 [this](Connection& c, const DeleteMessage& r) { return DeleteNode(c, r); }));
+    add(table.Add<DeleteByMessage>(
+        node, kLogin, [this](Connection& c, const DeleteByMessage& r) { return DeleteNodesBy(c, r); }));
     // Node rooms are the room service's, and the other classes of the node family no directory record:
     // answered with 8, so that the record store never keeps such records apart from the directory.
-    const MessageHandler refuse = [](Connection&, const std::shared_ptr<Object>& message) -> std::shared_ptr<Object>
+    const MessageHandler refuse = [](Connection&,
+                                     const std::shared_ptr<Object>& message) -> std::shared_ptr<Object>
     {
         const std::optional<std::int32_t> requestId = RequestIdOf(*message);
         return requestId ? MakeFailure(*message, *requestId, codes::IncorrectMessageType) : nullptr;
     };
     const MetaClass* requests[] = {
-        MetaClassT<CreateMessage>::GetInstance(), MetaClassT<GetMessage_>::GetInstance(),
+        MetaClassT<CreateMessage>::GetInstance(),   MetaClassT<GetMessage_>::GetInstance(),
         MetaClassT<GetCountMessage>::GetInstance(), MetaClassT<SetMessage>::GetInstance(),
-        MetaClassT<SetByMessage>::GetInstance(), MetaClassT<DeleteMessage>::GetInstance(),
+        MetaClassT<SetByMessage>::GetInstance(),    MetaClassT<DeleteMessage>::GetInstance(),
         MetaClassT<DeleteByMessage>::GetInstance(), MetaClassT<SearchMessage>::GetInstance(),
     };
     const MetaClass* others[] = {MetaClassT<node_model::MatchServerNode>::GetInstance(),

@@ -1,7 +1,7 @@
 #include "devserver/http/AccessTokenTable.h"
 
-#include "devserver/login/AuthService.h"
 #include "devserver/Crypto.h"
+#include "devserver/login/AuthService.h"
 
 #include <openssl/sha.h>
 

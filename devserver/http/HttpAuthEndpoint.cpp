@@ -232,8 +232,9 @@ bool HttpAuthEndpoint::Listen(const std::string& host)
     const bool https = IsHttps();
     if (!https && !loopback)
     {
-        NOLVA_LOG_ERROR(DevServerLogger(), "http auth endpoint serves plain http on a loopback address only, not "
-                                               << host << ": give it a key and a certificate for https");
+        NOLVA_LOG_ERROR(DevServerLogger(),
+                        "http auth endpoint serves plain http on a loopback address only, not "
+                            << host << ": give it a key and a certificate for https");
         return false;
     }
     if (https && MHD_is_feature_supported(MHD_FEATURE_TLS) != MHD_YES)
@@ -265,14 +266,14 @@ bool HttpAuthEndpoint::Listen(const std::string& host)
         https ? tls : none, MHD_OPTION_END);
     if (m_daemon == nullptr)
     {
-        NOLVA_LOG_ERROR(DevServerLogger(), "http auth endpoint could not listen on " << host << " port "
-                                                                                    << m_config.m_port);
+        NOLVA_LOG_ERROR(DevServerLogger(),
+                        "http auth endpoint could not listen on " << host << " port " << m_config.m_port);
         return false;
     }
     const MHD_DaemonInfo* info = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT);
     m_port = info != nullptr ? info->port : 0;
-    NOLVA_LOG_INFO(DevServerLogger(), "http auth endpoint on " << GetUrl(host) << " ("
-                                                               << m_tokens.GetCount() << " access tokens)");
+    NOLVA_LOG_INFO(DevServerLogger(), "http auth endpoint on " << GetUrl(host) << " (" << m_tokens.GetCount()
+                                                               << " access tokens)");
     return true;
 }
 
@@ -414,7 +415,8 @@ int HttpAuthEndpoint::OnRequest(MHD_Connection* connection, const char* url, con
         {
             peer->second.request = request;
         }
-        const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+        const char* length =
+            MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
         std::uint64_t declared = 0;
         if (length != nullptr)
         {
@@ -497,7 +499,8 @@ int HttpAuthEndpoint::Respond(MHD_Connection* connection, Request& request)
                                                    net::util::kNanosecondsPerMillisecond);
         if (!request.late)
         {
-            NOLVA_LOG_INFO(DevServerLogger(), LineOf(request.method, request.path) << ": held unanswered (fault)");
+            NOLVA_LOG_INFO(DevServerLogger(), LineOf(request.method, request.path)
+                                                  << ": held unanswered (fault)");
         }
         MHD_suspend_connection(connection);
         return MHD_YES;
@@ -567,8 +570,8 @@ HttpAuthEndpoint::Answer HttpAuthEndpoint::Decide(const Request& request)
 int HttpAuthEndpoint::Send(MHD_Connection* connection, Request& request, const Answer& answer)
 {
     request.answered = true;
-    MHD_Response* response = MHD_create_response_from_buffer(answer.body.size(), const_cast<char*>(answer.body.data()),
-                                                             MHD_RESPMEM_MUST_COPY);
+    MHD_Response* response = MHD_create_response_from_buffer(
+        answer.body.size(), const_cast<char*>(answer.body.data()), MHD_RESPMEM_MUST_COPY);
     if (response == nullptr)
     {
         return MHD_NO;
@@ -582,7 +585,7 @@ int HttpAuthEndpoint::Send(MHD_Connection* connection, Request& request, const A
     MHD_destroy_response(response);
     NOLVA_LOG_INFO(DevServerLogger(), LineOf(request.method, request.path)
                                           << ": " << answer.status
-                                                   << (queued == MHD_YES ? "" : " (could not be queued)"));
+                                          << (queued == MHD_YES ? "" : " (could not be queued)"));
     return queued;
 }
 

@@ -4,8 +4,8 @@
 // Process.
 #pragma once
 
-#include "devserver/http/AccessTokenTable.h"
 #include "devserver/Faults.h"
+#include "devserver/http/AccessTokenTable.h"
 #include "devserver/http/HttpAuthEndpointConfig.h"
 #include "net/util/Clock.h"
 

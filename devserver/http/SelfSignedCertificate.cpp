@@ -68,7 +68,8 @@ std::optional<PemKeyAndCertificate> MakeSelfSignedCertificate(const std::string&
         X509_gmtime_adj(X509_getm_notBefore(x), -kBackdateSeconds) != nullptr &&
         X509_gmtime_adj(X509_getm_notAfter(x), static_cast<long>(lifetimeSeconds)) != nullptr &&
         X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                   reinterpret_cast<const unsigned char*>("nolva devserver"), -1, -1, 0) == 1 &&
+                                   reinterpret_cast<const unsigned char*>("nolva devserver"), -1, -1,
+                                   0) == 1 &&
         X509_set_issuer_name(x, name) == 1 && X509_set_pubkey(x, key.get()) == 1 &&
         AddExtension(x, NID_subject_alt_name, subjectAltName.c_str()) &&
         AddExtension(x, NID_basic_constraints, "critical,CA:TRUE") &&

@@ -74,7 +74,8 @@ std::int32_t AuthService::Check(const LoginMessage& request, bool& nodeAdmin) co
         {
             return auth_error::CouldNotCalculateHash;
         }
-        const int equal = static_cast<int>(CRYPTO_memcmp(digest, credentials->m_token.data(), sizeof digest) == 0);
+        const int equal =
+            static_cast<int>(CRYPTO_memcmp(digest, credentials->m_token.data(), sizeof digest) == 0);
         matched |= equal;
         matchedAdmin |= equal & static_cast<int>(admin);
     }

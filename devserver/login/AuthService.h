@@ -43,7 +43,10 @@ public:
 
     // A further application id, none when empty: a login that proves it flags its connection as node
     // administrator (Connection::IsNodeAdmin). A secret, like the others.
-    void SetNodeAdminApplicationId(std::string applicationId) { m_nodeAdminApplicationId = std::move(applicationId); }
+    void SetNodeAdminApplicationId(std::string applicationId)
+    {
+        m_nodeAdminApplicationId = std::move(applicationId);
+    }
 
     // The login, open to every connection. False when the table refused it.
     [[nodiscard]] bool RegisterHandlers(HandlerTable& table);

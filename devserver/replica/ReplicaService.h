@@ -13,8 +13,8 @@
 #include "devserver/Connection.h"
 #include "devserver/HandlerTable.h"
 #include "devserver/replica/ReplicaServiceConfig.h"
-#include "devserver/wire/ReplicaWire.h"
 #include "devserver/room/RoomService.h"
+#include "devserver/wire/ReplicaWire.h"
 #include "net/object/Object.h"
 
 #include <cstddef>

@@ -11,12 +11,12 @@
 #include "client/room/message/RoomSetMemberNotification.h"
 #include "client/room/message/RoomSetMemberResponse.h"
 #include "client/room/message/RoomSetNotification.h"
-#include "devserver/wire/AnswerBytes.h"
 #include "devserver/Crypto.h"
 #include "devserver/DevServerLog.h"
 #include "devserver/Faults.h"
 #include "devserver/Refusal.h"
 #include "devserver/room/RoomParts.h"
+#include "devserver/wire/AnswerBytes.h"
 #include "devserver/wire/RelayWire.h"
 #include "net/object/MetaClassT.h"
 #include "net/object/WrapperObjectImpl.h"
@@ -187,9 +187,10 @@ StoreError CheckNameAndProperties(std::size_t nameBytes, const client::core::uti
 } // namespace
 
 // The room as the properties leave it. newPassword: unchanged when empty, "" for none.
-StoreError room_parts::ChangedRoom(const RoomModel& current, const client::core::util::PropertyMap& properties,
-                       std::size_t memberCount, const RoomServiceConfig& config,
-                       std::shared_ptr<RoomModel>& changed, std::optional<std::string>& newPassword)
+StoreError room_parts::ChangedRoom(const RoomModel& current,
+                                   const client::core::util::PropertyMap& properties, std::size_t memberCount,
+                                   const RoomServiceConfig& config, std::shared_ptr<RoomModel>& changed,
+                                   std::optional<std::string>& newPassword)
 {
     std::shared_ptr<RoomModel> working = CopyOf(current);
     if (working == nullptr)
@@ -247,8 +248,9 @@ StoreError room_parts::ChangedRoom(const RoomModel& current, const client::core:
     return {};
 }
 
-StoreError room_parts::ChangedMember(const MemberModel& current, const client::core::util::PropertyMap& properties,
-                         const RoomServiceConfig& config, std::shared_ptr<MemberModel>& changed)
+StoreError room_parts::ChangedMember(const MemberModel& current,
+                                     const client::core::util::PropertyMap& properties,
+                                     const RoomServiceConfig& config, std::shared_ptr<MemberModel>& changed)
 {
     std::shared_ptr<MemberModel> working = CopyOf(current);
     if (working == nullptr)

@@ -11,15 +11,15 @@
 #include "client/room/message/RoomRelayCulledResponse.h"
 #include "client/room/message/RoomRelayMessage.h"
 #include "client/room/message/RoomRelayResponse.h"
-#include "devserver/wire/AnswerBytes.h"
 #include "devserver/Crypto.h"
 #include "devserver/DevServerLog.h"
 #include "devserver/Faults.h"
 #include "devserver/Refusal.h"
 #include "devserver/room/RoomParts.h"
+#include "devserver/room/RpcRelayCheck.h"
+#include "devserver/wire/AnswerBytes.h"
 #include "devserver/wire/EncodedObject.h"
 #include "devserver/wire/RelayWire.h"
-#include "devserver/room/RpcRelayCheck.h"
 #include "net/object/MetaClassT.h"
 #include "net/object/WrapperObjectImpl.h"
 
@@ -148,8 +148,10 @@ RoomService::Answer RoomService::Relay(Connection& connection, const Request& re
             target = request.m_to.get();
         }
         const RpcRelayParties parties{from, target, room.model->m_ownerUid.get(),
-                                      [this, roomId = request.m_roomId](std::int64_t instanceId)
-                                      { return m_replicaOwner ? m_replicaOwner(roomId, instanceId) : nullptr; }};
+                                      [this, roomId = request.m_roomId](std::int64_t instanceId) {
+                                          return m_replicaOwner ? m_replicaOwner(roomId, instanceId)
+                                                                : nullptr;
+                                      }};
         if (const std::int32_t code = CheckRpcRelay(m_config.m_rpcPermissionKinds, payload, parties);
             code != 0)
         {

@@ -6,7 +6,6 @@
 #include "client/core/message/GetCountResponse.h"
 #include "client/core/message/SearchMessage.h"
 #include "client/core/message/SearchResponse.h"
-#include "devserver/wire/AnswerBytes.h"
 #include "devserver/Crypto.h"
 #include "devserver/DevServerLog.h"
 #include "devserver/Faults.h"
@@ -14,6 +13,7 @@
 #include "devserver/room/RoomParts.h"
 #include "devserver/store/ConditionPlan.h"
 #include "devserver/store/RecordCopy.h"
+#include "devserver/wire/AnswerBytes.h"
 #include "net/object/MetaClassT.h"
 #include "net/object/WrapperObjectImpl.h"
 

@@ -34,12 +34,12 @@
 #include "client/room/message/RoomLeaveResponse.h"
 #include "client/room/message/RoomSetMemberMessage.h"
 #include "client/room/message/RoomSetNotification.h"
-#include "devserver/wire/AnswerBytes.h"
 #include "devserver/Crypto.h"
 #include "devserver/DevServerLog.h"
 #include "devserver/Faults.h"
 #include "devserver/Refusal.h"
 #include "devserver/room/RoomParts.h"
+#include "devserver/wire/AnswerBytes.h"
 #include "net/object/MetaClassT.h"
 #include "net/object/WrapperObjectImpl.h"
 

@@ -96,8 +96,8 @@ public:
     };
     // The room of that id on the connection's listener (on any listener when null): its owner, and its
     // members in join order. False when there is none.
-    bool GetMembers(const Connection* connection, std::int64_t roomId, std::shared_ptr<client::core::UID>& owner,
-                    std::vector<MemberRef>& members) const;
+    bool GetMembers(const Connection* connection, std::int64_t roomId,
+                    std::shared_ptr<client::core::UID>& owner, std::vector<MemberRef>& members) const;
 
     // The requests (each answer carries the request id; refusals change nothing).
     Answer Create(Connection& connection, const client::room::message::RoomCreateMessage& request);

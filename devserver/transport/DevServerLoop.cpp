@@ -162,10 +162,10 @@ DevServer::Readiness DevServer::WaitReady(int timeoutMs)
         {
             continue;
         }
-        (i < tcpEnd              ? ready.tcp
-         : i < reliableUdpEnd    ? ready.reliableUdp
-         : i < multiPortEnd      ? ready.multiPort
-                                 : ready.http) = true;
+        (i < tcpEnd           ? ready.tcp
+         : i < reliableUdpEnd ? ready.reliableUdp
+         : i < multiPortEnd   ? ready.multiPort
+                              : ready.http) = true;
     }
     return ready;
 }

@@ -150,9 +150,9 @@ std::shared_ptr<net::object::Object> MakeHeadRequest(const RelayHead& head,
                                  Fill<room_message::RoomDirectRelayCulledMessage>(head, std::move(payload)))
                            : Fill<room_message::RoomDirectRelayMessage>(head, std::move(payload));
     }
-    return head.culled
-               ? std::shared_ptr<net::object::Object>(Fill<room_message::RoomRelayCulledMessage>(head, std::move(payload)))
-               : Fill<room_message::RoomRelayMessage>(head, std::move(payload));
+    return head.culled ? std::shared_ptr<net::object::Object>(
+                             Fill<room_message::RoomRelayCulledMessage>(head, std::move(payload)))
+                       : Fill<room_message::RoomRelayMessage>(head, std::move(payload));
 }
 
 void WriteRelayNotification(bool direct, std::span<const char> fromUid, std::span<const char> payload,

@@ -198,13 +198,17 @@ TEST_F(DirectoryTest, NodeSearchListsEveryRoomListenerWithItsAddress)
     for (const ProtocolCase& protocol : kProtocols)
     {
         SCOPED_TRACE(protocol.name);
-        const auto found = std::find_if(nodes.begin(), nodes.end(), [&](const auto& node)
-                                        { return node != nullptr && node->m_protocol == TextOfProtocol(protocol.protocol); });
+        const auto found =
+            std::find_if(nodes.begin(), nodes.end(),
+                         [&](const auto& node) {
+                             return node != nullptr && node->m_protocol == TextOfProtocol(protocol.protocol);
+                         });
         ASSERT_NE(found, nodes.end());
         EXPECT_EQ((*found)->m_host, "127.0.0.1");
         EXPECT_EQ((*found)->m_port, m_server->GetRoomPort(protocol.protocol));
         EXPECT_NE(dynamic_cast<const client::core::ServerUID*>((*found)->m_uid.get()), nullptr);
-        const auto* url = dynamic_cast<const net::object::StringObject*>((*found)->m_properties["authUrl"].get());
+        const auto* url =
+            dynamic_cast<const net::object::StringObject*>((*found)->m_properties["authUrl"].get());
         ASSERT_NE(url, nullptr);
         EXPECT_EQ(url->m_value, kAuthUrl);
     }
@@ -250,7 +254,8 @@ TEST_F(DirectoryTest, TheRecordStoreKeepsNoDirectoryRecords)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Request<core_message::CreateResponse>(*m_master, c.request).code, codes::IncorrectMessageType);
+        EXPECT_EQ(Request<core_message::CreateResponse>(*m_master, c.request).code,
+                  codes::IncorrectMessageType);
     }
     EXPECT_EQ(m_server->GetStore().Count(plainNodeRoom), 0U);
     EXPECT_EQ(m_server->GetStore().Count(nodeRoom), 0U);
@@ -271,21 +276,24 @@ TEST_P(DirectorySelectionTest, SelectedNodeTakesAConnectionAndALogin)
     client::ingame::network::node::NodeSelectionRandomness randomness;
     randomness.makeDraws = [index](std::uint32_t)
     { return [index] { return static_cast<std::uint32_t>(index * (0x1'0000'0000ULL / 3) + 1); }; };
-    const auto strategy = std::make_shared<client::ingame::network::node::RandomNodeSelectionStrategy>(randomness);
+    const auto strategy =
+        std::make_shared<client::ingame::network::node::RandomNodeSelectionStrategy>(randomness);
     std::shared_ptr<CustomizableMatchServerNode> chosen;
     bool selected = false;
-    strategy->SearchAndSelect(m_nodes,
-                              [&](std::shared_ptr<CustomizableMatchServerNode> node)
-                              {
-                                  selected = true;
-                                  chosen = std::move(node);
-                              },
-                              [&](client::ingame::network::RequestFailedEventArgs args)
-                              { ADD_FAILURE() << "search failed with " << args.m_errorCode; });
+    strategy->SearchAndSelect(
+        m_nodes,
+        [&](std::shared_ptr<CustomizableMatchServerNode> node)
+        {
+            selected = true;
+            chosen = std::move(node);
+        },
+        [&](client::ingame::network::RequestFailedEventArgs args)
+        { ADD_FAILURE() << "search failed with " << args.m_errorCode; });
     ASSERT_TRUE(PumpUntil([&] { return selected; }));
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(chosen->m_protocol, TextOfProtocol(GetParam().protocol));
-    ClientConnection& there = Connect(ProtocolOfText(chosen->m_protocol), static_cast<std::uint16_t>(chosen->m_port));
+    ClientConnection& there =
+        Connect(ProtocolOfText(chosen->m_protocol), static_cast<std::uint16_t>(chosen->m_port));
     const auto login = Login(there, MakeLogin(kApplicationId));
     ASSERT_NE(login.response, nullptr) << "code " << login.code;
     // It is the room listener: a room can be made there.
@@ -324,7 +332,8 @@ TEST_F(DirectoryTest, RoomsOnTwoNodesAppearAtOnceAndFollowTheirChanges)
         const auto host = std::find_if(both->m_nodes.m_value.begin(), both->m_nodes.m_value.end(),
                                        [&](const auto& node)
                                        {
-                                           const auto* typed = dynamic_cast<const CustomizableMatchServerNode*>(node.get());
+                                           const auto* typed =
+                                               dynamic_cast<const CustomizableMatchServerNode*>(node.get());
                                            return typed != nullptr && room->m_nodeUid != nullptr &&
                                                   typed->m_uid->Compare(*room->m_nodeUid) == 0;
                                        });
@@ -368,7 +377,8 @@ TEST_F(DirectoryTest, RoomsOnTwoNodesAppearAtOnceAndFollowTheirChanges)
     ASSERT_NE(listed, nullptr);
     ASSERT_EQ(listed->m_nodeRooms.m_value.size(), 1U);
     const long long key =
-        std::dynamic_pointer_cast<CustomizableMatchServerNodeRoom>(listed->m_nodeRooms.m_value.front())->m_primaryKey;
+        std::dynamic_pointer_cast<CustomizableMatchServerNodeRoom>(listed->m_nodeRooms.m_value.front())
+            ->m_primaryKey;
     EXPECT_EQ(Join(tcpOwner, key), client::room::error::RoomErrorCode::RoomNotFound);
     EXPECT_EQ(Join(tcpOwner, room), 0);
 }
@@ -408,7 +418,8 @@ TEST_F(DirectoryTest, OnlyTheNodeAdministratorChangesNodeRecords)
     auto remove = std::make_shared<core_message::DeleteMessage>(NodeClass());
     remove->m_primaryKey = own->m_primaryKey;
     EXPECT_EQ(Request<core_message::DeleteResponse>(admin, remove).code, codes::PermissionDenied);
-    remove->m_primaryKey = dynamic_cast<const CustomizableMatchServerNode&>(*created.response->m_model).m_primaryKey;
+    remove->m_primaryKey =
+        dynamic_cast<const CustomizableMatchServerNode&>(*created.response->m_model).m_primaryKey;
     EXPECT_EQ(Request<core_message::DeleteResponse>(*m_master, remove).code, codes::PermissionDenied);
     EXPECT_NE(Request<core_message::DeleteResponse>(admin, remove).response, nullptr);
     EXPECT_EQ(SearchNodes().size(), 3U);
@@ -443,17 +454,19 @@ TEST_F(DirectoryListenersTest, TheEnabledRoomListenersAreTheNodes)
         StartServer(config);
         auto& directory = m_server->GetDirectory();
         EXPECT_EQ(directory.GetNodeCount(), static_cast<std::size_t>(c.tcp + c.rudp + c.multiPort));
-        const std::pair<Transport, bool> listeners[] = {
-            {Transport::kRoomTcp, c.tcp}, {Transport::kRoomReliableUdp, c.rudp}, {Transport::kRoomMultiPort, c.multiPort}};
+        const std::pair<Transport, bool> listeners[] = {{Transport::kRoomTcp, c.tcp},
+                                                        {Transport::kRoomReliableUdp, c.rudp},
+                                                        {Transport::kRoomMultiPort, c.multiPort}};
         for (const auto& [transport, enabled] : listeners)
         {
             const auto node = directory.GetOwnNode(transport);
             ASSERT_EQ(node != nullptr, enabled);
             if (node != nullptr)
             {
-                EXPECT_EQ(node->m_port, transport == Transport::kRoomTcp           ? m_server->GetRoomTcpPort()
-                                        : transport == Transport::kRoomReliableUdp ? m_server->GetRoomReliableUdpPort()
-                                                                                   : m_server->GetMultiPortTcpPort());
+                EXPECT_EQ(node->m_port, transport == Transport::kRoomTcp ? m_server->GetRoomTcpPort()
+                                        : transport == Transport::kRoomReliableUdp
+                                            ? m_server->GetRoomReliableUdpPort()
+                                            : m_server->GetMultiPortTcpPort());
             }
         }
         m_server->Stop();

@@ -176,7 +176,10 @@ protected:
     {
         return net::test::PumpUntil([this] { Pass(); }, done, 100000);
     }
-    void PumpFor(int passes) { net::test::PumpFor([this] { Pass(); }, passes); }
+    void PumpFor(int passes)
+    {
+        net::test::PumpFor([this] { Pass(); }, passes);
+    }
 
     void Release()
     {
@@ -264,7 +267,8 @@ TEST_F(HttpAuthJoinTest, EachHttpFaultEndsTheJoinOnceWithItsCodeOrLetsItThrough)
         {"status 201 with a valid body: a 2xx is read", HttpFault::Status(201), true, 0, 10000},
         {"an unquoted member first", HttpFault::UnquotedMemberFirst(), false,
          client::core::error::IncorrectMessageType, 10000},
-        {"an escaped quote", HttpFault::EscapedQuote(), false, client::core::error::IncorrectMessageType, 10000},
+        {"an escaped quote", HttpFault::EscapedQuote(), false, client::core::error::IncorrectMessageType,
+         10000},
         {"never answer: the client's time-out", HttpFault::NeverAnswer(), false, 0, 300},
         {"answer late", HttpFault::Late(250), true, 0, 10000},
     };
@@ -305,11 +309,12 @@ TEST_F(HttpAuthJoinTest, EachRefusalOfTheEndpointEndsTheJoinOnceWithItsStatus)
     } cases[] = {
         {"an unknown token", "not-the-access-token", {}, 401},
         {"a token of another case", "E2E-ACCESS-TOKEN-5D1E", {}, 401},
-        {"sessions off", kAccessToken, [](devserver::DevServerConfig& c) { c.m_sessionsEnabled = false; }, 503},
-        {"no nonce can be kept", kAccessToken, [](devserver::DevServerConfig& c) { c.m_maxOutstandingNonces = 0; },
+        {"sessions off", kAccessToken, [](devserver::DevServerConfig& c) { c.m_sessionsEnabled = false; },
          503},
-        {"no token configured", kAccessToken, [](devserver::DevServerConfig& c) { c.m_httpAuth.m_accessTokens.clear(); },
-         401},
+        {"no nonce can be kept", kAccessToken,
+         [](devserver::DevServerConfig& c) { c.m_maxOutstandingNonces = 0; }, 503},
+        {"no token configured", kAccessToken,
+         [](devserver::DevServerConfig& c) { c.m_httpAuth.m_accessTokens.clear(); }, 401},
     };
     for (const Case& c : cases)
     {

@@ -50,8 +50,8 @@ protected:
         EXPECT_TRUE(session.has_value() && nonce.has_value());
         *uid = session->uid;
         return "{\"session_id\":\"" + session->id + "\",\"session_password\":\"" +
-               (password != nullptr ? std::string(password) : session->password) + "\",\"nonce\":\"" + *nonce +
-               "\"}";
+               (password != nullptr ? std::string(password) : session->password) + "\",\"nonce\":\"" +
+               *nonce + "\"}";
     }
 
     // Connects to the room listener of the protocol with a context made for a node naming the endpoint.
@@ -107,7 +107,8 @@ TEST_P(HttpSessionLoginTest, RefusalsByTheEndpointOrTheRoomServerEndTheConnectOn
     } cases[] = {
         {"the endpoint refuses the token", nolva::test::Reply(401, "{}"), false, 401},
         {"the endpoint answers without a session", nolva::test::Reply(200, R"({"error":"x"})"), false, 8},
-        {"the room server refuses a wrong password", nolva::test::Reply(200, SessionJson(&uid, "wrong")), true, 0},
+        {"the room server refuses a wrong password", nolva::test::Reply(200, SessionJson(&uid, "wrong")),
+         true, 0},
     };
     for (const Case& c : cases)
     {

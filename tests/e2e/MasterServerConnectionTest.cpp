@@ -40,10 +40,11 @@ protected:
         devserver::DevServerConfig config;
         config.m_applicationIds = {kApplicationId};
         ASSERT_TRUE(m_pair.Start(std::move(config)));
-        m_master = std::make_shared<MasterServerConnection>(std::weak_ptr<client::ingame::network::NolvaClient>(),
-                                                            m_clock.GetClock());
-        m_made = m_pair.Connector().Connect(m_master, m_pair.Server().GetMasterPort(), net::message::kProtocolTcp,
-                                            std::make_shared<client::ingame::auth::ApplicationIdAuthContext>(kApplicationId));
+        m_master = std::make_shared<MasterServerConnection>(
+            std::weak_ptr<client::ingame::network::NolvaClient>(), m_clock.GetClock());
+        m_made = m_pair.Connector().Connect(
+            m_master, m_pair.Server().GetMasterPort(), net::message::kProtocolTcp,
+            std::make_shared<client::ingame::auth::ApplicationIdAuthContext>(kApplicationId));
         ASSERT_TRUE(m_pair.PumpUntil([this] { return m_made.outcome->Settled(); }));
         ASSERT_EQ(m_made.outcome->connected, 1) << "logged in on the master listener";
     }
@@ -62,14 +63,15 @@ protected:
 TEST_F(MasterServerConnectionE2eTest, ASearchOnTheMasterGetsExactlyOneAnswer)
 {
     int answers = 0;
-    m_master->SearchNode(10, 0, [&](NodeSearchEventArgs) { ++answers; },
-                         [&](ContextualFailureEventArgs<MasterServerConnection> f)
-                         {
-                             ++answers;
-                             EXPECT_EQ(f.m_category, ErrorCategory::Client);
-                             EXPECT_EQ(f.m_context.lock(), m_master);
-                         },
-                         client::core::request::MakeTimeout(5000));
+    m_master->SearchNode(
+        10, 0, [&](NodeSearchEventArgs) { ++answers; },
+        [&](ContextualFailureEventArgs<MasterServerConnection> f)
+        {
+            ++answers;
+            EXPECT_EQ(f.m_category, ErrorCategory::Client);
+            EXPECT_EQ(f.m_context.lock(), m_master);
+        },
+        client::core::request::MakeTimeout(5000));
     ASSERT_TRUE(m_pair.PumpUntil([&] { return answers > 0; }));
     m_pair.PumpFor(20);
     EXPECT_EQ(answers, 1);
@@ -87,9 +89,10 @@ TEST_F(MasterServerConnectionE2eTest, ADroppedConnectionRaisesClosedOnceAndAPend
     std::vector<std::int32_t> failures;
     int successes = 0;
     // Sent, then the server drops every connection before it reads the request.
-    m_master->SearchNode(10, 0, [&](NodeSearchEventArgs) { ++successes; },
-                         [&](ContextualFailureEventArgs<MasterServerConnection> f) { failures.push_back(f.m_errorCode); },
-                         client::core::request::MakeTimeout(3000));
+    m_master->SearchNode(
+        10, 0, [&](NodeSearchEventArgs) { ++successes; },
+        [&](ContextualFailureEventArgs<MasterServerConnection> f) { failures.push_back(f.m_errorCode); },
+        client::core::request::MakeTimeout(3000));
     m_pair.Server().DropConnections();
     ASSERT_TRUE(m_pair.PumpUntil([&] { return closes > 0; }));
     m_pair.PumpFor(50);

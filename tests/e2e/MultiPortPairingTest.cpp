@@ -101,8 +101,8 @@ protected:
 
     ClientConnection& Open(std::int32_t protocol, std::int32_t port)
     {
-        m_clients.push_back(std::make_unique<ClientConnection>(m_connector, protocol,
-                                                               static_cast<std::uint16_t>(port)));
+        m_clients.push_back(
+            std::make_unique<ClientConnection>(m_connector, protocol, static_cast<std::uint16_t>(port)));
         return *m_clients.back();
     }
 

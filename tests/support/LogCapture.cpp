@@ -17,10 +17,7 @@ LogCapture::~LogCapture()
     manager.SetLogHandler(new net::logging::ConsoleLogHandler(), true);
 }
 
-void LogCapture::Write(net::logging::LogLevel, const std::string& text)
-{
-    m_lines.push_back(text);
-}
+void LogCapture::Write(net::logging::LogLevel, const std::string& text) { m_lines.push_back(text); }
 
 std::size_t LogCapture::Count(const std::string& fragment) const
 {

@@ -43,8 +43,8 @@ inline KeyAndCertificate MakeSelfSigned(const std::string& san)
     X509_gmtime_adj(X509_getm_notBefore(x), -60);
     X509_gmtime_adj(X509_getm_notAfter(x), 3600);
     X509_NAME* name = X509_get_subject_name(x);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("nolva test"), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("nolva test"),
+                               -1, -1, 0);
     X509_set_issuer_name(x, name);
     X509_set_pubkey(x, made.key.get());
     X509V3_CTX context;
@@ -65,8 +65,9 @@ inline KeyAndCertificate MakeSelfSigned(const std::string& san)
 class LoopbackHttpsServer
 {
 public:
-    explicit LoopbackHttpsServer(const KeyAndCertificate& identity,
-                                 std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}")
+    explicit LoopbackHttpsServer(
+        const KeyAndCertificate& identity,
+        std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}")
         : m_context(SSL_CTX_new(TLS_server_method())), m_reply(std::move(reply))
     {
         // OpenSSL writes with plain send: a client that hung up on the certificate must not kill the test.
@@ -131,9 +132,9 @@ private:
 
 inline std::string WritePem(const KeyAndCertificate& identity, const std::string& name)
 {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              (name + "-" + std::to_string(::getpid()) + ".pem"))
-                                 .string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()) + ".pem"))
+            .string();
     FILE* file = std::fopen(path.c_str(), "w");
     PEM_write_X509(file, identity.certificate.get());
     std::fclose(file);

@@ -2,12 +2,12 @@
 // line of text, and frames built by hand for a raw peer.
 #pragma once
 
-#include "support/ChannelTestSupport.h"
 #include "net/message/MessageChannel.h"
 #include "net/message/MessageChannelListener.h"
 #include "net/message/ServerMessageChannel.h"
 #include "net/message/ServerMessageChannelListener.h"
 #include "net/object/MetaClassT.h"
+#include "support/ChannelTestSupport.h"
 #include "support/WireBytes.h"
 
 #include <functional>

@@ -3,7 +3,6 @@
 // on one manual clock, pumped in this thread; every pass advances the clock by a millisecond.
 #pragma once
 
-#include "support/MessageTestSupport.h"
 #include "net/channel/MultiPortSocketChannel.h"
 #include "net/channel/MultiPortSocketProcessor.h"
 #include "net/channel/RUDPSocketProcessor.h"
@@ -13,6 +12,7 @@
 #include "net/message/MultiPortMessageChannelProcessor.h"
 #include "net/message/PortMessage.h"
 #include "net/util/ManualClock.h"
+#include "support/MessageTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -46,7 +46,8 @@ Decoded DecodeWith(const Bytes& bytes)
     decoder.SetStream(&stream);
     net::object::Object* object = nullptr;
     Decoded result;
-    result.ok = net::serialization::Deserialize(decoder, net::object::MetaClassT<net::object::Object>::GetInstance(), object);
+    result.ok = net::serialization::Deserialize(
+        decoder, net::object::MetaClassT<net::object::Object>::GetInstance(), object);
     result.object.reset(object);
     result.remaining = stream.Available();
     return result;
@@ -58,7 +59,8 @@ inline void ExpectBothPaths(const net::object::Object& written, const std::strin
 {
     EXPECT_EQ(EncodeWith<net::io::msgpack::MessagePackEncoder>(written), NormalHex(hex));
     EXPECT_EQ(EncodeWith<InterfaceEncoder>(written), NormalHex(hex));
-    for (const auto& read : {DecodeWith<net::io::msgpack::MessagePackDecoder>(FromHex(hex)), DecodeWith<InterfaceDecoder>(FromHex(hex))})
+    for (const auto& read : {DecodeWith<net::io::msgpack::MessagePackDecoder>(FromHex(hex)),
+                             DecodeWith<InterfaceDecoder>(FromHex(hex))})
     {
         ASSERT_TRUE(read.ok);
         ASSERT_NE(read.object, nullptr);
@@ -75,7 +77,8 @@ inline void ExpectEveryPrefixFailsBothPaths(const Bytes& whole)
     {
         SCOPED_TRACE("cut to " + std::to_string(length) + " bytes");
         const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
-        for (const auto& read : {DecodeWith<net::io::msgpack::MessagePackDecoder>(cut), DecodeWith<InterfaceDecoder>(cut)})
+        for (const auto& read :
+             {DecodeWith<net::io::msgpack::MessagePackDecoder>(cut), DecodeWith<InterfaceDecoder>(cut)})
         {
             EXPECT_FALSE(read.ok);
             EXPECT_EQ(read.object, nullptr);

@@ -158,7 +158,8 @@ void RequestClient::SendRequest(bool reliable, std::shared_ptr<M> message, Typed
     {
         record->request = message;
     }
-    const std::int32_t requestId = m_requestDispatcher->Send(m_messageChannel, reliable, message, record, timeout);
+    const std::int32_t requestId =
+        m_requestDispatcher->Send(m_messageChannel, reliable, message, record, timeout);
     if (requestId != 0 && !record->pending.finished)
     {
         record->pending.requestId = requestId;

@@ -30,9 +30,9 @@ const std::shared_ptr<net::logging::Logger>& GetLogger()
 
 } // namespace
 
-ReplicaClient::ReplicaClient(const net::object::MetaClass* modelClass, std::shared_ptr<ReplicaData> replicaData)
-    : ListeningCRUDClient(modelClass, {"ReplicaClient", "replica", GetLogger()},
-                          [this] { ClearReplicas(); }),
+ReplicaClient::ReplicaClient(const net::object::MetaClass* modelClass,
+                             std::shared_ptr<ReplicaData> replicaData)
+    : ListeningCRUDClient(modelClass, {"ReplicaClient", "replica", GetLogger()}, [this] { ClearReplicas(); }),
       m_replicaData(std::move(replicaData)),
       m_notificationListener(std::make_shared<DefaultReplicaNotificationListener>(this))
 {
@@ -199,13 +199,14 @@ void ReplicaClient::Create(std::shared_ptr<core::message::CreateMessage> message
 {
     SendRequest<core::message::CreateResponse>(
         true, std::move(message),
-        [this](RequestResult<std::shared_ptr<core::message::CreateResponse>> r) { OnCreateResponse(std::move(r)); },
+        [this](RequestResult<std::shared_ptr<core::message::CreateResponse>> r)
+        { OnCreateResponse(std::move(r)); },
         std::move(onSuccess), nullptr, std::move(onFailure), std::move(timeout));
 }
 
 void ReplicaClient::CreateReplica(std::shared_ptr<message::ReplicaCreateMessage> message,
-                                  TypedCallback<message::ReplicaCreateResponse> onSuccess, FailureCallback onFailure,
-                                  RequestTimeout timeout)
+                                  TypedCallback<message::ReplicaCreateResponse> onSuccess,
+                                  FailureCallback onFailure, RequestTimeout timeout)
 {
     SendRequest<message::ReplicaCreateResponse>(
         true, std::move(message),
@@ -240,13 +241,14 @@ void ReplicaClient::Delete(std::shared_ptr<core::message::DeleteMessage> message
 {
     SendRequest<core::message::DeleteResponse>(
         true, std::move(message),
-        [this](RequestResult<std::shared_ptr<core::message::DeleteResponse>> r) { OnDeleteResponse(std::move(r)); },
-        std::move(onSuccess), [this](FailureResult r) { OnDeleteFailure(std::move(r)); }, std::move(onFailure),
-        std::move(timeout));
+        [this](RequestResult<std::shared_ptr<core::message::DeleteResponse>> r)
+        { OnDeleteResponse(std::move(r)); },
+        std::move(onSuccess), [this](FailureResult r) { OnDeleteFailure(std::move(r)); },
+        std::move(onFailure), std::move(timeout));
 }
 
-void ReplicaClient::OnReplicaCreateNotification(std::shared_ptr<MessageChannel> channel,
-                                                std::shared_ptr<message::ReplicaCreateNotification> notification)
+void ReplicaClient::OnReplicaCreateNotification(
+    std::shared_ptr<MessageChannel> channel, std::shared_ptr<message::ReplicaCreateNotification> notification)
 {
     if (notification == nullptr || notification->m_replica == nullptr)
     {
@@ -271,7 +273,8 @@ void ReplicaClient::OnReplicaSetNotification(std::shared_ptr<MessageChannel> cha
 }
 
 void ReplicaClient::OnReplicaChangeOwnerNotification(
-    std::shared_ptr<MessageChannel> channel, std::shared_ptr<message::ReplicaChangeOwnerNotification> notification)
+    std::shared_ptr<MessageChannel> channel,
+    std::shared_ptr<message::ReplicaChangeOwnerNotification> notification)
 {
     if (notification == nullptr)
     {
@@ -287,8 +290,8 @@ void ReplicaClient::OnReplicaChangeOwnerNotification(
     m_changeOwnerNotification.Invoke({std::move(channel), std::move(notification)});
 }
 
-void ReplicaClient::OnReplicaDeleteNotification(std::shared_ptr<MessageChannel> channel,
-                                                std::shared_ptr<message::ReplicaDeleteNotification> notification)
+void ReplicaClient::OnReplicaDeleteNotification(
+    std::shared_ptr<MessageChannel> channel, std::shared_ptr<message::ReplicaDeleteNotification> notification)
 {
     if (notification == nullptr)
     {
@@ -382,15 +385,16 @@ void ReplicaClient::RemoveRoomReplicas(std::int64_t roomId)
     }
 }
 
-#define NOLVA_REPLICA_EVENT(Name, List, Callback)                                                              \
-    ReplicaClient::HandlerId ReplicaClient::Add##Name##Handler(Callback handler)                              \
-    {                                                                                                         \
-        return List.Add(std::move(handler));                                                                  \
-    }                                                                                                         \
+#define NOLVA_REPLICA_EVENT(Name, List, Callback)                                                            \
+    ReplicaClient::HandlerId ReplicaClient::Add##Name##Handler(Callback handler)                             \
+    {                                                                                                        \
+        return List.Add(std::move(handler));                                                                 \
+    }                                                                                                        \
     std::size_t ReplicaClient::Remove##Name##Handler(HandlerId id) { return List.Remove(id); }
 NOLVA_REPLICA_EVENT(ReplicaCreateNotification, m_createNotification,
                     NotificationHandler<message::ReplicaCreateNotification>)
-NOLVA_REPLICA_EVENT(ReplicaSetNotification, m_setNotification, NotificationHandler<message::ReplicaSetNotification>)
+NOLVA_REPLICA_EVENT(ReplicaSetNotification, m_setNotification,
+                    NotificationHandler<message::ReplicaSetNotification>)
 NOLVA_REPLICA_EVENT(ReplicaDeleteNotification, m_deleteNotification,
                     NotificationHandler<message::ReplicaDeleteNotification>)
 NOLVA_REPLICA_EVENT(ReplicaChangeOwnerNotification, m_changeOwnerNotification,
@@ -404,7 +408,10 @@ DefaultReplicaClient::DefaultReplicaClient()
 {
 }
 
-std::shared_ptr<DefaultReplicaClient> DefaultReplicaClient::Make() { return std::make_shared<DefaultReplicaClient>(); }
+std::shared_ptr<DefaultReplicaClient> DefaultReplicaClient::Make()
+{
+    return std::make_shared<DefaultReplicaClient>();
+}
 
 DefaultReplicaNotificationListener::DefaultReplicaNotificationListener(ReplicaClient* client)
     : ReplicaNotificationListener(client->GetModelClass()), m_client(client)
@@ -447,9 +454,11 @@ void DefaultReplicaNotificationListener::OnReplicaDeleteNotification(
 }
 
 void DefaultReplicaNotificationListener::OnReplicaChangeOwnerNotification(
-    std::shared_ptr<MessageChannel> channel, std::shared_ptr<message::ReplicaChangeOwnerNotification> notification)
+    std::shared_ptr<MessageChannel> channel,
+    std::shared_ptr<message::ReplicaChangeOwnerNotification> notification)
 {
-    Relay(m_client, &ReplicaClient::OnReplicaChangeOwnerNotification, std::move(channel), std::move(notification));
+    Relay(m_client, &ReplicaClient::OnReplicaChangeOwnerNotification, std::move(channel),
+          std::move(notification));
 }
 
 } // namespace nolva::client::replica

@@ -62,21 +62,22 @@ public:
         core::request::RequestResult<std::shared_ptr<core::message::DeleteByResponse>> result) override;
 
     void Create(std::shared_ptr<core::message::CreateMessage> message,
-                TypedCallback<core::message::CreateResponse> onSuccess, core::request::FailureCallback onFailure,
-                core::request::RequestTimeout timeout) override;
+                TypedCallback<core::message::CreateResponse> onSuccess,
+                core::request::FailureCallback onFailure, core::request::RequestTimeout timeout) override;
     void Set(std::shared_ptr<core::message::SetMessage> message,
              TypedCallback<core::message::SetResponse> onSuccess, core::request::FailureCallback onFailure,
              core::request::RequestTimeout timeout) override;
     void Delete(std::shared_ptr<core::message::DeleteMessage> message,
-                TypedCallback<core::message::DeleteResponse> onSuccess, core::request::FailureCallback onFailure,
-                core::request::RequestTimeout timeout) override;
+                TypedCallback<core::message::DeleteResponse> onSuccess,
+                core::request::FailureCallback onFailure, core::request::RequestTimeout timeout) override;
 
     virtual std::shared_ptr<ReplicaData> GetReplicaData() const;
     // Neither copies nor clears the old store.
     virtual void SetReplicaData(std::shared_ptr<ReplicaData> replicaData);
     virtual void CreateReplica(std::shared_ptr<message::ReplicaCreateMessage> message,
                                TypedCallback<message::ReplicaCreateResponse> onSuccess,
-                               core::request::FailureCallback onFailure, core::request::RequestTimeout timeout);
+                               core::request::FailureCallback onFailure,
+                               core::request::RequestTimeout timeout);
     virtual void SetReplica(std::shared_ptr<message::ReplicaSetMessage> message,
                             TypedCallback<core::message::SetResponse> onSuccess,
                             core::request::FailureCallback onFailure, core::request::RequestTimeout timeout);
@@ -84,15 +85,17 @@ public:
     virtual void OnReplicaCreateResponse(
         core::request::RequestResult<std::shared_ptr<message::ReplicaCreateResponse>> result);
     // A notification without a replica is skipped whole: no id to store under, nothing to announce.
-    virtual void OnReplicaCreateNotification(std::shared_ptr<net::message::MessageChannel> channel,
-                                             std::shared_ptr<message::ReplicaCreateNotification> notification);
+    virtual void
+    OnReplicaCreateNotification(std::shared_ptr<net::message::MessageChannel> channel,
+                                std::shared_ptr<message::ReplicaCreateNotification> notification);
     virtual void OnReplicaSetNotification(std::shared_ptr<net::message::MessageChannel> channel,
                                           std::shared_ptr<message::ReplicaSetNotification> notification);
     virtual void
     OnReplicaChangeOwnerNotification(std::shared_ptr<net::message::MessageChannel> channel,
                                      std::shared_ptr<message::ReplicaChangeOwnerNotification> notification);
-    virtual void OnReplicaDeleteNotification(std::shared_ptr<net::message::MessageChannel> channel,
-                                             std::shared_ptr<message::ReplicaDeleteNotification> notification);
+    virtual void
+    OnReplicaDeleteNotification(std::shared_ptr<net::message::MessageChannel> channel,
+                                std::shared_ptr<message::ReplicaDeleteNotification> notification);
     // Empties the store; no event.
     virtual void ClearReplicas();
 
@@ -157,12 +160,14 @@ class DefaultReplicaNotificationListener final : public ReplicaNotificationListe
 public:
     explicit DefaultReplicaNotificationListener(ReplicaClient* client);
 
-    void OnReplicaCreateNotification(std::shared_ptr<net::message::MessageChannel> channel,
-                                     std::shared_ptr<message::ReplicaCreateNotification> notification) override;
+    void
+    OnReplicaCreateNotification(std::shared_ptr<net::message::MessageChannel> channel,
+                                std::shared_ptr<message::ReplicaCreateNotification> notification) override;
     void OnReplicaSetNotification(std::shared_ptr<net::message::MessageChannel> channel,
                                   std::shared_ptr<message::ReplicaSetNotification> notification) override;
-    void OnReplicaDeleteNotification(std::shared_ptr<net::message::MessageChannel> channel,
-                                     std::shared_ptr<message::ReplicaDeleteNotification> notification) override;
+    void
+    OnReplicaDeleteNotification(std::shared_ptr<net::message::MessageChannel> channel,
+                                std::shared_ptr<message::ReplicaDeleteNotification> notification) override;
     void OnReplicaChangeOwnerNotification(
         std::shared_ptr<net::message::MessageChannel> channel,
         std::shared_ptr<message::ReplicaChangeOwnerNotification> notification) override;

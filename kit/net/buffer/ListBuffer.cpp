@@ -15,10 +15,7 @@ namespace
 {
 constexpr std::size_t kBlockSize = Block::kSize;
 
-std::size_t BlocksFor(std::size_t bytes)
-{
-    return bytes / kBlockSize + (bytes % kBlockSize != 0 ? 1 : 0);
-}
+std::size_t BlocksFor(std::size_t bytes) { return bytes / kBlockSize + (bytes % kBlockSize != 0 ? 1 : 0); }
 } // namespace
 
 ListBuffer::ListBuffer()
@@ -248,10 +245,7 @@ std::vector<BufferSegment> ListBuffer::GetReadableBlocks(const BufferSegment* fi
     return segments;
 }
 
-std::vector<BufferSegment> ListBuffer::GetReadableBlocks()
-{
-    return GetReadableBlocks(nullptr);
-}
+std::vector<BufferSegment> ListBuffer::GetReadableBlocks() { return GetReadableBlocks(nullptr); }
 
 std::vector<BufferSegment> ListBuffer::GetWritableBlocks(const BufferSegment* first)
 {
@@ -267,10 +261,7 @@ std::vector<BufferSegment> ListBuffer::GetWritableBlocks(const BufferSegment* fi
     return segments;
 }
 
-std::vector<BufferSegment> ListBuffer::GetWritableBlocks()
-{
-    return GetWritableBlocks(nullptr);
-}
+std::vector<BufferSegment> ListBuffer::GetWritableBlocks() { return GetWritableBlocks(nullptr); }
 
 std::int32_t ListBuffer::ReaderIndex()
 {

@@ -7,10 +7,7 @@
 namespace nolva::net::stream
 {
 
-std::size_t MemoryStream::MaxSize() noexcept
-{
-    return std::vector<char>().max_size();
-}
+std::size_t MemoryStream::MaxSize() noexcept { return std::vector<char>().max_size(); }
 
 MemoryStream::MemoryStream(std::size_t initialCapacity)
 {

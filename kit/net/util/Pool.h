@@ -21,7 +21,8 @@ namespace nolva::net::util
 // Create(int32 elementSize) returning a new T and a static, non-throwing Destroy(T*). This default passes
 // elementSize to a constructor that takes a size and uses the default constructor otherwise (an aggregate is
 // always default-constructed: C++20 would otherwise let the size initialise its first member).
-template <typename T> struct PoolAllocator
+template <typename T>
+struct PoolAllocator
 {
     static T* Create(std::int32_t elementSize)
     {
@@ -41,7 +42,8 @@ template <typename T> struct PoolAllocator
 // No idle limit.
 inline constexpr std::size_t kUnboundedIdle = static_cast<std::size_t>(-1);
 
-template <typename T, typename Allocator = PoolAllocator<T>> class Pool
+template <typename T, typename Allocator = PoolAllocator<T>>
+class Pool
 {
 public:
     using ElementType = T;

@@ -17,7 +17,8 @@
 namespace nolva::net::util
 {
 
-template <std::size_t BufferSize, std::size_t BufferCountHint> class RUDPBufferPool
+template <std::size_t BufferSize, std::size_t BufferCountHint>
+class RUDPBufferPool
 {
     static_assert(BufferSize > 0 && BufferSize <= INT32_MAX, "the element size is an int32");
 

@@ -10,8 +10,8 @@
 namespace nolva::net::util
 {
 
-class StreamPool
-    : public ProcessWidePool<StreamPool, stream::MemoryStream, PoolAllocator<stream::MemoryStream>, 2048, 1, 64>
+class StreamPool : public ProcessWidePool<StreamPool, stream::MemoryStream,
+                                          PoolAllocator<stream::MemoryStream>, 2048, 1, 64>
 {
 public:
     static constexpr std::size_t kMaxPooledCapacity = 64 * 1024;

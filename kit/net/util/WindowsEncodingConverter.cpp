@@ -26,10 +26,7 @@ const std::shared_ptr<logging::Logger>& GetLogger()
 
 // The platform calls count in int. A longer text is refused as the call refuses a length it cannot take,
 // and reported with the same line and number (87, invalid parameter), rather than cut short in silence.
-bool FitsInt(std::size_t length)
-{
-    return length <= static_cast<std::size_t>(INT_MAX);
-}
+bool FitsInt(std::size_t length) { return length <= static_cast<std::size_t>(INT_MAX); }
 
 // Both known code pages write ASCII as UTF-8 does, so such a text converts to itself; an unknown system
 // code page (a test seam) takes the full path, which fails as the platform call does.

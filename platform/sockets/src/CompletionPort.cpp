@@ -10,10 +10,7 @@ CompletionPort::CompletionPort() : m_core(std::make_unique<PortCore>()) {}
 
 CompletionPort::~CompletionPort() = default;
 
-bool CompletionPort::IsOpen() const
-{
-    return m_core->IsOpen();
-}
+bool CompletionPort::IsOpen() const { return m_core->IsOpen(); }
 
 bool CompletionPort::Associate(SocketHandle socket, CompletionKey key)
 {
@@ -58,9 +55,6 @@ bool CompletionPort::Dequeue(Completion& completion, std::uint32_t timeoutMs)
     return m_core->Dequeue(completion, timeoutMs);
 }
 
-std::size_t CompletionPort::OutstandingCount() const
-{
-    return m_core->OutstandingCount();
-}
+std::size_t CompletionPort::OutstandingCount() const { return m_core->OutstandingCount(); }
 
 } // namespace nolva::platform::sockets

@@ -157,48 +157,29 @@ std::int32_t ErrorFromResolver(int eaiCode)
 {
     switch (eaiCode)
     {
-    case 0:
-        return error::kSuccess;
-    case EAI_NONAME:
-        return error::kHostNotFound;
+    case 0: return error::kSuccess;
+    case EAI_NONAME: return error::kHostNotFound;
 #ifdef EAI_NODATA
-    case EAI_NODATA:
-        return error::kNoData;
+    case EAI_NODATA: return error::kNoData;
 #endif
 #ifdef EAI_ADDRFAMILY
-    case EAI_ADDRFAMILY:
-        return error::kNoData;
+    case EAI_ADDRFAMILY: return error::kNoData;
 #endif
-    case EAI_AGAIN:
-        return error::kTryAgain;
-    case EAI_FAIL:
-        return error::kNoRecovery;
-    case EAI_FAMILY:
-        return error::kAddressFamilyNotSupported;
-    case EAI_SOCKTYPE:
-        return error::kSocketTypeNotSupported;
-    case EAI_SERVICE:
-        return error::kTypeNotFound;
-    case EAI_BADFLAGS:
-        return error::kInvalidArgument;
-    case EAI_MEMORY:
-        return error::kNotEnoughMemory;
-    case EAI_SYSTEM:
-        return errno != 0 ? ErrorFromErrno(errno) : error::kSystemCallFailure;
-    default:
-        return error::kNoRecovery;
+    case EAI_AGAIN: return error::kTryAgain;
+    case EAI_FAIL: return error::kNoRecovery;
+    case EAI_FAMILY: return error::kAddressFamilyNotSupported;
+    case EAI_SOCKTYPE: return error::kSocketTypeNotSupported;
+    case EAI_SERVICE: return error::kTypeNotFound;
+    case EAI_BADFLAGS: return error::kInvalidArgument;
+    case EAI_MEMORY: return error::kNotEnoughMemory;
+    case EAI_SYSTEM: return errno != 0 ? ErrorFromErrno(errno) : error::kSystemCallFailure;
+    default: return error::kNoRecovery;
     }
 }
 
-std::int32_t LastError()
-{
-    return t_lastError;
-}
+std::int32_t LastError() { return t_lastError; }
 
-void SetLastError(std::int32_t error)
-{
-    t_lastError = error;
-}
+void SetLastError(std::int32_t error) { t_lastError = error; }
 
 std::int32_t SetLastErrorFromErrno()
 {
@@ -206,10 +187,7 @@ std::int32_t SetLastErrorFromErrno()
     return t_lastError;
 }
 
-bool IsWouldBlock(std::int32_t error)
-{
-    return error == error::kWouldBlock || error == error::kInProgress;
-}
+bool IsWouldBlock(std::int32_t error) { return error == error::kWouldBlock || error == error::kInProgress; }
 
 const char* ErrorText(std::int32_t error)
 {

@@ -58,16 +58,11 @@ PortCore::Step PortCore::Attempt(Operation& operation)
 {
     switch (operation.kind)
     {
-    case Kind::Receive:
-        return AttemptReceive(operation);
-    case Kind::Send:
-        return AttemptSend(operation);
-    case Kind::Connect:
-        return AttemptConnect(operation);
-    case Kind::Accept:
-        return AttemptAccept(operation);
-    case Kind::Disconnect:
-        return AttemptDisconnect(operation);
+    case Kind::Receive: return AttemptReceive(operation);
+    case Kind::Send: return AttemptSend(operation);
+    case Kind::Connect: return AttemptConnect(operation);
+    case Kind::Accept: return AttemptAccept(operation);
+    case Kind::Disconnect: return AttemptDisconnect(operation);
     }
     return Step::Blocked;
 }

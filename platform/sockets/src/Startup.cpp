@@ -39,9 +39,6 @@ std::int32_t Cleanup()
     return error::kNotInitialised;
 }
 
-int StartupCount()
-{
-    return g_startups.load();
-}
+int StartupCount() { return g_startups.load(); }
 
 } // namespace nolva::platform::sockets

@@ -13,15 +13,9 @@ namespace
 std::atomic<CodePage> g_systemCodePage{kCpWindows1252};
 } // namespace
 
-bool IsValidCodePage(CodePage codePage)
-{
-    return codePage == kCpWindows1252 || codePage == kCpUtf8;
-}
+bool IsValidCodePage(CodePage codePage) { return codePage == kCpWindows1252 || codePage == kCpUtf8; }
 
-CodePage GetSystemCodePage()
-{
-    return g_systemCodePage.load(std::memory_order_relaxed);
-}
+CodePage GetSystemCodePage() { return g_systemCodePage.load(std::memory_order_relaxed); }
 
 bool SetSystemCodePage(CodePage codePage)
 {

@@ -18,7 +18,8 @@ namespace
 {
 
 // Counts the units of a result and, when it has a buffer, stores them. A size query has none.
-template <typename Unit> class Sink
+template <typename Unit>
+class Sink
 {
 public:
     Sink(Unit* output, int outputSize) : m_output(outputSize == 0 ? nullptr : output), m_capacity(outputSize)
@@ -69,15 +70,9 @@ bool Overlaps(const void* a, std::size_t aBytes, const void* b, std::size_t bByt
     return aBegin < bBegin + bBytes && bBegin < aBegin + aBytes;
 }
 
-bool IsHighSurrogate(char16_t unit)
-{
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
-bool IsLowSurrogate(char16_t unit)
-{
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 bool PutUtf16(Sink<char16_t>& sink, char32_t codePoint)
 {

@@ -9,14 +9,8 @@ namespace
 thread_local std::int32_t t_lastError = error::kSuccess;
 } // namespace
 
-std::int32_t LastError()
-{
-    return t_lastError;
-}
+std::int32_t LastError() { return t_lastError; }
 
-void SetLastError(std::int32_t error)
-{
-    t_lastError = error;
-}
+void SetLastError(std::int32_t error) { t_lastError = error; }
 
 } // namespace nolva::platform::text

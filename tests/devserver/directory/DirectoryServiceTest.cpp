@@ -40,8 +40,8 @@
 #include "client/node/error/NodeErrorCode.h"
 #include "client/node/message/NodeRoomSearchResponse.h"
 #include "devserver/DevServerConfig.h"
-#include "devserver/wire/RelayWire.h"
 #include "devserver/store/RecordCopy.h"
+#include "devserver/wire/RelayWire.h"
 #include "net/object/MetaClassT.h"
 #include "net/object/WrapperObjectImpl.h"
 #include "support/LogCapture.h"
@@ -130,7 +130,8 @@ protected:
         return answer != nullptr ? std::dynamic_pointer_cast<T>(store::CopyRecord(*answer)) : nullptr;
     }
 
-    std::shared_ptr<Object> SearchNodes(Connection& connection, std::shared_ptr<filter::Condition> condition = {},
+    std::shared_ptr<Object> SearchNodes(Connection& connection,
+                                        std::shared_ptr<filter::Condition> condition = {},
                                         std::int32_t limit = 0)
     {
         core_message::SearchMessage request(NodeClass());
@@ -143,8 +144,8 @@ protected:
     {
         std::vector<std::shared_ptr<NodeModel>> nodes;
         const auto response = Read<core_message::SearchResponse>(SearchNodes(m_user, std::move(condition)));
-        for (const auto& model : response != nullptr ? response->m_modelCollection.m_value
-                                                     : net::object::ObjectList{})
+        for (const auto& model :
+             response != nullptr ? response->m_modelCollection.m_value : net::object::ObjectList{})
         {
             nodes.push_back(std::dynamic_pointer_cast<NodeModel>(model));
         }
@@ -203,7 +204,8 @@ protected:
     long long CreatedKey(const std::shared_ptr<Object>& answer)
     {
         const auto response = Read<core_message::CreateResponse>(answer);
-        const auto* node = response != nullptr ? dynamic_cast<const NodeModel*>(response->m_model.get()) : nullptr;
+        const auto* node =
+            response != nullptr ? dynamic_cast<const NodeModel*>(response->m_model.get()) : nullptr;
         return node != nullptr ? node->m_primaryKey : -1;
     }
     long long OwnKey(Transport transport) { return m_directory->GetOwnNode(transport)->m_primaryKey; }
@@ -238,7 +240,8 @@ TEST_F(DirectoryServiceTest, ListsEachRoomListenerAsItsOwnNode)
         const auto* uid = dynamic_cast<const client::core::ServerUID*>(nodes[i]->m_uid.get());
         ASSERT_NE(uid, nullptr);
         uids.insert(uid->m_id);
-        const auto* url = dynamic_cast<const net::object::StringObject*>(nodes[i]->m_properties["authUrl"].get());
+        const auto* url =
+            dynamic_cast<const net::object::StringObject*>(nodes[i]->m_properties["authUrl"].get());
         ASSERT_NE(url, nullptr);
         EXPECT_EQ(url->m_value, "http://127.0.0.1:8080/auth");
     }
@@ -267,7 +270,8 @@ TEST_F(DirectoryServiceTest, NodeConditionsCompileAgainstTheNodeClass)
     EXPECT_EQ(Count(NodeClass(), FieldEquals("port", ToObject(7001))), 2);
     EXPECT_EQ(Count(NodeClass(), nullptr), 3);
     EXPECT_EQ(CodeOf(SearchNodes(m_user, FieldEquals("nosuch", ToObject(1)))), codes::NoSuchProperty);
-    EXPECT_EQ(CodeOf(SearchNodes(m_user, FieldEquals("port", ToObject("text")))), codes::InvalidPropertySetting);
+    EXPECT_EQ(CodeOf(SearchNodes(m_user, FieldEquals("port", ToObject("text")))),
+              codes::InvalidPropertySetting);
     // A limit pages in key order.
     const auto paged = Read<core_message::SearchResponse>(SearchNodes(m_user, nullptr, 2));
     ASSERT_NE(paged, nullptr);
@@ -338,12 +342,9 @@ TEST_F(DirectoryServiceTest, NodeRoomsFollowEveryRoomChange)
         long long all;
     };
     const Case cases[] = {
-        {"made", Room(10, 2, 1), false, 1, 1},
-        {"full", Room(10, 2, 2), false, 0, 1},
-        {"left again", Room(10, 2, 1), false, 1, 1},
-        {"closed to joins", Room(10, 2, 1, false), false, 0, 1},
-        {"opened", Room(10, 2, 1), false, 1, 1},
-        {"removed", Room(10, 2, 1), true, 0, 0},
+        {"made", Room(10, 2, 1), false, 1, 1},       {"full", Room(10, 2, 2), false, 0, 1},
+        {"left again", Room(10, 2, 1), false, 1, 1}, {"closed to joins", Room(10, 2, 1, false), false, 0, 1},
+        {"opened", Room(10, 2, 1), false, 1, 1},     {"removed", Room(10, 2, 1), true, 0, 0},
         {"made anew", Room(11, 3, 1), false, 1, 1},
     };
     long long key = 0;
@@ -453,7 +454,8 @@ TEST_F(DirectoryServiceTest, NodeAdministratorCreatesChangesAndDeletesNodes)
     EXPECT_EQ(CodeOf(m_directory->DeleteNode(m_admin, remove)), codes::ModelNotFound);
     core_message::DeleteByMessage removeBy(NodeClass());
     removeBy.m_condition = FieldEquals("host", ToObject("10.0.0.10"));
-    const auto removedBy = Read<core_message::DeleteByResponse>(m_directory->DeleteNodesBy(m_admin, removeBy));
+    const auto removedBy =
+        Read<core_message::DeleteByResponse>(m_directory->DeleteNodesBy(m_admin, removeBy));
     ASSERT_NE(removedBy, nullptr);
     EXPECT_EQ(removedBy->m_primaryKeys, std::vector<long long>{second});
     EXPECT_EQ(Count(NodeClass(), nullptr), 3);
@@ -508,9 +510,12 @@ TEST_F(DirectoryServiceTest, NodeChangesAreRefused)
         {"set without node admin", set(m_user, key, {{"port", ToObject(1)}}), codes::PermissionDenied},
         {"delete without node admin", remove(m_user, key), codes::PermissionDenied},
         {"delete-by without node admin", removeBy(m_user, nullptr), codes::PermissionDenied},
-        {"create of a listed uid", CodeOf(CreateNode(m_admin, NewNode(50))), NodeErrorCode::NodeAlreadyExists},
-        {"create of an own node's uid", CodeOf(CreateNode(m_admin, NewNode(1))), NodeErrorCode::NodeAlreadyExists},
-        {"set to another node's uid", set(m_admin, key, {{"uid", std::make_shared<client::core::ServerUID>(2)}}),
+        {"create of a listed uid", CodeOf(CreateNode(m_admin, NewNode(50))),
+         NodeErrorCode::NodeAlreadyExists},
+        {"create of an own node's uid", CodeOf(CreateNode(m_admin, NewNode(1))),
+         NodeErrorCode::NodeAlreadyExists},
+        {"set to another node's uid",
+         set(m_admin, key, {{"uid", std::make_shared<client::core::ServerUID>(2)}}),
          NodeErrorCode::NodeAlreadyExists},
         {"set of an own node", set(m_admin, own, {{"port", ToObject(1)}}), codes::PermissionDenied},
         {"delete of an own node", remove(m_admin, own), codes::PermissionDenied},

@@ -34,7 +34,8 @@ const std::string kGoodBody = "{\"access_token\":\"" + kToken + "\"}";
 struct Served
 {
     explicit Served(HttpAuthEndpointConfig config)
-        : sessions(clock.GetClock(), 30000, true), endpoint(WithToken(std::move(config)), sessions, clock.GetClock())
+        : sessions(clock.GetClock(), 30000, true),
+          endpoint(WithToken(std::move(config)), sessions, clock.GetClock())
     {
         started = endpoint.Start("127.0.0.1");
     }
@@ -50,8 +51,9 @@ struct Served
     }
     int PostStatus(const std::string& head = "")
     {
-        const std::string request = "POST /session HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + head +
-                                    "Content-Length: " + std::to_string(kGoodBody.size()) + "\r\n\r\n" + kGoodBody;
+        const std::string request = "POST /session HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+                                    head + "Content-Length: " + std::to_string(kGoodBody.size()) +
+                                    "\r\n\r\n" + kGoodBody;
         return nolva::test::RawHttpExchange(endpoint.GetHttpPort(), request, Pump()).status;
     }
 
@@ -79,7 +81,8 @@ TEST(HttpAuthEndpointBoundsTest, AConnectionPastTheBoundWaitsUnservedUntilOneLea
     ASSERT_TRUE(third.IsOpen());
     ASSERT_TRUE(nolva::test::SendAll(third, nolva::test::RawHttpPost("/session", kGoodBody), served.Pump()));
     std::string received;
-    EXPECT_FALSE(nolva::test::ReadUntilClosed(third, received, served.Pump(), std::chrono::milliseconds(300)));
+    EXPECT_FALSE(
+        nolva::test::ReadUntilClosed(third, received, served.Pump(), std::chrono::milliseconds(300)));
     EXPECT_EQ(received, "") << "not served past the bound";
 
     held.front().Close();
@@ -124,8 +127,8 @@ TEST(HttpAuthEndpointBoundsTest, AHeadOverTheMemoryBoundIsRefusedWhileTheBodyBou
     // The body is held apart from the connection's memory: the full body bound still fits.
     std::string body = kGoodBody;
     body.resize(HttpAuthEndpointConfig::kMaxBodyBytes, ' ');
-    EXPECT_EQ(nolva::test::RawHttpExchange(served.endpoint.GetHttpPort(), nolva::test::RawHttpPost("/session", body),
-                                           served.Pump())
+    EXPECT_EQ(nolva::test::RawHttpExchange(served.endpoint.GetHttpPort(),
+                                           nolva::test::RawHttpPost("/session", body), served.Pump())
                   .status,
               200);
 }
@@ -287,9 +290,9 @@ TEST(HttpAuthEndpointBoundsTest, HttpsWithTheSelfSignedPairIsTrustedOnlyByAClien
     ASSERT_TRUE(pair.has_value());
     EXPECT_EQ(pair->key.rfind("-----BEGIN PRIVATE KEY-----", 0), 0u);
     EXPECT_EQ(pair->certificate.rfind("-----BEGIN CERTIFICATE-----", 0), 0u);
-    const std::string caFile =
-        (std::filesystem::temp_directory_path() / ("nolva-http-auth-ca-" + std::to_string(::getpid()) + ".pem"))
-            .string();
+    const std::string caFile = (std::filesystem::temp_directory_path() /
+                                ("nolva-http-auth-ca-" + std::to_string(::getpid()) + ".pem"))
+                                   .string();
     ASSERT_TRUE(WritePemFile(caFile, pair->certificate));
     EXPECT_EQ(std::filesystem::status(caFile).permissions() & std::filesystem::perms::group_read,
               std::filesystem::perms::none);
@@ -328,7 +331,8 @@ TEST(HttpAuthEndpointBoundsTest, HttpsWithTheSelfSignedPairIsTrustedOnlyByAClien
         request.m_headers["Content-Type"] = "application/json";
         request.m_body.assign(kGoodBody.begin(), kGoodBody.end());
         std::optional<client::core::http::StringHttpResponse> reply;
-        ASSERT_TRUE(http.Send(request, [&](client::core::http::StringHttpResponse r) { reply = std::move(r); }));
+        ASSERT_TRUE(
+            http.Send(request, [&](client::core::http::StringHttpResponse r) { reply = std::move(r); }));
         EXPECT_TRUE(net::test::PumpUntil(
             [&]
             {

@@ -24,11 +24,13 @@ namespace
 {
 
 const std::string kToken = "fault-token-1";
-const std::string kGoodRequest = nolva::test::RawHttpPost("/session", "{\"access_token\":\"" + kToken + "\"}");
+const std::string kGoodRequest =
+    nolva::test::RawHttpPost("/session", "{\"access_token\":\"" + kToken + "\"}");
 
 struct Served
 {
-    Served() : sessions(clock.GetClock(), 30000, true), endpoint(Config(), sessions, clock.GetClock(), &faults)
+    Served()
+        : sessions(clock.GetClock(), 30000, true), endpoint(Config(), sessions, clock.GetClock(), &faults)
     {
         started = endpoint.Start("127.0.0.1");
     }
@@ -67,8 +69,10 @@ TEST(HttpAuthEndpointFaultsTest, AnsweredFaultsChangeOnlyTheSessionAnswer)
         {"status 500", HttpFault::Status(500), kToken, 500, "{\"nonce\":\""},
         {"status 299", HttpFault::Status(299), kToken, 299, "{\"nonce\":\""},
         {"status 300", HttpFault::Status(300), kToken, 300, "{\"nonce\":\""},
-        {"an unquoted member first", HttpFault::UnquotedMemberFirst(), kToken, 200, "{\"expires_in\":300,\"nonce\":\""},
-        {"an escaped quote", HttpFault::EscapedQuote(), kToken, 200, "{\"note\":\"say \\\"hi\\\"\",\"nonce\":\""},
+        {"an unquoted member first", HttpFault::UnquotedMemberFirst(), kToken, 200,
+         "{\"expires_in\":300,\"nonce\":\""},
+        {"an escaped quote", HttpFault::EscapedQuote(), kToken, 200,
+         "{\"note\":\"say \\\"hi\\\"\",\"nonce\":\""},
         {"a refusal is left alone", HttpFault::Status(500), "other-token", 401, "{\"error\":"},
         {"a refusal is never held", HttpFault::NeverAnswer(), "other-token", 401, "{\"error\":"},
     };
@@ -105,9 +109,11 @@ TEST(HttpAuthEndpointFaultsTest, ALateAnswerLeavesOnlyOnceTheServersClockReaches
     ASSERT_TRUE(nolva::test::SendAll(socket, kGoodRequest, served.Pump()));
     std::string received;
     // Read and held at this time.
-    EXPECT_FALSE(nolva::test::ReadUntilClosed(socket, received, served.Pump(), std::chrono::milliseconds(100)));
+    EXPECT_FALSE(
+        nolva::test::ReadUntilClosed(socket, received, served.Pump(), std::chrono::milliseconds(100)));
     served.clock.AdvanceMilliseconds(499);
-    EXPECT_FALSE(nolva::test::ReadUntilClosed(socket, received, served.Pump(), std::chrono::milliseconds(200)));
+    EXPECT_FALSE(
+        nolva::test::ReadUntilClosed(socket, received, served.Pump(), std::chrono::milliseconds(200)));
     EXPECT_EQ(received, "") << "not before its time";
     EXPECT_EQ(log.Count("http auth POST"), 0u);
     served.clock.AdvanceMilliseconds(1);
@@ -126,17 +132,19 @@ TEST(HttpAuthEndpointFaultsTest, AHeldRequestIsNeverAnsweredAndClosedWhenTheEndp
     ASSERT_TRUE(nolva::test::SendAll(socket, kGoodRequest, served.Pump()));
     std::string received;
     served.clock.AdvanceMilliseconds(60'000);
-    EXPECT_FALSE(nolva::test::ReadUntilClosed(socket, received, served.Pump(), std::chrono::milliseconds(300)));
+    EXPECT_FALSE(
+        nolva::test::ReadUntilClosed(socket, received, served.Pump(), std::chrono::milliseconds(300)));
     EXPECT_EQ(received, "");
     EXPECT_EQ(log.Count("http auth POST /session: held unanswered (fault)"), 1u);
     // Held, not spinning: other requests are served meanwhile.
     served.faults.ClearAll();
-    EXPECT_EQ(nolva::test::RawHttpExchange(served.endpoint.GetHttpPort(), kGoodRequest, served.Pump()).status, 200);
+    EXPECT_EQ(nolva::test::RawHttpExchange(served.endpoint.GetHttpPort(), kGoodRequest, served.Pump()).status,
+              200);
     served.endpoint.Stop();
-    EXPECT_TRUE(nolva::test::ReadUntilClosed(socket, received, [] {}, std::chrono::seconds(2)));
+    EXPECT_TRUE(nolva::test::ReadUntilClosed(
+        socket, received, [] {}, std::chrono::seconds(2)));
     EXPECT_EQ(received, "") << "closed unanswered";
 }
-
 
 // A request that ends inside Stop's last pass meets a holding fault there: the library must not be left
 // with a connection held as it stops (it aborts the process), so the request is closed unanswered.
@@ -151,18 +159,20 @@ TEST(HttpAuthEndpointFaultsTest, ARequestEndingAsTheEndpointStopsIsClosedNotHeld
         nolva::test::LogCapture log;
         const nolva::test::RawSocket socket = nolva::test::ConnectLoopback(served.endpoint.GetHttpPort());
         // All but the last byte, read by the endpoint; the last arrives just before Stop.
-        ASSERT_TRUE(nolva::test::SendAll(socket, kGoodRequest.substr(0, kGoodRequest.size() - 1), served.Pump()));
+        ASSERT_TRUE(
+            nolva::test::SendAll(socket, kGoodRequest.substr(0, kGoodRequest.size() - 1), served.Pump()));
         std::string received;
-        EXPECT_FALSE(nolva::test::ReadUntilClosed(socket, received, served.Pump(), std::chrono::milliseconds(100)));
+        EXPECT_FALSE(
+            nolva::test::ReadUntilClosed(socket, received, served.Pump(), std::chrono::milliseconds(100)));
         ASSERT_TRUE(nolva::test::SendAll(socket, kGoodRequest.substr(kGoodRequest.size() - 1), [] {}));
         served.endpoint.Stop();
         EXPECT_FALSE(served.endpoint.IsRunning());
-        EXPECT_TRUE(nolva::test::ReadUntilClosed(socket, received, [] {}, std::chrono::seconds(2)));
+        EXPECT_TRUE(nolva::test::ReadUntilClosed(
+            socket, received, [] {}, std::chrono::seconds(2)));
         EXPECT_EQ(received, "") << "closed unanswered";
         EXPECT_EQ(log.Count("http auth POST /session"), 0u);
     }
 }
-
 
 // The server's clock may read anything: a late answer whose time would pass the clock's end is held, not
 // overflowed into the past.
@@ -176,7 +186,8 @@ TEST(HttpAuthEndpointFaultsTest, ALateAnswerPastTheClocksEndIsHeld)
     const nolva::test::RawSocket socket = nolva::test::ConnectLoopback(served.endpoint.GetHttpPort());
     ASSERT_TRUE(nolva::test::SendAll(socket, kGoodRequest, served.Pump()));
     std::string received;
-    EXPECT_FALSE(nolva::test::ReadUntilClosed(socket, received, served.Pump(), std::chrono::milliseconds(100)));
+    EXPECT_FALSE(
+        nolva::test::ReadUntilClosed(socket, received, served.Pump(), std::chrono::milliseconds(100)));
     EXPECT_EQ(received, "");
 }
 

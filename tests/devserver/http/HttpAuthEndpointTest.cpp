@@ -205,10 +205,10 @@ TEST(HttpAuthEndpointTest, WhatIsHandedOutRestoresASessionOfTheTokensUser)
     const auto restore = [&](const nlohmann::json& session, std::shared_ptr<client::core::UID>& uid)
     {
         // A client nonce is refused once used.
-        const std::string clientNonce = "AAECAwQFBgcICQoLDA0OD" + std::string(1, static_cast<char>('a' + restores++));
-        const std::optional<std::string> digest =
-            ComputeSessionDigest(session["session_password"].get<std::string>(),
-                                 session["nonce"].get<std::string>(), clientNonce);
+        const std::string clientNonce =
+            "AAECAwQFBgcICQoLDA0OD" + std::string(1, static_cast<char>('a' + restores++));
+        const std::optional<std::string> digest = ComputeSessionDigest(
+            session["session_password"].get<std::string>(), session["nonce"].get<std::string>(), clientNonce);
         client::core::session::message::RestoreSessionMessage message;
         message.m_sessionToken = session["session_id"].get<std::string>() + "&" +
                                  session["nonce"].get<std::string>() + "&" + clientNonce + "&" +
@@ -247,13 +247,15 @@ TEST(HttpAuthEndpointTest, WithoutSessionsOrRandomBytesAGoodTokenGets503)
         std::string body;
         int status;
     } cases[] = {
-        {"sessions off", false, SessionService::kDefaultMaxOutstandingNonces, false, TokenBody(kTokens[0]), 503},
+        {"sessions off", false, SessionService::kDefaultMaxOutstandingNonces, false, TokenBody(kTokens[0]),
+         503},
         {"sessions off, an unknown token", false, SessionService::kDefaultMaxOutstandingNonces, false,
          TokenBody("nobody"), 503},
         {"sessions off, no object is still 400", false, SessionService::kDefaultMaxOutstandingNonces, false,
          "[]", 400},
         {"no nonce can be kept", true, 0, false, TokenBody(kTokens[0]), 503},
-        {"no random bytes", true, SessionService::kDefaultMaxOutstandingNonces, true, TokenBody(kTokens[0]), 503},
+        {"no random bytes", true, SessionService::kDefaultMaxOutstandingNonces, true, TokenBody(kTokens[0]),
+         503},
         {"no random bytes, an unknown token", true, SessionService::kDefaultMaxOutstandingNonces, true,
          TokenBody("nobody"), 401},
     };
@@ -288,8 +290,8 @@ TEST(HttpAuthEndpointTest, TokensAreComparedInConstantTimeOverEveryEntry)
         std::string token;
         bool found;
     } cases[] = {
-        {"the first", "first", true},   {"the last", "third", true},       {"none", "fourth", false},
-        {"a prefix", "firs", false},    {"a longer one", "firstx", false},
+        {"the first", "first", true}, {"the last", "third", true},       {"none", "fourth", false},
+        {"a prefix", "firs", false},  {"a longer one", "firstx", false},
     };
     for (const Case& c : cases)
     {
@@ -362,7 +364,8 @@ TEST(HttpAuthEndpointTest, ItRefusesToStartWhereItWouldServeBadly)
     } cases[] = {
         {"plain http on an address that is not loopback", EndpointConfig(), "10.1.2.3",
          "serves plain http on a loopback address only"},
-        {"plain http on every address", EndpointConfig(), "0.0.0.0", "serves plain http on a loopback address only"},
+        {"plain http on every address", EndpointConfig(), "0.0.0.0",
+         "serves plain http on a loopback address only"},
         {"a key without a certificate", https(), "127.0.0.1", "needs both a key and a certificate"},
         {"a host name", EndpointConfig(), "localhost", "needs a numeric address"},
         {"a port over 65535", withPort(65536), "127.0.0.1", "is not from 0 to 65535"},
@@ -417,7 +420,8 @@ TEST(HttpAuthEndpointTest, TheServersNodesNameTheRunningEndpointUnlessAnAuthUrlI
         ASSERT_TRUE(server->Start());
         EXPECT_EQ(server->GetHttpPort() != 0, c.endpoint);
         EXPECT_TRUE(server->GetConfig().m_httpAuth.m_accessTokens.empty()) << "secrets leave the config";
-        for (const Transport transport : {Transport::kRoomTcp, Transport::kRoomReliableUdp, Transport::kRoomMultiPort})
+        for (const Transport transport :
+             {Transport::kRoomTcp, Transport::kRoomReliableUdp, Transport::kRoomMultiPort})
         {
             const auto node = server->GetDirectory().GetOwnNode(transport);
             ASSERT_NE(node, nullptr);

@@ -72,7 +72,6 @@ const net::object::MetaClass* RoomClass()
     return MetaClassT<client::match::room::model::CustomizableMatchRoom>::GetInstance();
 }
 
-
 // The answer as a peer reads it.
 ObjectPtr Read(const ObjectPtr& answer)
 {

@@ -155,7 +155,7 @@ TEST(DevServerLoopTest, AFloodAtTheReliableUdpListenerDoesNotStarveATcpClient)
         const ServerThread running(server);
         const auto start = std::chrono::steady_clock::now();
         client::ingame::test::TestConnector connector;
-    ClientConnection client(connector, net::message::kProtocolTcp, server->GetMasterPort());
+        ClientConnection client(connector, net::message::kProtocolTcp, server->GetMasterPort());
         const std::shared_ptr<LoginOutcome> login = ConnectAndLogIn(connector, client);
         const auto elapsed = std::chrono::steady_clock::now() - start;
         flooding = false;

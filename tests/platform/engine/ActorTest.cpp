@@ -15,10 +15,7 @@
 using nolva::platform::engine::test::Events;
 using nolva::platform::engine::test::Record;
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 // Records what its owner looks like when it registers and begins play, so a test sees the caller's changes
 // between a deferred spawn and FinishSpawning arrive in time.

@@ -42,8 +42,8 @@ TEST(NolvaNodeRecordsTest, DefaultsAreJoinableAndEmpty)
 }
 
 FNolvaNodeRoomInfo MakeInfo(const std::shared_ptr<CustomizableMatchServerNode>& node,
-                            const std::shared_ptr<CustomizableMatchServerNodeRoom>& room, const ObjectPtr& value,
-                            bool withProperties)
+                            const std::shared_ptr<CustomizableMatchServerNodeRoom>& room,
+                            const ObjectPtr& value, bool withProperties)
 {
     FNolvaNodeRoomInfo info;
     info.Node.Id = 4;

@@ -21,9 +21,9 @@ namespace
 {
 
 using namespace nolva::net::object;
+using nolva::test::Bytes;
 using nolva::test::ExpectBothWays;
 using nolva::test::ExpectEveryPrefixFails;
-using nolva::test::Bytes;
 using nolva::test::FromHex;
 using ObjectPtr = std::shared_ptr<Object>;
 
@@ -43,7 +43,8 @@ template <class X, int Id, class S>
 Case Row(const char* name, X value, std::string hex, S same)
 {
     return Case{name, [value] { return std::make_shared<Wrapper<X, Id>>(value); }, std::move(hex),
-                [value, same](const Object& back) {
+                [value, same](const Object& back)
+                {
                     const auto* typed = dynamic_cast<const Wrapper<X, Id>*>(&back);
                     return typed != nullptr && same(typed->m_value, value);
                 }};
@@ -62,27 +63,24 @@ TEST(ComparableWrapperObjectImplTest, WholeObjectsBothWays)
         Row<FRotator3f, -31>("-31", FRotator3f(1, 2, 3),
                              "d6 0f ff ff ff e1 91 ca 3f 80 00 00 ca 40 00 00 00 ca 40 40 00 00", kEqual),
         Row<FNolvaNetworkId, -90>("-90 id 42", FNolvaNetworkId(42), "d6 0f ff ff ff a6 91 2a",
-                                  [](const FNolvaNetworkId& a, const FNolvaNetworkId& b) {
-                                      return a.NumericId == b.NumericId && a.StringId == b.StringId;
-                                  }),
+                                  [](const FNolvaNetworkId& a, const FNolvaNetworkId& b)
+                                  { return a.NumericId == b.NumericId && a.StringId == b.StringId; }),
         Row<FString, -33>("-33 Hi", FString(u"Hi"), "d6 0f ff ff ff df 91 a2 48 69",
-                          [](const FString& a, const FString& b) { return a.Equals(b, ESearchCase::CaseSensitive); }),
+                          [](const FString& a, const FString& b)
+                          { return a.Equals(b, ESearchCase::CaseSensitive); }),
         Row<TArray<int>, -42>("-42 {1, 2}", TArray<int>{1, 2}, "d6 0f ff ff ff d6 91 92 01 02", kEqual),
         Row<TArray<FVector>, -81>("-81 of two", TArray<FVector>{FVector(1, 2, 3), FVector(1, 2, 3)},
                                   "d6 0f ff ff ff af 91 92 " + vector123 + " " + vector123, kEqual),
         Row<TMap<int, int>, -62>("-62 {7: 9}", pairs, "d6 0f ff ff ff c2 91 81 07 09",
-                                 [](const TMap<int, int>& a, const TMap<int, int>& b) {
-                                     return a.Num() == b.Num() && a.FindRef(7) == b.FindRef(7);
-                                 }),
+                                 [](const TMap<int, int>& a, const TMap<int, int>& b)
+                                 { return a.Num() == b.Num() && a.FindRef(7) == b.FindRef(7); }),
         Row<TSet<int>, -51>("-51 {5}", TSet<int>{5}, "d6 0f ff ff ff cd 91 91 05",
                             [](const TSet<int>& a, const TSet<int>& b) { return a.Array() == b.Array(); }),
-        Row<TArray<ObjectPtr>, -46>("-46 holding a -36",
-                                    TArray<ObjectPtr>{std::make_shared<Wrapper<FVector, -36>>(FVector(1, 2, 3))},
-                                    "d6 0f ff ff ff d2 91 91 d6 0f ff ff ff dc 91 " + vector123,
-                                    [](const TArray<ObjectPtr>& a, const TArray<ObjectPtr>&) {
-                                        return a.Num() == 1 && a[0] != nullptr &&
-                                               a[0]->GetMetaClass()->GetClassId() == -36;
-                                    }),
+        Row<TArray<ObjectPtr>, -46>(
+            "-46 holding a -36", TArray<ObjectPtr>{std::make_shared<Wrapper<FVector, -36>>(FVector(1, 2, 3))},
+            "d6 0f ff ff ff d2 91 91 d6 0f ff ff ff dc 91 " + vector123,
+            [](const TArray<ObjectPtr>& a, const TArray<ObjectPtr>&)
+            { return a.Num() == 1 && a[0] != nullptr && a[0]->GetMetaClass()->GetClassId() == -36; }),
     };
     for (const Case& c : cases)
     {
@@ -124,7 +122,8 @@ TEST(ComparableWrapperObjectImplTest, EveryClassBothPaths)
 {
     BuildEngineValueClasses();
     const std::string floats = "ca 3f 80 00 00 ca 40 00 00 00 ca 40 40 00 00";
-    const std::string doubles = "cb 3f f0 00 00 00 00 00 00 cb 40 00 00 00 00 00 00 00 cb 40 08 00 00 00 00 00 00";
+    const std::string doubles =
+        "cb 3f f0 00 00 00 00 00 00 cb 40 00 00 00 00 00 00 00 cb 40 08 00 00 00 00 00 00";
     const std::string hi = "a2 48 69";
     const std::string hiObject = "d6 0f ff ff ff df 91 a2 48 69";
     const std::string k = "a1 6b";
@@ -136,7 +135,8 @@ TEST(ComparableWrapperObjectImplTest, EveryClassBothPaths)
     const FRotator r(1, 2, 3);
     const ObjectPtr hiWrapper = std::make_shared<Wrapper<FString, -33>>(text);
     ObjectMap objectMap;
-    objectMap.emplace(std::make_shared<Wrapper<FString, -33>>(key), std::make_shared<Wrapper<FVector, -36>>(v));
+    objectMap.emplace(std::make_shared<Wrapper<FString, -33>>(key),
+                      std::make_shared<Wrapper<FVector, -36>>(v));
     const WholeCase cases[] = {
         Whole<FVector3f, -30>(v3f, floats),
         Whole<FRotator3f, -31>(r3f, floats),
@@ -155,7 +155,8 @@ TEST(ComparableWrapperObjectImplTest, EveryClassBothPaths)
         Whole<TArray<FQuat4f>, -48>(TArray<FQuat4f>{FQuat4f(1, 2, 3, 4)}, "91 ca 40 80 00 00 " + floats),
         Whole<TArray<FVector>, -81>(TArray<FVector>{v}, "91 " + doubles),
         Whole<TArray<FRotator>, -82>(TArray<FRotator>{r}, "91 " + doubles),
-        Whole<TArray<FQuat>, -83>(TArray<FQuat>{FQuat(1, 2, 3, 4)}, "91 cb 40 10 00 00 00 00 00 00 " + doubles),
+        Whole<TArray<FQuat>, -83>(TArray<FQuat>{FQuat(1, 2, 3, 4)},
+                                  "91 cb 40 10 00 00 00 00 00 00 " + doubles),
         Whole<TSet<unsigned char>, -50>(TSet<unsigned char>{200}, "91 cc c8"),
         Whole<TSet<int>, -51>(TSet<int>{5, 6}, "92 05 06"),
         Whole<TSet<float>, -52>(TSet<float>{1.5f}, "91 ca 3f c0 00 00"),
@@ -173,7 +174,8 @@ TEST(ComparableWrapperObjectImplTest, EveryClassBothPaths)
         Whole<TMap<int, FVector>, -68>(MapOf(1, v), "81 01 " + doubles),
         Whole<TMap<int, FRotator>, -69>(MapOf(1, r), "81 01 " + doubles),
         Whole<TMap<FString, bool>, -70>(MapOf(key, false), "81 " + k + " c2"),
-        Whole<TMap<FString, unsigned char>, -71>(MapOf(key, static_cast<unsigned char>(200)), "81 " + k + " cc c8"),
+        Whole<TMap<FString, unsigned char>, -71>(MapOf(key, static_cast<unsigned char>(200)),
+                                                 "81 " + k + " cc c8"),
         Whole<TMap<FString, int>, -72>(MapOf(key, -33), "81 " + k + " d0 df"),
         Whole<TMap<FString, float>, -73>(MapOf(key, 1.5f), "81 " + k + " ca 3f c0 00 00"),
         Whole<TMap<FString, FVector3f>, -74>(MapOf(key, v3f), "81 " + k + " " + floats),
@@ -182,11 +184,13 @@ TEST(ComparableWrapperObjectImplTest, EveryClassBothPaths)
         Whole<TMap<FString, FString>, -77>(MapOf(key, text), "81 " + k + " " + hi),
         Whole<TMap<FString, FVector>, -78>(MapOf(key, v), "81 " + k + " " + doubles),
         Whole<TMap<FString, FRotator>, -79>(MapOf(key, r), "81 " + k + " " + doubles),
-        {"-17 holding a -36", std::make_shared<ObjectVectorObject>(ObjectVector{std::make_shared<Wrapper<FVector, -36>>(v)}),
+        {"-17 holding a -36",
+         std::make_shared<ObjectVectorObject>(ObjectVector{std::make_shared<Wrapper<FVector, -36>>(v)}),
          "d6 10 ff ff ff ef 91 d6 0f ff ff ff dc 91 " + doubles},
         {"-17 holding a -46 of a -33 and a -55",
-         std::make_shared<ObjectVectorObject>(ObjectVector{std::make_shared<Wrapper<TArray<ObjectPtr>, -46>>(TArray<ObjectPtr>{hiWrapper}),
-                                                           std::make_shared<Wrapper<TSet<FVector>, -55>>(TSet<FVector>{v})}),
+         std::make_shared<ObjectVectorObject>(
+             ObjectVector{std::make_shared<Wrapper<TArray<ObjectPtr>, -46>>(TArray<ObjectPtr>{hiWrapper}),
+                          std::make_shared<Wrapper<TSet<FVector>, -55>>(TSet<FVector>{v})}),
          "d6 10 ff ff ff ef 92 d6 0f ff ff ff d2 91 91 " + hiObject + " d6 0f ff ff ff c9 91 91 " + doubles},
         {"-20 of a -33 key and a -36 value", std::make_shared<ObjectMapObject>(objectMap),
          "d6 13 ff ff ff ec 81 d6 0f ff ff ff df 91 " + k + " d6 0f ff ff ff dc 91 " + doubles},
@@ -195,9 +199,10 @@ TEST(ComparableWrapperObjectImplTest, EveryClassBothPaths)
     for (const WholeCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        nolva::test::ExpectBothPaths(*c.object, c.hex, [&c](const Object& back) {
-            EXPECT_EQ(nolva::test::ToHex(nolva::test::Encode(&back)), nolva::test::NormalHex(c.hex));
-        });
+        nolva::test::ExpectBothPaths(
+            *c.object, c.hex,
+            [&c](const Object& back)
+            { EXPECT_EQ(nolva::test::ToHex(nolva::test::Encode(&back)), nolva::test::NormalHex(c.hex)); });
         nolva::test::ExpectEveryPrefixFailsBothPaths(FromHex(c.hex));
     }
 }
@@ -303,7 +308,8 @@ TEST(ComparableWrapperObjectImplTest, MetaclassesAndNewInstances)
     EXPECT_FALSE(made->m_comparator);
     delete made;
     nolva::test::LogCapture capture;
-    auto* id = static_cast<Wrapper<FNolvaNetworkId, -90>*>(MetaClassT<Wrapper<FNolvaNetworkId, -90>>::GetInstance()->CreateInstance());
+    auto* id = static_cast<Wrapper<FNolvaNetworkId, -90>*>(
+        MetaClassT<Wrapper<FNolvaNetworkId, -90>>::GetInstance()->CreateInstance());
     ASSERT_NE(id, nullptr);
     EXPECT_EQ(id->m_value.NumericId, -1);
     EXPECT_EQ(id->m_value.StringId, FString(u"-1"));
@@ -315,12 +321,14 @@ TEST(ComparableWrapperObjectImplTest, MetaclassesAndNewInstances)
         const char* name;
         std::string hex;
     };
-    const std::string wrapperId = nolva::test::IdHex(MetaClassT<WrapperObjectT<FVector>, 1>::GetInstance()->GetClassId());
+    const std::string wrapperId =
+        nolva::test::IdHex(MetaClassT<WrapperObjectT<FVector>, 1>::GetInstance()->GetClassId());
     const Hostile cases[] = {
         {"the id of FVector", "d6 0f ab 08 61 c6 93 ca 3f 80 00 00 ca 40 00 00 00 ca 40 40 00 00"},
         {"the id of TArray<int>", "d6 0f bd d5 9e 23 91 90"},
-        {"the abstract wrapper", "d6 0f " + wrapperId + " 91 cb 3f f0 00 00 00 00 00 00 cb 40 00 00 00 00 00 00 00 cb "
-                                                        "40 08 00 00 00 00 00 00"},
+        {"the abstract wrapper", "d6 0f " + wrapperId +
+                                     " 91 cb 3f f0 00 00 00 00 00 00 cb 40 00 00 00 00 00 00 00 cb "
+                                     "40 08 00 00 00 00 00 00"},
         {"a count other than the property count", "d6 0f ff ff ff dc 92 " + std::string("01 02")},
     };
     (void)MetaClassT<FVector, 0>::GetInstance();
@@ -339,8 +347,8 @@ TEST(ComparableWrapperObjectImplTest, HugeCountsInEveryContainerWrapper)
 {
     BuildEngineValueClasses();
     nolva::test::LogCapture capture;
-    std::vector<std::int32_t> containers{-40, -41, -42, -43, -44, -45, -46, -47, -48, -49, -80, -81, -82, -83, -84,
-                                         -50, -51, -52, -53, -54, -55};
+    std::vector<std::int32_t> containers{-40, -41, -42, -43, -44, -45, -46, -47, -48, -49, -80,
+                                         -81, -82, -83, -84, -50, -51, -52, -53, -54, -55};
     for (std::int32_t id = -79; id <= -60; ++id)
     {
         containers.push_back(id);
@@ -359,8 +367,9 @@ TEST(ComparableWrapperObjectImplTest, HugeCountsInEveryContainerWrapper)
     for (const std::string& hex : hostile)
     {
         SCOPED_TRACE(hex);
-        for (const auto& decoded : {nolva::test::DecodeWith<nolva::net::io::msgpack::MessagePackDecoder>(FromHex(hex)),
-                                    nolva::test::DecodeWith<nolva::test::InterfaceDecoder>(FromHex(hex))})
+        for (const auto& decoded :
+             {nolva::test::DecodeWith<nolva::net::io::msgpack::MessagePackDecoder>(FromHex(hex)),
+              nolva::test::DecodeWith<nolva::test::InterfaceDecoder>(FromHex(hex))})
         {
             EXPECT_FALSE(decoded.ok);
             EXPECT_EQ(decoded.object, nullptr);
@@ -373,21 +382,24 @@ TEST(ComparableWrapperObjectImplTest, NestedContainersStopAtTheDepthLimit)
 {
     BuildEngineValueClasses();
     using Wrap = std::function<ObjectPtr(ObjectPtr)>;
-    const Wrap inArray = [](ObjectPtr inner) {
-        return std::make_shared<Wrapper<TArray<ObjectPtr>, -46>>(TArray<ObjectPtr>{std::move(inner)});
-    };
-    const Wrap inIntMap = [](ObjectPtr inner) {
+    const Wrap inArray = [](ObjectPtr inner)
+    { return std::make_shared<Wrapper<TArray<ObjectPtr>, -46>>(TArray<ObjectPtr>{std::move(inner)}); };
+    const Wrap inIntMap = [](ObjectPtr inner)
+    {
         TMap<int, ObjectPtr> map;
         map.Add(1, std::move(inner));
         return std::make_shared<Wrapper<TMap<int, ObjectPtr>, -66>>(map);
     };
-    const Wrap inNameMap = [](ObjectPtr inner) {
+    const Wrap inNameMap = [](ObjectPtr inner)
+    {
         TMap<FString, ObjectPtr> map;
         map.Add(FString(u"k"), std::move(inner));
         return std::make_shared<Wrapper<TMap<FString, ObjectPtr>, -76>>(map);
     };
-    const Wrap inVector = [](ObjectPtr inner) { return std::make_shared<ObjectVectorObject>(ObjectVector{std::move(inner)}); };
-    const Wrap inObjectMap = [](ObjectPtr inner) {
+    const Wrap inVector = [](ObjectPtr inner)
+    { return std::make_shared<ObjectVectorObject>(ObjectVector{std::move(inner)}); };
+    const Wrap inObjectMap = [](ObjectPtr inner)
+    {
         ObjectMap map;
         map.emplace(std::make_shared<Wrapper<FString, -33>>(FString(u"k")), std::move(inner));
         return std::make_shared<ObjectMapObject>(std::move(map));
@@ -395,14 +407,16 @@ TEST(ComparableWrapperObjectImplTest, NestedContainersStopAtTheDepthLimit)
     struct Case
     {
         const char* name;
-        std::vector<Wrap> cycle; // the containers from the outside in, repeated
+        std::vector<Wrap> cycle;  // the containers from the outside in, repeated
         std::string oneMoreLevel; // a header that wraps one more level around the whole
     };
     const Case cases[] = {
         {"-46 in -46", {inArray}, "d6 0f ff ff ff d2 91 91"},
         {"-66 in -66", {inIntMap}, "d6 0f ff ff ff be 91 81 01"},
         {"-76 in -76", {inNameMap}, "d6 0f ff ff ff b4 91 81 a1 6b"},
-        {"-46, -17, -66, -20, -76", {inArray, inVector, inIntMap, inObjectMap, inNameMap}, "d6 10 ff ff ff ef 91"},
+        {"-46, -17, -66, -20, -76",
+         {inArray, inVector, inIntMap, inObjectMap, inNameMap},
+         "d6 10 ff ff ff ef 91"},
     };
     nolva::test::LogCapture capture;
     for (const Case& c : cases)
@@ -483,9 +497,11 @@ TEST(ComparableWrapperObjectImplTest, AStringTooLongForTheWireIsAFailedWrite)
         {"-67 value", std::make_shared<Wrapper<TMap<int, FString>, -67>>(numbered)},
         {"-54", std::make_shared<Wrapper<TSet<FString>, -54>>(TSet<FString>{text})},
         {"-34", std::make_shared<FTextObject>(FText::FromString(text))},
-        {"-80", std::make_shared<Wrapper<TArray<FTextObject>, -80>>(TArray<FTextObject>{FTextObject(FText::FromString(text))})},
-        {"-33 in a -46 in a -17", std::make_shared<ObjectVectorObject>(ObjectVector{
-                                      std::make_shared<Wrapper<TArray<ObjectPtr>, -46>>(TArray<ObjectPtr>{string})})},
+        {"-80", std::make_shared<Wrapper<TArray<FTextObject>, -80>>(
+                    TArray<FTextObject>{FTextObject(FText::FromString(text))})},
+        {"-33 in a -46 in a -17",
+         std::make_shared<ObjectVectorObject>(
+             ObjectVector{std::make_shared<Wrapper<TArray<ObjectPtr>, -46>>(TArray<ObjectPtr>{string})})},
     };
     for (const Case& c : cases)
     {
@@ -494,7 +510,8 @@ TEST(ComparableWrapperObjectImplTest, AStringTooLongForTheWireIsAFailedWrite)
         OverflowingEncoder encoder;
         encoder.SetStream(&stream);
         bool written = true;
-        EXPECT_NO_THROW(written = nolva::net::serialization::Serialize(encoder, c.object->GetMetaClass(), c.object.get()));
+        EXPECT_NO_THROW(written = nolva::net::serialization::Serialize(encoder, c.object->GetMetaClass(),
+                                                                       c.object.get()));
         EXPECT_FALSE(written);
         EXPECT_EQ(encoder.raised, 1);
     }

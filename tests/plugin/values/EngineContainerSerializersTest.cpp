@@ -2,9 +2,9 @@
 
 #include "net/io/msgpack/MessagePackDecoder.h"
 #include "net/io/msgpack/MessagePackEncoder.h"
-#include "net/stream/MemoryStream.h"
 #include "net/object/MetaClassT.h"
 #include "net/object/WrapperObjectImpl.h"
+#include "net/stream/MemoryStream.h"
 #include "support/LogCapture.h"
 #include "support/ValueCoding.h"
 
@@ -83,11 +83,13 @@ template <class X>
 Case Row(const char* name, X value, const char* hex)
 {
     return Case{name, [value] { return WriteHex(value); }, hex,
-                [value](const std::string& h, std::size_t chunk) {
+                [value](const std::string& h, std::size_t chunk)
+                {
                     X back;
                     return ReadHex(h, back, chunk) && Same(back, value);
                 },
-                [](const std::string& h) {
+                [](const std::string& h)
+                {
                     X back;
                     return ReadHex(h, back);
                 }};
@@ -114,15 +116,18 @@ TEST(EngineContainerSerializersTest, GoldenBytesBothWays)
         Row("identity FQuat4f, W first", TArray<FQuat4f>{FQuat4f(0, 0, 0, 1)},
             "91 ca 3f 80 00 00 ca 00 00 00 00 ca 00 00 00 00 ca 00 00 00 00"),
         Row("FQuat, W first", TArray<FQuat>{FQuat(1, 0, 0, 0)},
-            "91 cb 00 00 00 00 00 00 00 00 cb 3f f0 00 00 00 00 00 00 cb 00 00 00 00 00 00 00 00 cb 00 00 00 00 00 00 "
+            "91 cb 00 00 00 00 00 00 00 00 cb 3f f0 00 00 00 00 00 00 cb 00 00 00 00 00 00 00 00 cb 00 00 00 "
+            "00 00 00 "
             "00 00"),
         Row("two FVector3f under a count of 2", TArray<FVector3f>{FVector3f(1, 2, 3), FVector3f(0, 0, 0)},
             "92 ca 3f 80 00 00 ca 40 00 00 00 ca 40 40 00 00 ca 00 00 00 00 ca 00 00 00 00 ca 00 00 00 00"),
-        Row("rotators", TArray<FRotator3f>{FRotator3f(1, 2, 3)}, "91 ca 3f 80 00 00 ca 40 00 00 00 ca 40 40 00 00"),
+        Row("rotators", TArray<FRotator3f>{FRotator3f(1, 2, 3)},
+            "91 ca 3f 80 00 00 ca 40 00 00 00 ca 40 40 00 00"),
         Row("ints of every width", TArray<int>{0, -1, 127, 128, -33, 70000, -2147483647 - 1},
             "97 00 ff 7f cc 80 d0 df ce 00 01 11 70 d2 80 00 00 00"),
         Row("floats", TArray<float>{1.5f}, "91 ca 3f c0 00 00"),
-        Row("strings", TArray<FString>{FString(u"Hi"), FString(), FString(u"\u00e9")}, "93 a2 48 69 a0 a2 c3 a9"),
+        Row("strings", TArray<FString>{FString(u"Hi"), FString(), FString(u"\u00e9")},
+            "93 a2 48 69 a0 a2 c3 a9"),
         Row("int to byte", intBytes, "81 07 09"),
         Row("string to bool", named, "81 a1 61 c3"),
         Row("string to vector in insertion order", places,
@@ -139,7 +144,7 @@ TEST(EngineContainerSerializersTest, GoldenBytesBothWays)
         EXPECT_TRUE(c.readBack(c.hex, SIZE_MAX));
         EXPECT_TRUE(c.readBack(c.hex, 1));
         const Bytes bytes = FromHex(c.hex);
-        for (std::size_t cut = 1; cut < bytes.size(); ++cut)  // every cut-short body fails cleanly
+        for (std::size_t cut = 1; cut < bytes.size(); ++cut) // every cut-short body fails cleanly
         {
             SCOPED_TRACE(cut);
             EXPECT_FALSE(c.readCut(ToHex(Bytes(bytes.begin(), bytes.begin() + static_cast<long>(cut)))));
@@ -153,21 +158,21 @@ TEST(EngineContainerSerializersTest, ReadersAppendMergeAndKeepWhatWasComplete)
     TArray<int> ints{1};
     EXPECT_TRUE(ReadHex("91 02", ints));
     EXPECT_EQ(ints, (TArray<int>{1, 2}));
-    EXPECT_FALSE(ReadHex("92 01 c3", ints));  // appends 1, then fails on the boolean
+    EXPECT_FALSE(ReadHex("92 01 c3", ints)); // appends 1, then fails on the boolean
     EXPECT_EQ(ints, (TArray<int>{1, 2, 1}));
 
     TArray<FVector3f> vectors;
     EXPECT_FALSE(ReadHex("92 ca 3f 80 00 00 ca 40 00 00 00 ca 40 40 00 00 ca 3f 80 00 00 05", vectors));
-    ASSERT_EQ(vectors.Num(), 1);  // the partly read element is dropped
+    ASSERT_EQ(vectors.Num(), 1); // the partly read element is dropped
     EXPECT_EQ(vectors[0], FVector3f(1, 2, 3));
 
     TMap<FString, int> byName;
-    EXPECT_TRUE(ReadHex("82 a3 4b 65 79 01 a3 6b 65 79 02", byName));  // "Key" -> 1, "key" -> 2
+    EXPECT_TRUE(ReadHex("82 a3 4b 65 79 01 a3 6b 65 79 02", byName)); // "Key" -> 1, "key" -> 2
     ASSERT_EQ(byName.Num(), 1);
     EXPECT_TRUE(byName.begin()->Key.Equals(FString(u"key"), ESearchCase::CaseSensitive));
     EXPECT_EQ(byName.begin()->Value, 2);
     TMap<int, int> byNumber;
-    EXPECT_FALSE(ReadHex("82 a3 4b 65 79 01 a3 6b 65 79 02", byNumber));  // a str is not an int key
+    EXPECT_FALSE(ReadHex("82 a3 4b 65 79 01 a3 6b 65 79 02", byNumber)); // a str is not an int key
     EXPECT_EQ(byNumber.Num(), 0);
     byNumber.Add(4, 4);
     EXPECT_FALSE(ReadHex("82 01 0a 02 c3", byNumber));
@@ -175,12 +180,12 @@ TEST(EngineContainerSerializersTest, ReadersAppendMergeAndKeepWhatWasComplete)
     EXPECT_EQ(byNumber.FindRef(1), 10);
 
     TSet<FString> names{FString(u"Door")};
-    EXPECT_TRUE(ReadHex("92 a4 44 4f 4f 52 a1 78", names));  // "DOOR" replaces "Door"
+    EXPECT_TRUE(ReadHex("92 a4 44 4f 4f 52 a1 78", names)); // "DOOR" replaces "Door"
     EXPECT_EQ(names.Num(), 2);
     EXPECT_TRUE(names.begin()->Equals(FString(u"DOOR"), ESearchCase::CaseSensitive));
 
     TArray<unsigned char> bytes;
-    EXPECT_TRUE(ReadHex("92 cd 01 02 ff", bytes));  // any integer, the low 8 bits
+    EXPECT_TRUE(ReadHex("92 cd 01 02 ff", bytes)); // any integer, the low 8 bits
     EXPECT_EQ(bytes, (TArray<unsigned char>{2, 255}));
     TArray<float> floats;
     EXPECT_TRUE(ReadHex("91 cb 3f f8 00 00 00 00 00 00", floats));
@@ -213,7 +218,7 @@ TEST(EngineContainerSerializersTest, HostileCountsFailBeforeReserving)
         TSet<int> set;
         EXPECT_FALSE(ReadHex(c.hex, array));
         EXPECT_FALSE(ReadHex(c.hex, set));
-        EXPECT_EQ(array.Max(), 0);  // nothing was reserved
+        EXPECT_EQ(array.Max(), 0); // nothing was reserved
         EXPECT_EQ(set.Num(), 0);
         EXPECT_EQ(ReadHex(c.hex, map), c.bValidMap);
         EXPECT_EQ(map.Num(), c.bValidMap ? 1 : 0);
@@ -261,8 +266,9 @@ TEST(EngineContainerSerializersTest, ContainersOfObjects)
     // Plain metaclasses and unknown ids share the registry, but only Object classes are made from a header.
     ASSERT_EQ((object::MetaClass::FindByClassId(object::MetaClassT<FVector, 0>::GetInstance()->GetClassId())),
               (object::MetaClassT<FVector, 0>::GetInstance()));
-    ASSERT_EQ((object::MetaClass::FindByClassId(object::MetaClassT<TArray<int>, 0>::GetInstance()->GetClassId())),
-              (object::MetaClassT<TArray<int>, 0>::GetInstance()));
+    ASSERT_EQ(
+        (object::MetaClass::FindByClassId(object::MetaClassT<TArray<int>, 0>::GetInstance()->GetClassId())),
+        (object::MetaClassT<TArray<int>, 0>::GetInstance()));
     nolva::test::LogCapture capture;
     struct Case
     {
@@ -321,8 +327,10 @@ TEST(EngineContainerSerializersTest, EveryWritePathGivesTheSameBytes)
         std::string name;
         std::function<void()> verify;
     };
-    const auto paths = [](auto value) {
-        return [value] {
+    const auto paths = [](auto value)
+    {
+        return [value]
+        {
             using X = decltype(value);
             const Bytes inPlace = nolva::test::WriteValue(value, true);
             EXPECT_EQ(ToHex(inPlace), ToHex(nolva::test::WriteValue(value, false)));
@@ -338,27 +346,31 @@ TEST(EngineContainerSerializersTest, EveryWritePathGivesTheSameBytes)
     const auto text = [](std::size_t n, char16_t c) { return FString(std::u16string(n, c).c_str()); };
     const PathCase cases[] = {
         {"no vectors", paths(TArray<FVector>{})},
-        {"doubles of every kind", paths(TArray<FVector>{FVector(-0.0, nan, inf), FVector(1e300, -1e-300, 3)})},
+        {"doubles of every kind",
+         paths(TArray<FVector>{FVector(-0.0, nan, inf), FVector(1e300, -1e-300, 3)})},
         {"floats", paths(TArray<FVector3f>{FVector3f(1.5f, -0.0f, 1e30f)})},
         {"rotators", paths(TArray<FRotator>{FRotator(10, 20, 30), FRotator(-1, -2, -3)})},
         {"float rotators", paths(TArray<FRotator3f>{FRotator3f(1, 2, 3)})},
         {"quaternions W first", paths(TArray<FQuat>{FQuat(0.1, 0.2, 0.3, 0.9)})},
         {"float quaternions", paths(TArray<FQuat4f>{FQuat4f(1, 2, 3, 4), FQuat4f(-1, -2, -3, -4)})},
-        {"17 vectors (array 16 header)", paths(TArray<FVector>(std::vector<FVector>(17, FVector(1, 2, 3)).data(), 17))},
+        {"17 vectors (array 16 header)",
+         paths(TArray<FVector>(std::vector<FVector>(17, FVector(1, 2, 3)).data(), 17))},
         {"strings of every path",
-         paths(TArray<FString>{FString(), FString(u"a"), text(31, u'x'), text(32, u'y'), text(255, u'z'), text(256, u'w'),
-                               text(257, u'v'), FString(u"caf\u00e9"), FString(u"\U0001F600"), FString(u"\u007f"),
-                               FString(u"a\u0080b")})},
+         paths(TArray<FString>{FString(), FString(u"a"), text(31, u'x'), text(32, u'y'), text(255, u'z'),
+                               text(256, u'w'), text(257, u'v'), FString(u"caf\u00e9"),
+                               FString(u"\U0001F600"), FString(u"\u007f"), FString(u"a\u0080b")})},
         {"a string with a NUL inside", paths(TArray<FString>{FString(u"ab\0cd", 5), FString(u"\0", 1)})},
         {"one string", paths(text(40, u'q'))},
         {"one vector", paths(FVector(-0.0, nan, 1e300))},
         {"one float rotator", paths(FRotator3f(1, -2, 3))},
-        {"a map of vectors", paths([] {
-             TMap<FString, FVector> map;
-             map.Add(FString(u"a"), FVector(1, 2, 3));
-             map.Add(FString(u"\u00e9"), FVector(4, 5, 6));
-             return map;
-         }())},
+        {"a map of vectors", paths(
+                                 []
+                                 {
+                                     TMap<FString, FVector> map;
+                                     map.Add(FString(u"a"), FVector(1, 2, 3));
+                                     map.Add(FString(u"\u00e9"), FVector(4, 5, 6));
+                                     return map;
+                                 }())},
     };
     for (const PathCase& c : cases)
     {

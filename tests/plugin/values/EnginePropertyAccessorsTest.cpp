@@ -41,7 +41,8 @@ struct Case
 template <class X, class S>
 Case Row(const char* name, X initial, X value, S same)
 {
-    return Case{name, [=] {
+    return Case{name, [=]
+                {
                     FHolder<X> holder;
                     holder.m_value = initial;
                     const auto accessor = AccessorOf<X>();
@@ -70,17 +71,16 @@ TEST(EnginePropertyAccessorsTest, SetValueTable)
         Row("FString from empty", FString(u"old"), FString(),
             [](const FString& a, const FString&) { return a.IsEmpty(); }),
         Row("network id", FNolvaNetworkId(3), FNolvaNetworkId(-7),
-            [](const FNolvaNetworkId& a, const FNolvaNetworkId& b) {
-                return a.NumericId == b.NumericId && a.StringId == b.StringId;
-            }),
+            [](const FNolvaNetworkId& a, const FNolvaNetworkId& b)
+            { return a.NumericId == b.NumericId && a.StringId == b.StringId; }),
         Row("raw array", TArray<FQuat4f>{FQuat4f(), FQuat4f()}, TArray<FQuat4f>{FQuat4f(0, 0, 0, 1)}, kEqual),
         Row("empty onto non-empty", TArray<int>{1, 2, 3}, TArray<int>(), kEqual),
         Row("strings", TArray<FString>{FString(u"x")}, TArray<FString>{FString(u"a"), FString(u"b")}, kEqual),
         Row("map", oldPlaces, places,
-            [](const TMap<FString, FVector>& a, const TMap<FString, FVector>& b) {
-                return a.Num() == b.Num() && a.FindRef(FString(u"A")) == b.FindRef(FString(u"a"));
-            }),
-        Row("set", TSet<int>{4}, TSet<int>{1, 2}, [](const TSet<int>& a, const TSet<int>& b) { return a.Array() == b.Array(); }),
+            [](const TMap<FString, FVector>& a, const TMap<FString, FVector>& b)
+            { return a.Num() == b.Num() && a.FindRef(FString(u"A")) == b.FindRef(FString(u"a")); }),
+        Row("set", TSet<int>{4}, TSet<int>{1, 2},
+            [](const TSet<int>& a, const TSet<int>& b) { return a.Array() == b.Array(); }),
     };
     for (const Case& c : cases)
     {
@@ -97,7 +97,7 @@ TEST(EnginePropertyAccessorsTest, TextsShareDataAndAlwaysCopyFlags)
     holder.m_value = value;
     EXPECT_EQ(FTextAccess::GetUseCount(value), 2);
     FTextAccess::SetFlags(value, 0x40u);
-    accessor.SetValue(&holder, &value);  // the same data: no count changes, the flags still copied
+    accessor.SetValue(&holder, &value); // the same data: no count changes, the flags still copied
     EXPECT_EQ(FTextAccess::GetUseCount(value), 2);
     EXPECT_EQ(FTextAccess::GetFlags(holder.m_value), 0x40u);
     const FText other = FText::FromString(FString(u"Yo"));
@@ -117,12 +117,12 @@ TEST(EnginePropertyAccessorsTest, ArraysOfObjectsShareAndRelease)
     const ObjectPtr shared = std::make_shared<nolva::net::object::StringObject>();
     const TArray<ObjectPtr> value{shared, nullptr};
     accessor.SetValue(&holder, &value);
-    EXPECT_TRUE(watch.expired());  // the object only the member held is released
+    EXPECT_TRUE(watch.expired()); // the object only the member held is released
     ASSERT_EQ(holder.m_value.Num(), 2);
     EXPECT_EQ(holder.m_value[0], shared);
-    EXPECT_EQ(shared.use_count(), 3);  // here, in the value and in the member
+    EXPECT_EQ(shared.use_count(), 3); // here, in the value and in the member
     accessor.SetValue(&holder, &holder.m_value);
-    EXPECT_EQ(shared.use_count(), 3);  // from itself: nothing released, nothing taken
+    EXPECT_EQ(shared.use_count(), 3); // from itself: nothing released, nothing taken
     const TArray<ObjectPtr> empty;
     accessor.SetValue(&holder, &empty);
     EXPECT_EQ(holder.m_value.Num(), 0);

@@ -32,8 +32,13 @@ struct Expected
 
 Expected Value(std::int32_t id, const char* typeName, std::int32_t baseId, std::int32_t valueId)
 {
-    return Expected{id, "ComparableWrapperObjectImpl", std::string("nolva::net::object::WrapperObjectT<") + typeName + ">",
-                    baseId, typeName, valueId, {}};
+    return Expected{id,
+                    "ComparableWrapperObjectImpl",
+                    std::string("nolva::net::object::WrapperObjectT<") + typeName + ">",
+                    baseId,
+                    typeName,
+                    valueId,
+                    {}};
 }
 
 Expected Wire(std::int32_t id, const char* displayName, const char* baseName, std::int32_t baseId,
@@ -43,21 +48,25 @@ Expected Wire(std::int32_t id, const char* displayName, const char* baseName, st
 }
 
 const std::vector<std::string> kQuatFields{"m_rotW", "m_rotX", "m_rotY", "m_rotZ"};
-const std::vector<std::string> kTransformFields{"m_rotW", "m_rotX", "m_rotY", "m_rotZ", "m_scale", "m_translation"};
+const std::vector<std::string> kTransformFields{"m_rotW", "m_rotX",  "m_rotY",
+                                                "m_rotZ", "m_scale", "m_translation"};
 const std::vector<std::string> kTextFields{"m_text"};
 
 // In the start-up order.
 std::vector<Expected> StartUpClasses()
 {
     return {
-        Wire(-38, "FTransformObject", "nolva::net::object::StructWrapperObjectT<FTransform>", -952068115, kTransformFields),
+        Wire(-38, "FTransformObject", "nolva::net::object::StructWrapperObjectT<FTransform>", -952068115,
+             kTransformFields),
         Wire(-39, "FQuatObject", "nolva::net::object::StructWrapperObjectT<FQuat>", -1213897325, kQuatFields),
         Value(-36, "FVector", -63342704, -1425514042),
         Value(-37, "FRotator", -904888100, -1720954451),
         Value(-33, "FString", -1777007996, 1257989705),
         Wire(-34, "FTextObject", "nolva::net::object::StructWrapperObjectT<FText>", 957461239, kTextFields),
-        Wire(-32, "FTransform3fObject", "nolva::net::object::StructWrapperObjectT<FTransform3f>", -2012067529, kTransformFields),
-        Wire(-35, "FQuat4fObject", "nolva::net::object::StructWrapperObjectT<FQuat4f>", 1165278602, kQuatFields),
+        Wire(-32, "FTransform3fObject", "nolva::net::object::StructWrapperObjectT<FTransform3f>", -2012067529,
+             kTransformFields),
+        Wire(-35, "FQuat4fObject", "nolva::net::object::StructWrapperObjectT<FQuat4f>", 1165278602,
+             kQuatFields),
         Value(-30, "FVector3f", 1191982993, 1178655487),
         Value(-31, "FRotator3f", 2027625351, -333953452),
         Value(-90, "unknown-type", -571462011, -186831782),
@@ -129,7 +138,8 @@ void CheckClass(Findings& f, const Expected& e)
         return;
     }
     f.Expect(metaClass->GetName() == std::to_string(e.id), at + "name " + metaClass->GetName());
-    f.Expect(metaClass->GetDisplayName() == e.displayName, at + "display name " + metaClass->GetDisplayName());
+    f.Expect(metaClass->GetDisplayName() == e.displayName,
+             at + "display name " + metaClass->GetDisplayName());
     f.Expect(metaClass->GetBases().size() == 1, at + "not one base");
     if (metaClass->GetBases().size() != 1)
     {
@@ -163,11 +173,14 @@ void CheckClass(Findings& f, const Expected& e)
         {
             const MetaClass* valueClass = value->GetValueMetaClass();
             f.Expect(valueClass->GetName() == e.valueName, at + "m_value of " + valueClass->GetName());
-            f.Expect(valueClass->GetClassId() == e.valueId, at + "m_value id " + std::to_string(valueClass->GetClassId()));
-            f.Expect(MetaClass::FindByClassId(e.valueId) == valueClass, at + "m_value's class not registered");
+            f.Expect(valueClass->GetClassId() == e.valueId,
+                     at + "m_value id " + std::to_string(valueClass->GetClassId()));
+            f.Expect(MetaClass::FindByClassId(e.valueId) == valueClass,
+                     at + "m_value's class not registered");
         }
     }
-    f.Expect(metaClass->GetValueMetaClass() == metaClass && !metaClass->IsSharedPtr(), at + "value metaclass");
+    f.Expect(metaClass->GetValueMetaClass() == metaClass && !metaClass->IsSharedPtr(),
+             at + "value metaclass");
     auto* made = static_cast<Object*>(metaClass->CreateInstance());
     f.Expect(made != nullptr && made->GetMetaClass() == metaClass, at + "makes no instance of itself");
     delete made;
@@ -203,8 +216,10 @@ void CheckClass(Findings& f, const Expected& e)
         expectedOrder.push_back(std::to_string(e.id));
     }
     f.Expect(order == expectedOrder, "registration order differs");
-    f.Expect(capture.Count("Unknown type id, please specify NOLVA_CLASS_ID.") == 1, "not one unknown-type warning");
-    f.Expect(!capture.Contains("Duplicate") && !capture.Contains("Could not register"), "a refused registration");
+    f.Expect(capture.Count("Unknown type id, please specify NOLVA_CLASS_ID.") == 1,
+             "not one unknown-type warning");
+    f.Expect(!capture.Contains("Duplicate") && !capture.Contains("Could not register"),
+             "a refused registration");
     for (const Expected& e : classes)
     {
         CheckClass(f, e);

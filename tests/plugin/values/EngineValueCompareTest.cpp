@@ -39,14 +39,11 @@ struct Case
 template <class X, int Id>
 Case Pair(std::string name, X a, X b, int expected)
 {
-    return Case{std::move(name), std::make_shared<Wrapper<X, Id>>(std::move(a)), std::make_shared<Wrapper<X, Id>>(std::move(b)),
-                expected};
+    return Case{std::move(name), std::make_shared<Wrapper<X, Id>>(std::move(a)),
+                std::make_shared<Wrapper<X, Id>>(std::move(b)), expected};
 }
 
-int Sign(std::int32_t v)
-{
-    return v > 0 ? 1 : (v < 0 ? -1 : 0);
-}
+int Sign(std::int32_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
 void ExpectOrders(const std::vector<Case>& cases)
 {
@@ -81,7 +78,8 @@ TEST(EngineValueCompareTest, ThreeComponentsOrderByValueInWireOrder)
         Pair<FVector3f, -30>("NaN after a number", {kNanF, 0, 0}, {3e38f, 0, 0}, 1),
         Pair<FRotator3f, -31>("pitch first", {1, 5, 5}, {2, 0, 0}, -1),
         Pair<FRotator3f, -31>("roll last", {1, 2, 3}, {1, 2, 2}, 1),
-        Pair<FRotator3f, -31>("NaN yaw after -inf yaw", {0, kNanF, 0}, {0, -std::numeric_limits<float>::infinity(), 0}, 1),
+        Pair<FRotator3f, -31>("NaN yaw after -inf yaw", {0, kNanF, 0},
+                              {0, -std::numeric_limits<float>::infinity(), 0}, 1),
         Pair<FVector, -36>("equal doubles", {1, 2, 3}, {1, 2, 3}, 0),
         Pair<FVector, -36>("differing doubles", {1, 2, 3}, {1, 2, 3.0000000001}, -1),
         Pair<FVector, -36>("-0.0 in each", {-0.0, -0.0, -0.0}, {0, 0, 0}, 0),
@@ -152,7 +150,8 @@ TEST(EngineValueCompareTest, StringAndObjectArrays)
     ExpectOrders({
         Pair<TArray<FString>, -47>("case", {FString(u"A")}, {FString(u"a")}, 0),
         Pair<TArray<FString>, -47>("count first", {FString(u"z")}, {FString(u"a"), FString(u"a")}, -1),
-        Pair<TArray<FString>, -47>("second string folded", {FString(u"a"), FString(u"b")}, {FString(u"a"), FString(u"C")}, -1),
+        Pair<TArray<FString>, -47>("second string folded", {FString(u"a"), FString(u"b")},
+                                   {FString(u"a"), FString(u"C")}, -1),
         Pair<TArray<ObjectPtr>, -46>("same objects", {x, nullptr}, {x, nullptr}, 0),
         Pair<TArray<ObjectPtr>, -46>("equal contents, other objects", {x}, {y}, xy),
         Pair<TArray<ObjectPtr>, -46>("null first", {nullptr}, {x}, -1),
@@ -183,7 +182,8 @@ TEST(EngineValueCompareTest, ObjectVectorsByAddressesShorterFirst)
     const auto vector = [](ObjectVector v) { return std::make_shared<ObjectVectorObject>(std::move(v)); };
     const std::vector<Case> cases = {
         {"[a, b] after its prefix [a]", vector({a, b}), vector({a}), 1},
-        {"[a] and [c] by addresses, not values", vector({a}), vector({c}), Sign(CompareAddresses(a.get(), c.get()))},
+        {"[a] and [c] by addresses, not values", vector({a}), vector({c}),
+         Sign(CompareAddresses(a.get(), c.get()))},
         {"the same objects", vector({a, b}), vector({a, b}), 0},
         {"empty first", vector({}), vector({a}), -1},
     };
@@ -200,8 +200,10 @@ TEST(EngineValueCompareTest, OtherClassesOrderByMetaClassAlone)
     const std::vector<Case> cases = {
         {"FVector and FVector3f", vector, vector3f,
          Sign(CompareAddresses(vector->GetMetaClass(), vector3f->GetMetaClass()))},
-        {"FVector and FRotator", vector, rotator, Sign(CompareAddresses(vector->GetMetaClass(), rotator->GetMetaClass()))},
-        {"FString and the kit's text", text, kitText, Sign(CompareAddresses(text->GetMetaClass(), kitText->GetMetaClass()))},
+        {"FVector and FRotator", vector, rotator,
+         Sign(CompareAddresses(vector->GetMetaClass(), rotator->GetMetaClass()))},
+        {"FString and the kit's text", text, kitText,
+         Sign(CompareAddresses(text->GetMetaClass(), kitText->GetMetaClass()))},
     };
     ExpectOrders(cases);
 }
@@ -211,7 +213,8 @@ TEST(EngineValueCompareTest, ComparatorGetsACopyAndIsPassedThrough)
     Wrapper<FVector, -36> mine(FVector(1, 2, 3));
     const Wrapper<FVector, -36> other(FVector(7, 8, 9));
     FVector seen;
-    mine.m_comparator = [&seen](FVector value) {
+    mine.m_comparator = [&seen](FVector value)
+    {
         seen = value;
         return 42;
     };
@@ -264,61 +267,74 @@ void ExpectStrictWeakOrdering(const char* family, Make make)
 TEST(EngineValueCompareTest, RandomTriplesAreOrderedTransitively)
 {
     const double numbers[] = {0.0, -0.0, 1.0, -1.0, kNan, -kNan, kInf, -kInf, 2.5};
-    const auto number = [&numbers](std::mt19937& random) {
-        return numbers[std::uniform_int_distribution<std::size_t>(0, std::size(numbers) - 1)(random)];
-    };
-    ExpectStrictWeakOrdering("FVector", [&](std::mt19937& random) -> ObjectPtr {
-        return std::make_shared<Wrapper<FVector, -36>>(FVector(number(random), number(random), number(random)));
-    });
-    ExpectStrictWeakOrdering("TArray<FQuat4f>", [&](std::mt19937& random) -> ObjectPtr {
-        TArray<FQuat4f> quats;
-        const int count = std::uniform_int_distribution<int>(0, 2)(random);
-        for (int i = 0; i < count; ++i)
+    const auto number = [&numbers](std::mt19937& random)
+    { return numbers[std::uniform_int_distribution<std::size_t>(0, std::size(numbers) - 1)(random)]; };
+    ExpectStrictWeakOrdering("FVector",
+                             [&](std::mt19937& random) -> ObjectPtr {
+                                 return std::make_shared<Wrapper<FVector, -36>>(
+                                     FVector(number(random), number(random), number(random)));
+                             });
+    ExpectStrictWeakOrdering(
+        "TArray<FQuat4f>",
+        [&](std::mt19937& random) -> ObjectPtr
         {
-            quats.Add(FQuat4f(float(number(random)), float(number(random)), 0, float(number(random))));
-        }
-        return std::make_shared<Wrapper<TArray<FQuat4f>, -48>>(quats);
-    });
+            TArray<FQuat4f> quats;
+            const int count = std::uniform_int_distribution<int>(0, 2)(random);
+            for (int i = 0; i < count; ++i)
+            {
+                quats.Add(FQuat4f(float(number(random)), float(number(random)), 0, float(number(random))));
+            }
+            return std::make_shared<Wrapper<TArray<FQuat4f>, -48>>(quats);
+        });
     const char16_t letters[] = {u'a', u'A', u'b', u'B', u'_', u'\u00e9', u'\u00c9', u'z'};
-    const auto text = [&letters](std::mt19937& random) {
+    const auto text = [&letters](std::mt19937& random)
+    {
         FString s;
         const int length = std::uniform_int_distribution<int>(0, 3)(random);
         for (int i = 0; i < length; ++i)
         {
-            s.AppendChar(letters[std::uniform_int_distribution<std::size_t>(0, std::size(letters) - 1)(random)]);
+            s.AppendChar(
+                letters[std::uniform_int_distribution<std::size_t>(0, std::size(letters) - 1)(random)]);
         }
         return s;
     };
-    ExpectStrictWeakOrdering("FString", [&](std::mt19937& random) -> ObjectPtr {
-        return std::make_shared<Wrapper<FString, -33>>(text(random));
-    });
-    ExpectStrictWeakOrdering("TArray<FString>", [&](std::mt19937& random) -> ObjectPtr {
-        TArray<FString> strings;
-        const int count = std::uniform_int_distribution<int>(0, 2)(random);
-        for (int i = 0; i < count; ++i)
-        {
-            strings.Add(text(random));
-        }
-        return std::make_shared<Wrapper<TArray<FString>, -47>>(strings);
-    });
-    ExpectStrictWeakOrdering("TArray<float>", [&](std::mt19937& random) -> ObjectPtr {
-        TArray<float> floats;
-        const int count = std::uniform_int_distribution<int>(0, 2)(random);
-        for (int i = 0; i < count; ++i)
-        {
-            floats.Add(float(number(random)));
-        }
-        return std::make_shared<Wrapper<TArray<float>, -43>>(floats);
-    });
+    ExpectStrictWeakOrdering("FString",
+                             [&](std::mt19937& random) -> ObjectPtr
+                             { return std::make_shared<Wrapper<FString, -33>>(text(random)); });
+    ExpectStrictWeakOrdering("TArray<FString>",
+                             [&](std::mt19937& random) -> ObjectPtr
+                             {
+                                 TArray<FString> strings;
+                                 const int count = std::uniform_int_distribution<int>(0, 2)(random);
+                                 for (int i = 0; i < count; ++i)
+                                 {
+                                     strings.Add(text(random));
+                                 }
+                                 return std::make_shared<Wrapper<TArray<FString>, -47>>(strings);
+                             });
+    ExpectStrictWeakOrdering("TArray<float>",
+                             [&](std::mt19937& random) -> ObjectPtr
+                             {
+                                 TArray<float> floats;
+                                 const int count = std::uniform_int_distribution<int>(0, 2)(random);
+                                 for (int i = 0; i < count; ++i)
+                                 {
+                                     floats.Add(float(number(random)));
+                                 }
+                                 return std::make_shared<Wrapper<TArray<float>, -43>>(floats);
+                             });
     // Mixed classes: class order first, then each family's own order.
-    ExpectStrictWeakOrdering("mixed", [&](std::mt19937& random) -> ObjectPtr {
-        switch (std::uniform_int_distribution<int>(0, 2)(random))
+    ExpectStrictWeakOrdering(
+        "mixed",
+        [&](std::mt19937& random) -> ObjectPtr
         {
-        case 0: return std::make_shared<Wrapper<FVector, -36>>(FVector(number(random), 0, 0));
-        case 1: return std::make_shared<Wrapper<FVector3f, -30>>(FVector3f(float(number(random)), 0, 0));
-        default: return std::make_shared<Wrapper<FString, -33>>(text(random));
-        }
-    });
+            switch (std::uniform_int_distribution<int>(0, 2)(random))
+            {
+            case 0: return std::make_shared<Wrapper<FVector, -36>>(FVector(number(random), 0, 0));
+            case 1: return std::make_shared<Wrapper<FVector3f, -30>>(FVector3f(float(number(random)), 0, 0));
+            default: return std::make_shared<Wrapper<FString, -33>>(text(random));
+            }
+        });
 }
 
 // Two keys of equal value are one key: the map keeps the first pair and releases the second.
@@ -329,7 +345,8 @@ TEST(EngineValueCompareTest, ObjectMapReadKeepsTheFirstOfEqualKeys)
     map.emplace(std::make_shared<Wrapper<FVector, -36>>(FVector(1, 2, 3)), ToObject(1));
     map.emplace(std::make_shared<Wrapper<FVector, -36>>(FVector(1, 2, 4)), ToObject(2));
     ASSERT_EQ(map.size(), 2u);
-    std::string hex = nolva::test::ToHex(nolva::test::Encode(std::make_shared<ObjectMapObject>(std::move(map))));
+    std::string hex =
+        nolva::test::ToHex(nolva::test::Encode(std::make_shared<ObjectMapObject>(std::move(map))));
     // The second key's last component 4.0 becomes 3.0.
     const std::string four = "cb 40 10 00 00 00 00 00 00";
     const std::size_t at = hex.find(four);

@@ -67,11 +67,13 @@ template <class X>
 Case Row(const char* name, X value, const char* hex, X expected)
 {
     return Case{name, [value](bool inPlace) { return Write(value, inPlace); }, hex,
-                [expected](const Bytes& bytes, std::size_t chunk) {
+                [expected](const Bytes& bytes, std::size_t chunk)
+                {
                     X back{};
                     return ReadInto(bytes, back, chunk) && Same(back, expected);
                 },
-                [](const Bytes& bytes) {
+                [](const Bytes& bytes)
+                {
                     X back{};
                     return ReadInto(bytes, back);
                 }};
@@ -82,11 +84,11 @@ Case Row(const char* name, X value, const char* hex)
     return Row(name, value, hex, value);
 }
 
-
 TEST(EngineValueSerializersTest, GoldenBytesBothWays)
 {
     const char* floats123 = "ca 3f 80 00 00 ca 40 00 00 00 ca 40 40 00 00";
-    const char* doubles123 = "cb 3f f0 00 00 00 00 00 00 cb 40 00 00 00 00 00 00 00 cb 40 08 00 00 00 00 00 00";
+    const char* doubles123 =
+        "cb 3f f0 00 00 00 00 00 00 cb 40 00 00 00 00 00 00 00 cb 40 08 00 00 00 00 00 00";
     const Case cases[] = {
         Row("FVector3f", FVector3f(1, 2, 3), floats123),
         Row("FRotator3f", FRotator3f(1, 2, 3), floats123),
@@ -99,7 +101,8 @@ TEST(EngineValueSerializersTest, GoldenBytesBothWays)
         Row("astral", FString(u"A\U0001F600"), "a5 41 f0 9f 98 80"),
         Row("embedded NUL ends the text", FString(u"ab\0cd", 5), "a2 61 62", FString(u"ab")),
         Row("32 bytes take str 8", FString(u"0123456789abcdef0123456789abcdef"),
-            "d9 20 30 31 32 33 34 35 36 37 38 39 61 62 63 64 65 66 30 31 32 33 34 35 36 37 38 39 61 62 63 64 65 66"),
+            "d9 20 30 31 32 33 34 35 36 37 38 39 61 62 63 64 65 66 30 31 32 33 34 35 36 37 38 39 61 62 63 64 "
+            "65 66"),
         Row("text", FText::FromString(FString(u"Hi")), "a2 48 69"),
         Row("empty text", FText(), "a0"),
         Row("network id 5", FNolvaNetworkId(5), "05"),
@@ -126,8 +129,8 @@ TEST(EngineValueSerializersTest, GoldenBytesBothWays)
 TEST(EngineValueSerializersTest, ReadingAcceptsBothFloatWidthsAndKeepsWhatWasRead)
 {
     FVector3f narrow;
-    EXPECT_TRUE(ReadInto(FromHex("cb 3f f0 00 00 00 00 00 00 cb 40 00 00 00 00 00 00 00 cb 40 08 00 00 00 00 00 00"),
-                         narrow));
+    EXPECT_TRUE(ReadInto(
+        FromHex("cb 3f f0 00 00 00 00 00 00 cb 40 00 00 00 00 00 00 00 cb 40 08 00 00 00 00 00 00"), narrow));
     EXPECT_EQ(narrow, FVector3f(1, 2, 3));
     FVector wide;
     EXPECT_TRUE(ReadInto(FromHex("ca 3f 80 00 00 ca 40 00 00 00 ca 40 40 00 00"), wide));
@@ -140,8 +143,8 @@ TEST(EngineValueSerializersTest, ReadingAcceptsBothFloatWidthsAndKeepsWhatWasRea
         FVector expected;
     };
     const Case cases[] = {
-        {"an integer as Y: X stored, the others kept", "cb 40 14 00 00 00 00 00 00 07 cb 40 18 00 00 00 00 00 00",
-         FVector(5, 8, 9)},
+        {"an integer as Y: X stored, the others kept",
+         "cb 40 14 00 00 00 00 00 00 07 cb 40 18 00 00 00 00 00 00", FVector(5, 8, 9)},
         {"a str as X: nothing stored", "a1 78", FVector(7, 8, 9)},
         {"nil as Z", "cb 40 14 00 00 00 00 00 00 cb 40 18 00 00 00 00 00 00 c0", FVector(5, 6, 9)},
     };
@@ -161,11 +164,11 @@ TEST(EngineValueSerializersTest, StringsTextsAndIdsOnFailure)
     EXPECT_TRUE(s.IsEmpty());
     s = u"old";
     EXPECT_FALSE(ReadInto(FromHex("05"), s));
-    EXPECT_TRUE(s.IsEmpty());  // replaced even when the read fails
+    EXPECT_TRUE(s.IsEmpty()); // replaced even when the read fails
     s = u"old";
-    EXPECT_TRUE(ReadInto(FromHex("a4 61 00 62 63"), s));  // up to the first NUL byte
+    EXPECT_TRUE(ReadInto(FromHex("a4 61 00 62 63"), s)); // up to the first NUL byte
     EXPECT_TRUE(s.Equals(FString(u"a"), ESearchCase::CaseSensitive));
-    EXPECT_TRUE(ReadInto(FromHex("a2 c3 28"), s));  // malformed UTF-8 is replaced, never read past
+    EXPECT_TRUE(ReadInto(FromHex("a2 c3 28"), s)); // malformed UTF-8 is replaced, never read past
     EXPECT_TRUE(s.Equals(FString(u"\ufffd("), ESearchCase::CaseSensitive));
 
     FText text = FText::FromString(FString(u"Hi"));
@@ -213,33 +216,38 @@ TEST(EngineValueSerializersTest, NullTargetsAreMadeByThePlainMetaclass)
     const Bytes empty;
     const Case cases[] = {
         {"FVector3f", [&](void*& p) { return Read<FVector3f>(empty, p); },
-         [](void* p) {
-             EXPECT_EQ(*static_cast<FVector3f*>(p), FVector3f());  // zeroed by the stand-in
+         [](void* p)
+         {
+             EXPECT_EQ(*static_cast<FVector3f*>(p), FVector3f()); // zeroed by the stand-in
              delete static_cast<FVector3f*>(p);
          }},
         {"FRotator", [&](void*& p) { return Read<FRotator>(empty, p); },
-         [](void* p) {
+         [](void* p)
+         {
              EXPECT_EQ(*static_cast<FRotator*>(p), FRotator());
              delete static_cast<FRotator*>(p);
          }},
-        {"FString", [&](void*& p) { return Read<FString>(empty, p); }, [](void* p) { delete static_cast<FString*>(p); }},
+        {"FString", [&](void*& p) { return Read<FString>(empty, p); },
+         [](void* p) { delete static_cast<FString*>(p); }},
         {"FText", [&](void*& p) { return Read<FText>(empty, p); },
-         [](void* p) {
+         [](void* p)
+         {
              EXPECT_TRUE(static_cast<FText*>(p)->IdenticalTo(FText::GetEmpty()));
              delete static_cast<FText*>(p);
          }},
         {"FNolvaNetworkId", [&](void*& p) { return Read<FNolvaNetworkId>(empty, p); },
-         [](void* p) {
+         [](void* p)
+         {
              EXPECT_EQ(static_cast<FNolvaNetworkId*>(p)->NumericId, -1);
              delete static_cast<FNolvaNetworkId*>(p);
          }},
     };
-    nolva::test::LogCapture capture;  // the network id's metaclass has no name of its own
+    nolva::test::LogCapture capture; // the network id's metaclass has no name of its own
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         void* made = nullptr;
-        EXPECT_FALSE(c.read(made));  // the stream is empty
+        EXPECT_FALSE(c.read(made)); // the stream is empty
         ASSERT_NE(made, nullptr);
         c.release(made);
     }

@@ -32,7 +32,8 @@ struct Case
 template <class X>
 Case Row(const char* name, std::int32_t classId)
 {
-    return Case{name, classId, [] { return static_cast<const MetaClass*>(MetaClassT<WrapperObjectT<X>, 1>::GetInstance()); },
+    return Case{name, classId,
+                [] { return static_cast<const MetaClass*>(MetaClassT<WrapperObjectT<X>, 1>::GetInstance()); },
                 [] { return static_cast<const MetaClass*>(MetaClassT<X, 0>::GetInstance()); }};
 }
 
@@ -68,17 +69,22 @@ TEST(EngineWrapperMetaClassesTest, NamesIdsBasesAndProperty)
         Row<TMap<int32, FRotator>>("nolva::net::object::WrapperObjectT<TMap<int, FRotator>>", -412621416),
         Row<TMap<int32, FVector3f>>("nolva::net::object::WrapperObjectT<TMap<int, FVector3f>>", -1761811903),
         Row<TMap<int32, FVector>>("nolva::net::object::WrapperObjectT<TMap<int, FVector>>", -1710110225),
-        Row<TMap<int32, ObjectPtr>>("nolva::net::object::WrapperObjectT<TMap<int, std::shared_ptr<-21>>>", -2081319930),
+        Row<TMap<int32, ObjectPtr>>("nolva::net::object::WrapperObjectT<TMap<int, std::shared_ptr<-21>>>",
+                                    -2081319930),
         Row<TMap<int32, FString>>("nolva::net::object::WrapperObjectT<TMap<int, FString>>", -926908641),
         Row<TMap<int32, bool>>("nolva::net::object::WrapperObjectT<TMap<int, bool>>", -827314736),
         Row<TMap<FString, uint8>>("nolva::net::object::WrapperObjectT<TMap<FString, uint8_t>>", 308647438),
         Row<TMap<FString, int32>>("nolva::net::object::WrapperObjectT<TMap<FString, int>>", 399961683),
         Row<TMap<FString, float>>("nolva::net::object::WrapperObjectT<TMap<FString, float>>", -684211188),
-        Row<TMap<FString, FRotator3f>>("nolva::net::object::WrapperObjectT<TMap<FString, FRotator3f>>", 1811204147),
-        Row<TMap<FString, FRotator>>("nolva::net::object::WrapperObjectT<TMap<FString, FRotator>>", 1912442043),
-        Row<TMap<FString, FVector3f>>("nolva::net::object::WrapperObjectT<TMap<FString, FVector3f>>", -990688391),
+        Row<TMap<FString, FRotator3f>>("nolva::net::object::WrapperObjectT<TMap<FString, FRotator3f>>",
+                                       1811204147),
+        Row<TMap<FString, FRotator>>("nolva::net::object::WrapperObjectT<TMap<FString, FRotator>>",
+                                     1912442043),
+        Row<TMap<FString, FVector3f>>("nolva::net::object::WrapperObjectT<TMap<FString, FVector3f>>",
+                                      -990688391),
         Row<TMap<FString, FVector>>("nolva::net::object::WrapperObjectT<TMap<FString, FVector>>", 1185573334),
-        Row<TMap<FString, ObjectPtr>>("nolva::net::object::WrapperObjectT<TMap<FString, std::shared_ptr<-21>>>", 1713456592),
+        Row<TMap<FString, ObjectPtr>>(
+            "nolva::net::object::WrapperObjectT<TMap<FString, std::shared_ptr<-21>>>", 1713456592),
         Row<TMap<FString, FString>>("nolva::net::object::WrapperObjectT<TMap<FString, FString>>", 104971410),
         Row<TMap<FString, bool>>("nolva::net::object::WrapperObjectT<TMap<FString, bool>>", 64870746),
         Row<TSet<uint8>>("nolva::net::object::WrapperObjectT<TSet<uint8_t>>", 1174482831),
@@ -87,8 +93,11 @@ TEST(EngineWrapperMetaClassesTest, NamesIdsBasesAndProperty)
         Row<TSet<FVector3f>>("nolva::net::object::WrapperObjectT<TSet<FVector3f>>", -2124419245),
         Row<TSet<FVector>>("nolva::net::object::WrapperObjectT<TSet<FVector>>", 72954536),
         Row<TSet<FString>>("nolva::net::object::WrapperObjectT<TSet<FString>>", 1225095340),
-        Row<ObjectMap>("nolva::net::object::WrapperObjectT<std::map<std::shared_ptr<-21>, std::shared_ptr<-21>>>", -1018111532),
-        Row<ObjectVector>("nolva::net::object::WrapperObjectT<std::vector<std::shared_ptr<-21>>>", -1817569736),
+        Row<ObjectMap>(
+            "nolva::net::object::WrapperObjectT<std::map<std::shared_ptr<-21>, std::shared_ptr<-21>>>",
+            -1018111532),
+        Row<ObjectVector>("nolva::net::object::WrapperObjectT<std::vector<std::shared_ptr<-21>>>",
+                          -1817569736),
         Row<FString>("nolva::net::object::WrapperObjectT<FString>", -1777007996),
     };
     for (const Case& c : cases)
@@ -104,7 +113,7 @@ TEST(EngineWrapperMetaClassesTest, NamesIdsBasesAndProperty)
         ASSERT_EQ(wrapper->GetProperties().size(), 1u);
         EXPECT_EQ(wrapper->GetProperties()[0]->GetName(), "m_value");
         EXPECT_EQ(wrapper->GetProperties()[0]->GetValueMetaClass(), c.value());
-        EXPECT_EQ(wrapper->CreateInstance(), nullptr);  // abstract: only the concrete wrappers are made
+        EXPECT_EQ(wrapper->CreateInstance(), nullptr); // abstract: only the concrete wrappers are made
     }
     // Whichever test built it first, the network id's nameless plain metaclass warned once at most.
     EXPECT_LE(capture.Count("Unknown type id, please specify NOLVA_CLASS_ID."), 1u);
@@ -139,10 +148,16 @@ struct ValueRow
 template <class X, int Id>
 ValueRow Wrapped(const char* typeName, std::int32_t baseId)
 {
-    return ValueRow{Id, typeName, baseId,
-                    [] { return static_cast<const MetaClass*>(MetaClassT<ComparableWrapperObjectImpl<X, Id>>::GetInstance()); },
-                    [] { return static_cast<const MetaClass*>(MetaClassT<WrapperObjectT<X>, 1>::GetInstance()); },
-                    [] { return static_cast<const MetaClass*>(MetaClassT<X, 0>::GetInstance()); }};
+    return ValueRow{
+        Id,
+        typeName,
+        baseId,
+        [] {
+            return static_cast<const MetaClass*>(
+                MetaClassT<ComparableWrapperObjectImpl<X, Id>>::GetInstance());
+        },
+        [] { return static_cast<const MetaClass*>(MetaClassT<WrapperObjectT<X>, 1>::GetInstance()); },
+        [] { return static_cast<const MetaClass*>(MetaClassT<X, 0>::GetInstance()); }};
 }
 
 // The value wrappers whose bases are named by their type names: each sits on the one abstract template, which
@@ -235,13 +250,15 @@ TEST(EngineWrapperMetaClassesTest, ObjectVectorAndObjectMap)
         std::size_t (*sizeOf)(const Object&);
     };
     const ContainerCase cases[] = {
-        {-17, MetaClassT<ObjectVectorObject>::GetInstance(), MetaClassT<WrapperObjectT<ObjectVector>, 1>::GetInstance(),
+        {-17, MetaClassT<ObjectVectorObject>::GetInstance(),
+         MetaClassT<WrapperObjectT<ObjectVector>, 1>::GetInstance(),
          "nolva::net::object::WrapperObjectT<std::vector<std::shared_ptr<-21>>>", -1817569736,
          "std::vector<std::shared_ptr<-21>>", 2075561367,
          [](const Object& o) { return dynamic_cast<const ObjectVectorObject&>(o).m_value.size(); }},
-        {-20, MetaClassT<ObjectMapObject>::GetInstance(), MetaClassT<WrapperObjectT<ObjectMap>, 1>::GetInstance(),
-         "nolva::net::object::WrapperObjectT<std::map<std::shared_ptr<-21>, std::shared_ptr<-21>>>", -1018111532,
-         "std::map<std::shared_ptr<-21>, std::shared_ptr<-21>>", 41889674,
+        {-20, MetaClassT<ObjectMapObject>::GetInstance(),
+         MetaClassT<WrapperObjectT<ObjectMap>, 1>::GetInstance(),
+         "nolva::net::object::WrapperObjectT<std::map<std::shared_ptr<-21>, std::shared_ptr<-21>>>",
+         -1018111532, "std::map<std::shared_ptr<-21>, std::shared_ptr<-21>>", 41889674,
          [](const Object& o) { return dynamic_cast<const ObjectMapObject&>(o).m_value.size(); }},
     };
     for (const ContainerCase& c : cases)
@@ -300,7 +317,8 @@ std::vector<std::string> RegisteredNames(const nolva::test::LogCapture& capture)
 [[noreturn]] void BuildOrderAndRefusals()
 {
     int failures = 0;
-    const auto expect = [&failures](bool ok, const char* what) {
+    const auto expect = [&failures](bool ok, const char* what)
+    {
         if (!ok)
         {
             ++failures;
@@ -311,11 +329,13 @@ std::vector<std::string> RegisteredNames(const nolva::test::LogCapture& capture)
     // First use builds the value's plain metaclass, then the abstract base, then the wrapper, once.
     const MetaClass* vector = MetaClassT<ComparableWrapperObjectImpl<FVector, -36>>::GetInstance();
     std::vector<std::string> names = RegisteredNames(capture);
-    std::erase_if(names, [](const std::string& n) { return n == "-21" || n == "nolva::net::object::WrapperObject"; });
+    std::erase_if(names, [](const std::string& n)
+                  { return n == "-21" || n == "nolva::net::object::WrapperObject"; });
     expect(names == std::vector<std::string>{"FVector", "nolva::net::object::WrapperObjectT<FVector>", "-36"},
            "the first getter did not build base first");
     capture.Clear();
-    expect(MetaClassT<ComparableWrapperObjectImpl<FVector, -36>>::GetInstance() == vector, "a second metaclass");
+    expect(MetaClassT<ComparableWrapperObjectImpl<FVector, -36>>::GetInstance() == vector,
+           "a second metaclass");
     expect(capture.Lines().empty(), "the second call registered or logged");
 
     // An id taken first: both warnings, the first holder kept, the new metaclass still in use.
@@ -323,11 +343,16 @@ std::vector<std::string> RegisteredNames(const nolva::test::LogCapture& capture)
     expect(MetaClass::Register(&first, -37), "the stand-in was refused");
     capture.Clear();
     const MetaClass* rotator = MetaClassT<ComparableWrapperObjectImpl<FRotator, -37>>::GetInstance();
-    expect(capture.Count("MetaClass::Register Duplicate MetaClass classId -37 -37") == 1, "no duplicate warning");
-    expect(capture.Count("Could not register metaclass for id -37, name -37, display name ComparableWrapperObjectImpl") == 1,
-           "no refusal warning");
+    expect(capture.Count("MetaClass::Register Duplicate MetaClass classId -37 -37") == 1,
+           "no duplicate warning");
+    expect(
+        capture.Count(
+            "Could not register metaclass for id -37, name -37, display name ComparableWrapperObjectImpl") ==
+            1,
+        "no refusal warning");
     expect(MetaClass::FindByClassId(-37) == &first, "the first holder lost its id");
-    expect(rotator != &first && rotator->GetClassId() == -37 && rotator->GetName() == "-37", "the refused metaclass");
+    expect(rotator != &first && rotator->GetClassId() == -37 && rotator->GetName() == "-37",
+           "the refused metaclass");
     std::unique_ptr<Object> made(static_cast<Object*>(rotator->CreateInstance()));
     expect(made != nullptr && made->GetMetaClass() == rotator, "the refused class makes no instances");
 
@@ -337,7 +362,8 @@ std::vector<std::string> RegisteredNames(const nolva::test::LogCapture& capture)
     nolva::net::object::GetObjectLogger()->SetLevel(nolva::net::logging::kError);
     capture.Clear();
     (void)MetaClassT<ComparableWrapperObjectImpl<FVector3f, -30>>::GetInstance();
-    expect(!capture.Contains("Could not register") && !capture.Contains("Duplicate"), "a warning above the level");
+    expect(!capture.Contains("Could not register") && !capture.Contains("Duplicate"),
+           "a warning above the level");
     expect(MetaClass::FindByClassId(-30) == &second, "the second holder lost its id");
     std::exit(failures == 0 ? 0 : 1);
 }

@@ -18,10 +18,7 @@ using ObjectPtr = std::shared_ptr<Object>;
 template <class X, int Id>
 using Wrapper = ComparableWrapperObjectImpl<X, Id>;
 
-ObjectPtr Held()
-{
-    return std::make_shared<Wrapper<FVector, -36>>(FVector(1, 2, 3));
-}
+ObjectPtr Held() { return std::make_shared<Wrapper<FVector, -36>>(FVector(1, 2, 3)); }
 
 TEST(WrapperLifeCycleTest, ObjectVectorCopiesShareTheirElements)
 {
@@ -88,7 +85,8 @@ TEST(WrapperLifeCycleTest, ValueWrappersReleaseWhatTheyHold)
          },
          2},
         {"-66 values",
-         [](const ObjectPtr& held) {
+         [](const ObjectPtr& held)
+         {
              TMap<int, ObjectPtr> map;
              map.Add(1, held);
              map.Add(2, held);
@@ -96,21 +94,24 @@ TEST(WrapperLifeCycleTest, ValueWrappersReleaseWhatTheyHold)
          },
          2},
         {"-76 values",
-         [](const ObjectPtr& held) {
+         [](const ObjectPtr& held)
+         {
              TMap<FString, ObjectPtr> map;
              map.Add(FString(u"k"), held);
              return std::make_unique<Wrapper<TMap<FString, ObjectPtr>, -76>>(map);
          },
          1},
         {"the comparator's capture",
-         [](const ObjectPtr& held) {
+         [](const ObjectPtr& held)
+         {
              auto wrapper = std::make_unique<Wrapper<FVector, -36>>(FVector(1, 2, 3));
              wrapper->m_comparator = [held](FVector) { return 0; };
              return wrapper;
          },
          1},
         {"a -17 inside a -46",
-         [](const ObjectPtr& held) {
+         [](const ObjectPtr& held)
+         {
              const ObjectPtr inner = std::make_shared<ObjectVectorObject>(ObjectVector{held});
              return std::make_unique<Wrapper<TArray<ObjectPtr>, -46>>(TArray<ObjectPtr>{inner});
          },

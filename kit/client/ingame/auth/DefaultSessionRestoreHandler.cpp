@@ -22,8 +22,8 @@ void FailLocally(const SessionRestoreHandler::FailureCallback& onFailure, std::i
 {
     if (onFailure)
     {
-        onFailure(core::request::FailureResult(nullptr, nullptr,
-                                               std::make_shared<core::message::LocalFailureMessage>(0, code)));
+        onFailure(core::request::FailureResult(
+            nullptr, nullptr, std::make_shared<core::message::LocalFailureMessage>(0, code)));
     }
 }
 
@@ -49,9 +49,10 @@ void DefaultSessionRestoreHandler::Restore(SessionRestoreInfo info,
     }
     auto message = std::make_shared<core::session::message::RestoreSessionMessage>();
     message->m_sessionToken = info.m_sessionId + "&" + info.m_nonce + "&" + clientNonce + "&" + token;
-    auto successWrapper = [weakAuth, onSuccess = std::move(onSuccess)](
-                              core::request::RequestResult<
-                                  std::shared_ptr<core::session::message::RestoreSessionResponse>> result)
+    auto successWrapper =
+        [weakAuth, onSuccess = std::move(onSuccess)](
+            core::request::RequestResult<std::shared_ptr<core::session::message::RestoreSessionResponse>>
+                result)
     {
         if (const auto auth = weakAuth.lock())
         {

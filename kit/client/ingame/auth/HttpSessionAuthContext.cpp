@@ -24,7 +24,8 @@ constexpr std::int32_t kLastSuccessStatus = 299;
 void OnHttpResponse(const core::http::StringHttpResponse& response,
                     const std::weak_ptr<network::ServerConnection>& weakConnection,
                     const std::shared_ptr<SessionRestoreHandler>& handler,
-                    const AuthContext::SuccessCallback& onSuccess, const AuthContext::FailureCallback& onFailure)
+                    const AuthContext::SuccessCallback& onSuccess,
+                    const AuthContext::FailureCallback& onFailure)
 {
     if (response.m_statusCode < kFirstSuccessStatus || response.m_statusCode > kLastSuccessStatus)
     {
@@ -92,8 +93,9 @@ void HttpSessionAuthContext::Authenticate(const std::shared_ptr<network::ServerC
     }
 }
 
-bool HttpSessionAuthContext::IsAuthenticationMessage(const std::shared_ptr<network::ServerConnection>&,
-                                                     const std::shared_ptr<net::object::Object>& message) const
+bool HttpSessionAuthContext::IsAuthenticationMessage(
+    const std::shared_ptr<network::ServerConnection>&,
+    const std::shared_ptr<net::object::Object>& message) const
 {
     return message != nullptr &&
            message->IsInstanceOf(

@@ -26,7 +26,8 @@ struct SessionRestoreInfo
 class SessionRestoreHandler
 {
 public:
-    using SuccessCallback = core::RequestClient::TypedCallback<core::session::message::RestoreSessionResponse>;
+    using SuccessCallback =
+        core::RequestClient::TypedCallback<core::session::message::RestoreSessionResponse>;
     using FailureCallback = core::request::FailureCallback;
 
     virtual ~SessionRestoreHandler() = default;
@@ -41,7 +42,8 @@ public:
     virtual std::string GenerateNonce() = 0;
     // base64url of HMAC-SHA-256(key = client nonce text, HMAC-SHA-256(key = server nonce, password)),
     // 43 characters; empty when an HMAC cannot be computed.
-    virtual std::string ComputeSessionToken(const std::string& sessionPassword, const std::string& serverNonce,
+    virtual std::string ComputeSessionToken(const std::string& sessionPassword,
+                                            const std::string& serverNonce,
                                             const std::string& clientNonce) = 0;
 };
 

@@ -17,7 +17,8 @@ class NodeSearchEventArgs
 {
 public:
     NodeSearchEventArgs() = default;
-    explicit NodeSearchEventArgs(std::vector<std::shared_ptr<match::node::model::CustomizableMatchServerNode>> nodes)
+    explicit NodeSearchEventArgs(
+        std::vector<std::shared_ptr<match::node::model::CustomizableMatchServerNode>> nodes)
         : m_nodes(std::move(nodes))
     {
     }

@@ -30,7 +30,10 @@ const MetaClass* ParameterAt(const client::node::message::NodeRoomSearchResponse
     return index < response.m_parameterClasses.size() ? response.m_parameterClasses[index] : nullptr;
 }
 
-const char* NameOf(const MetaClass* metaClass) { return metaClass != nullptr ? metaClass->GetName().c_str() : "null"; }
+const char* NameOf(const MetaClass* metaClass)
+{
+    return metaClass != nullptr ? metaClass->GetName().c_str() : "null";
+}
 
 struct UidLess
 {
@@ -39,7 +42,8 @@ struct UidLess
 
 } // namespace
 
-std::vector<std::shared_ptr<CustomizableMatchServerNode>> CollectNodes(const core::message::SearchResponse& response)
+std::vector<std::shared_ptr<CustomizableMatchServerNode>>
+CollectNodes(const core::message::SearchResponse& response)
 {
     return CollectModels<CustomizableMatchServerNode>(response);
 }

@@ -16,8 +16,8 @@ RoutingMatchRoomNotificationListener::RoutingMatchRoomNotificationListener()
 
 RoutingMatchRoomNotificationListener::~RoutingMatchRoomNotificationListener() { Detach(); }
 
-void RoutingMatchRoomNotificationListener::Register(std::int64_t roomId,
-                                                    std::shared_ptr<match::MatchRoomNotificationListener> listener)
+void RoutingMatchRoomNotificationListener::Register(
+    std::int64_t roomId, std::shared_ptr<match::MatchRoomNotificationListener> listener)
 {
     m_listeners.Register(roomId, std::move(listener));
 }

@@ -20,8 +20,8 @@ RoutingReplicaNotificationListener::RoutingReplicaNotificationListener(std::size
 
 RoutingReplicaNotificationListener::~RoutingReplicaNotificationListener() { Detach(); }
 
-void RoutingReplicaNotificationListener::Register(std::int64_t roomId,
-                                                  std::shared_ptr<replica::ReplicaNotificationListener> listener)
+void RoutingReplicaNotificationListener::Register(
+    std::int64_t roomId, std::shared_ptr<replica::ReplicaNotificationListener> listener)
 {
     m_listeners.Register(roomId, std::move(listener));
 }
@@ -32,8 +32,8 @@ void RoutingReplicaNotificationListener::Unregister(std::int64_t roomId)
     std::erase_if(m_replicaRoomIds, [roomId](const auto& entry) { return entry.second == roomId; });
 }
 
-RoutingReplicaNotificationListener::HandlerId
-RoutingReplicaNotificationListener::SubscribeReplicaCreated(const std::shared_ptr<replica::ReplicaClient>& client)
+RoutingReplicaNotificationListener::HandlerId RoutingReplicaNotificationListener::SubscribeReplicaCreated(
+    const std::shared_ptr<replica::ReplicaClient>& client)
 {
     std::weak_ptr<RoutingReplicaNotificationListener> weak = shared_from_this();
     return client->AddReplicaCreatedHandler(
@@ -46,8 +46,8 @@ RoutingReplicaNotificationListener::SubscribeReplicaCreated(const std::shared_pt
         });
 }
 
-RoutingReplicaNotificationListener::HandlerId
-RoutingReplicaNotificationListener::SubscribeReplicaDeleted(const std::shared_ptr<replica::ReplicaClient>& client)
+RoutingReplicaNotificationListener::HandlerId RoutingReplicaNotificationListener::SubscribeReplicaDeleted(
+    const std::shared_ptr<replica::ReplicaClient>& client)
 {
     std::weak_ptr<RoutingReplicaNotificationListener> weak = shared_from_this();
     return client->AddReplicaDeletedHandler(
@@ -101,7 +101,8 @@ void RoutingReplicaNotificationListener::OnReplicaCreateNotification(
 }
 
 template <class Call>
-void RoutingReplicaNotificationListener::ForwardByReplica(std::int64_t replicaId, const char* unknownReplicaText,
+void RoutingReplicaNotificationListener::ForwardByReplica(std::int64_t replicaId,
+                                                          const char* unknownReplicaText,
                                                           const char* unknownRoomText, Call&& call)
 {
     const std::int64_t* roomId = FindReplicaRoom(replicaId);
@@ -138,7 +139,8 @@ void RoutingReplicaNotificationListener::OnReplicaDeleteNotification(
 void RoutingReplicaNotificationListener::OnReplicaChangeOwnerNotification(
     std::shared_ptr<MessageChannel> channel, std::shared_ptr<ReplicaChangeOwnerNotification> notification)
 {
-    ForwardByReplica(notification->m_replicaId, "Received ReplicaChangeOwnerNotification for unknown replica ID (",
+    ForwardByReplica(notification->m_replicaId,
+                     "Received ReplicaChangeOwnerNotification for unknown replica ID (",
                      "Received ReplicaChangeOwnerNotification for unknown room id (",
                      [&](replica::ReplicaNotificationListener& l)
                      { l.OnReplicaChangeOwnerNotification(std::move(channel), std::move(notification)); });

@@ -31,8 +31,8 @@ void RoutingRoomNotificationListener::Register(std::int64_t roomId,
 
 void RoutingRoomNotificationListener::Unregister(std::int64_t roomId) { m_listeners.Unregister(roomId); }
 
-void RoutingRoomNotificationListener::OnRoomJoinNotification(std::shared_ptr<MessageChannel> channel,
-                                                             std::shared_ptr<RoomJoinNotification> notification)
+void RoutingRoomNotificationListener::OnRoomJoinNotification(
+    std::shared_ptr<MessageChannel> channel, std::shared_ptr<RoomJoinNotification> notification)
 {
     m_listeners.Forward(notification->m_primaryKey, "Received RoomJoinNotification for unknown room id (",
                         [&](room::RoomNotificationListener& l)
@@ -58,10 +58,11 @@ void RoutingRoomNotificationListener::OnRoomDeleteNotification(
 void RoutingRoomNotificationListener::OnRoomSetNotification(std::shared_ptr<MessageChannel> channel,
                                                             std::shared_ptr<RoomSetNotification> notification)
 {
-    const auto* room = notification->m_room != nullptr &&
-                               notification->m_room->IsInstanceOf(MetaClassT<CustomizableMatchRoom>::GetInstance())
-                           ? static_cast<const CustomizableMatchRoom*>(notification->m_room.get())
-                           : nullptr;
+    const auto* room =
+        notification->m_room != nullptr &&
+                notification->m_room->IsInstanceOf(MetaClassT<CustomizableMatchRoom>::GetInstance())
+            ? static_cast<const CustomizableMatchRoom*>(notification->m_room.get())
+            : nullptr;
     if (room == nullptr)
     {
         NOLVA_LOG_DEBUG(NetworkLogger(), "Received RoomSetNotification with null room object");

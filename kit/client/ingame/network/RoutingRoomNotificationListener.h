@@ -32,13 +32,14 @@ public:
                                 std::shared_ptr<room::message::RoomJoinNotification> notification) override;
     void OnRoomLeaveNotification(std::shared_ptr<net::message::MessageChannel> channel,
                                  std::shared_ptr<room::message::RoomLeaveNotification> notification) override;
-    void OnRoomDeleteNotification(std::shared_ptr<net::message::MessageChannel> channel,
-                                  std::shared_ptr<room::message::RoomDeleteNotification> notification) override;
+    void
+    OnRoomDeleteNotification(std::shared_ptr<net::message::MessageChannel> channel,
+                             std::shared_ptr<room::message::RoomDeleteNotification> notification) override;
     void OnRoomSetNotification(std::shared_ptr<net::message::MessageChannel> channel,
                                std::shared_ptr<room::message::RoomSetNotification> notification) override;
-    void
-    OnRoomSetMemberNotification(std::shared_ptr<net::message::MessageChannel> channel,
-                                std::shared_ptr<room::message::RoomSetMemberNotification> notification) override;
+    void OnRoomSetMemberNotification(
+        std::shared_ptr<net::message::MessageChannel> channel,
+        std::shared_ptr<room::message::RoomSetMemberNotification> notification) override;
     void OnRoomRelayNotification(std::shared_ptr<net::message::MessageChannel> channel,
                                  std::shared_ptr<room::message::RoomRelayNotification> notification) override;
     void OnRoomDirectRelayNotification(

@@ -5,8 +5,8 @@
 #include "net/logging/Logger.h"
 #include "net/object/MetaClassT.h"
 #include "net/serialization/GenericClassInfo.h"
-#include "net/serialization/SerializationManager.h"
 #include "net/serialization/SerializationLogger.h"
+#include "net/serialization/SerializationManager.h"
 
 namespace nolva::net::serialization::serializer
 {
@@ -64,7 +64,8 @@ bool AbstractObjectSerializer::Deserialize(io::Decoder& decoder, const MetaClass
     return true;
 }
 
-bool AbstractObjectSerializer::GetPropertyCount(const MetaClass* metaClass, const void* object, std::int32_t& count)
+bool AbstractObjectSerializer::GetPropertyCount(const MetaClass* metaClass, const void* object,
+                                                std::int32_t& count)
 {
     count = 0;
     for (const BaseClass& base : metaClass->GetBases())
@@ -75,7 +76,8 @@ bool AbstractObjectSerializer::GetPropertyCount(const MetaClass* metaClass, cons
         }
         ObjectSerializer* serializer = BaseSerializer(base);
         std::int32_t baseCount = 0;
-        if (serializer == nullptr || !serializer->GetPropertyCount(base.metaClass, BasePart(object, base), baseCount))
+        if (serializer == nullptr ||
+            !serializer->GetPropertyCount(base.metaClass, BasePart(object, base), baseCount))
         {
             return false;
         }
@@ -90,7 +92,8 @@ bool AbstractObjectSerializer::GetPropertyCount(const MetaClass* metaClass, cons
     return true;
 }
 
-bool AbstractObjectSerializer::WriteProperties(io::Encoder& encoder, const MetaClass* metaClass, const void* object)
+bool AbstractObjectSerializer::WriteProperties(io::Encoder& encoder, const MetaClass* metaClass,
+                                               const void* object)
 {
     for (const BaseClass& base : metaClass->GetBases())
     {
@@ -99,7 +102,8 @@ bool AbstractObjectSerializer::WriteProperties(io::Encoder& encoder, const MetaC
             continue;
         }
         ObjectSerializer* serializer = BaseSerializer(base);
-        if (serializer == nullptr || !serializer->WriteProperties(encoder, base.metaClass, BasePart(object, base)))
+        if (serializer == nullptr ||
+            !serializer->WriteProperties(encoder, base.metaClass, BasePart(object, base)))
         {
             return false;
         }
@@ -130,13 +134,15 @@ void* AbstractObjectSerializer::CreateInstance(const MetaClass* metaClass)
     return metaClass->CreateInstance();
 }
 
-bool GenericObjectSerializer::GetOwnPropertyCount(const MetaClass* metaClass, const void*, std::int32_t& count)
+bool GenericObjectSerializer::GetOwnPropertyCount(const MetaClass* metaClass, const void*,
+                                                  std::int32_t& count)
 {
     count = GetParameterClassesPropertyLocked(metaClass).ownPropertyCount;
     return true;
 }
 
-bool GenericObjectSerializer::WriteOwnProperties(io::Encoder& encoder, const MetaClass* metaClass, const void* object)
+bool GenericObjectSerializer::WriteOwnProperties(io::Encoder& encoder, const MetaClass* metaClass,
+                                                 const void* object)
 {
     const GenericClassInfo info = GetParameterClassesPropertyLocked(metaClass);
     std::int32_t i = 0;
@@ -159,7 +165,8 @@ bool GenericObjectSerializer::WriteOwnProperties(io::Encoder& encoder, const Met
     return true;
 }
 
-bool GenericObjectSerializer::ReadOwnProperties(io::Decoder& decoder, const MetaClass* metaClass, void*& object)
+bool GenericObjectSerializer::ReadOwnProperties(io::Decoder& decoder, const MetaClass* metaClass,
+                                                void*& object)
 {
     const GenericClassInfo info = GetParameterClassesPropertyLocked(metaClass);
     std::int32_t i = 0;
@@ -202,7 +209,8 @@ bool MetaClassSerializer::GetOwnPropertyCount(const MetaClass*, const void*, std
 
 bool MetaClassSerializer::WriteOwnProperties(io::Encoder& encoder, const MetaClass*, const void* object)
 {
-    return encoder.WriteInt32(static_cast<const MetaClass*>(static_cast<const object::Object*>(object))->GetClassId());
+    return encoder.WriteInt32(
+        static_cast<const MetaClass*>(static_cast<const object::Object*>(object))->GetClassId());
 }
 
 bool MetaClassSerializer::ReadOwnProperties(io::Decoder& decoder, const MetaClass*, void*& object)

@@ -14,13 +14,18 @@ class ObjectSerializer : public DynamicSerializer
 public:
     ObjectSerializer* AsObjectSerializer() final { return this; }
     // The object pointer is the start of an object of the given class.
-    virtual bool GetPropertyCount(const object::MetaClass* metaClass, const void* object, std::int32_t& count) = 0;
-    virtual bool WriteProperties(io::Encoder& encoder, const object::MetaClass* metaClass, const void* object) = 0;
+    virtual bool GetPropertyCount(const object::MetaClass* metaClass, const void* object,
+                                  std::int32_t& count) = 0;
+    virtual bool WriteProperties(io::Encoder& encoder, const object::MetaClass* metaClass,
+                                 const void* object) = 0;
     virtual bool ReadProperties(io::Decoder& decoder, const object::MetaClass* metaClass, void*& object) = 0;
     virtual void* CreateInstance(const object::MetaClass* metaClass) = 0;
-    virtual bool GetOwnPropertyCount(const object::MetaClass* metaClass, const void* object, std::int32_t& count) = 0;
-    virtual bool WriteOwnProperties(io::Encoder& encoder, const object::MetaClass* metaClass, const void* object) = 0;
-    virtual bool ReadOwnProperties(io::Decoder& decoder, const object::MetaClass* metaClass, void*& object) = 0;
+    virtual bool GetOwnPropertyCount(const object::MetaClass* metaClass, const void* object,
+                                     std::int32_t& count) = 0;
+    virtual bool WriteOwnProperties(io::Encoder& encoder, const object::MetaClass* metaClass,
+                                    const void* object) = 0;
+    virtual bool ReadOwnProperties(io::Decoder& decoder, const object::MetaClass* metaClass,
+                                   void*& object) = 0;
 };
 
 class AbstractObjectSerializer : public ObjectSerializer
@@ -29,8 +34,10 @@ public:
     bool Serialize(io::Encoder& encoder, const object::MetaClass* metaClass, const void* value) override;
     // Reads into the given instance, or into a new one that is deleted again when the read fails.
     bool Deserialize(io::Decoder& decoder, const object::MetaClass* metaClass, void*& value) override;
-    bool GetPropertyCount(const object::MetaClass* metaClass, const void* object, std::int32_t& count) override;
-    bool WriteProperties(io::Encoder& encoder, const object::MetaClass* metaClass, const void* object) override;
+    bool GetPropertyCount(const object::MetaClass* metaClass, const void* object,
+                          std::int32_t& count) override;
+    bool WriteProperties(io::Encoder& encoder, const object::MetaClass* metaClass,
+                         const void* object) override;
     bool ReadProperties(io::Decoder& decoder, const object::MetaClass* metaClass, void*& object) override;
     void* CreateInstance(const object::MetaClass* metaClass) override;
 };
@@ -39,8 +46,10 @@ public:
 class GenericObjectSerializer : public AbstractObjectSerializer
 {
 public:
-    bool GetOwnPropertyCount(const object::MetaClass* metaClass, const void* object, std::int32_t& count) override;
-    bool WriteOwnProperties(io::Encoder& encoder, const object::MetaClass* metaClass, const void* object) override;
+    bool GetOwnPropertyCount(const object::MetaClass* metaClass, const void* object,
+                             std::int32_t& count) override;
+    bool WriteOwnProperties(io::Encoder& encoder, const object::MetaClass* metaClass,
+                            const void* object) override;
     bool ReadOwnProperties(io::Decoder& decoder, const object::MetaClass* metaClass, void*& object) override;
 };
 
@@ -49,8 +58,10 @@ class MetaClassSerializer : public AbstractObjectSerializer
 {
 public:
     bool Deserialize(io::Decoder& decoder, const object::MetaClass* metaClass, void*& value) override;
-    bool GetOwnPropertyCount(const object::MetaClass* metaClass, const void* object, std::int32_t& count) override;
-    bool WriteOwnProperties(io::Encoder& encoder, const object::MetaClass* metaClass, const void* object) override;
+    bool GetOwnPropertyCount(const object::MetaClass* metaClass, const void* object,
+                             std::int32_t& count) override;
+    bool WriteOwnProperties(io::Encoder& encoder, const object::MetaClass* metaClass,
+                            const void* object) override;
     bool ReadOwnProperties(io::Decoder& decoder, const object::MetaClass* metaClass, void*& object) override;
 };
 

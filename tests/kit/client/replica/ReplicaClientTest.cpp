@@ -55,13 +55,16 @@ struct ReplicaFixture
         client->Initialize(room.connection.channel, room.connection.requestDispatcher);
         client->SetNotificationDispatcher(room.connection.messageDispatcher);
         client->SetRoomClient(room.client);
-        client->AddReplicaCreatedHandler([this](std::int64_t id, std::int64_t roomId)
-                                         { Log("created " + std::to_string(id) + "/" + std::to_string(roomId), id); });
-        client->AddReplicaDeletedHandler([this](std::int64_t id) { Log("deleted " + std::to_string(id), id); });
+        client->AddReplicaCreatedHandler(
+            [this](std::int64_t id, std::int64_t roomId)
+            { Log("created " + std::to_string(id) + "/" + std::to_string(roomId), id); });
+        client->AddReplicaDeletedHandler([this](std::int64_t id)
+                                         { Log("deleted " + std::to_string(id), id); });
         client->AddReplicaCreateNotificationHandler(
             [this](auto args) { Log("create " + std::to_string(args.message->m_replica->m_primaryKey), 0); });
         client->AddReplicaSetNotificationHandler(
-            [this](auto args) { Log("set " + std::to_string(args.message->m_replicaId), args.message->m_replicaId); });
+            [this](auto args)
+            { Log("set " + std::to_string(args.message->m_replicaId), args.message->m_replicaId); });
         client->AddReplicaDeleteNotificationHandler(
             [this](auto args)
             {
@@ -170,8 +173,8 @@ TEST(ReplicaClientTest, StoreAndEventsFollowAnswersAndNotifications)
         {"generic create answer stores as well",
          [](ReplicaFixture& f)
          {
-             f.client->Create(std::make_shared<core::message::CreateMessage>(ReplicaClass()), nullptr, nullptr,
-                              nullptr);
+             f.client->Create(std::make_shared<core::message::CreateMessage>(ReplicaClass()), nullptr,
+                              nullptr, nullptr);
              auto answer = std::make_shared<CreateResponse>(ReplicaClass());
              answer->m_model = MakeReplica(8, 3);
              f.room.Answer(answer);
@@ -294,7 +297,8 @@ TEST(ReplicaClientTest, SetNotificationsAndSetAnswersMergeTheirMaps)
         request->m_primaryKey = 7;
         request->m_properties = {{"1", Text("a")}};
         bool answered = false;
-        f.client->Set(request, [&](auto) { answered = true; }, nullptr, nullptr);
+        f.client->Set(
+            request, [&](auto) { answered = true; }, nullptr, nullptr);
         f.room.Answer(std::make_shared<SetResponse>(ReplicaClass()));
         EXPECT_TRUE(answered);
         EXPECT_EQ(f.Properties(7), "1=x ");
@@ -327,7 +331,9 @@ TEST(ReplicaClientTest, SetNotificationsMergeIntoLongStoredMapsKeyByKey)
         even.push_back(key);
     }
     const Case cases[] = {
-        {"new keys between, before and after stored ones", even, {-31, -19, 0, 1, 3, 5, 7, 9, 11, 38, 39, 70}},
+        {"new keys between, before and after stored ones",
+         even,
+         {-31, -19, 0, 1, 3, 5, 7, 9, 11, 38, 39, 70}},
         {"the same keys", even, even},
         {"a few keys far apart", even, {-20, 16, 36}},
         {"into an empty map", {}, {-4, 2, 9}},
@@ -375,11 +381,26 @@ TEST(ReplicaClientTest, HandlerChangingTheStoreDuringAPurgeCannotBreakTheWalk)
     };
     const Case cases[] = {
         {"clear", [](ReplicaFixture& f, std::int64_t) { f.client->ClearReplicas(); }, {"delete 2 held"}, ""},
-        {"remove the next", [](ReplicaFixture& f, std::int64_t id) { if (id == 2) { f.client->GetReplicaData()->Remove(9); } },
-         {"delete 2 held"}, "5"},
+        {"remove the next",
+         [](ReplicaFixture& f, std::int64_t id)
+         {
+             if (id == 2)
+             {
+                 f.client->GetReplicaData()->Remove(9);
+             }
+         },
+         {"delete 2 held"},
+         "5"},
         {"put a new one of the room",
-         [](ReplicaFixture& f, std::int64_t id) { if (id == 2) { f.Store(4, 3); } },
-         {"delete 2 held", "delete 9 held"}, "4,5"},
+         [](ReplicaFixture& f, std::int64_t id)
+         {
+             if (id == 2)
+             {
+                 f.Store(4, 3);
+             }
+         },
+         {"delete 2 held", "delete 9 held"},
+         "4,5"},
     };
     for (const Case& c : cases)
     {
@@ -389,7 +410,8 @@ TEST(ReplicaClientTest, HandlerChangingTheStoreDuringAPurgeCannotBreakTheWalk)
         f.Store(2, 3);
         f.Store(5, 4);
         f.Store(9, 3);
-        f.client->AddReplicaDeleteNotificationHandler([&](auto args) { c.onDelete(f, args.message->m_replicaId); });
+        f.client->AddReplicaDeleteNotificationHandler([&](auto args)
+                                                      { c.onDelete(f, args.message->m_replicaId); });
         f.LeaveRoom(3);
         EXPECT_EQ(f.log, c.events);
         EXPECT_EQ(f.Ids(), c.ids);
@@ -430,8 +452,8 @@ TEST(ReplicaClientTest, AnswersAndNotificationsWithoutAReplicaChangeNothing)
         {"create answer with another model class",
          [](ReplicaFixture& f)
          {
-             f.client->Create(std::make_shared<core::message::CreateMessage>(ReplicaClass()), nullptr, nullptr,
-                              nullptr);
+             f.client->Create(std::make_shared<core::message::CreateMessage>(ReplicaClass()), nullptr,
+                              nullptr, nullptr);
              auto answer = std::make_shared<CreateResponse>(ReplicaClass());
              auto other = std::make_shared<core::test::TestModel>();
              other->m_primaryKey = 7;
@@ -460,7 +482,8 @@ TEST(ReplicaClientTest, AnswersAndNotificationsWithoutAReplicaChangeNothing)
          },
          "4"},
         {"create notification without a replica",
-         [](ReplicaFixture& f) { f.Notify(std::make_shared<ReplicaCreateNotification>(ReplicaClass())); }, ""},
+         [](ReplicaFixture& f) { f.Notify(std::make_shared<ReplicaCreateNotification>(ReplicaClass())); },
+         ""},
     };
     for (const Case& c : cases)
     {

@@ -471,7 +471,8 @@ TEST_F(RoomNotificationTest, AHandlerMayDropTheClient)
     client->AddRoomOwnerChangedHandler([this](auto) { client.reset(); });
     connection.channel->Deliver(SetTo(MakeRoom(7, 2)));
     EXPECT_EQ(client, nullptr);
-    EXPECT_EQ(events, (Strings{"owner changed 7/1 2", "set after the client went", "RoomSet after the client went"}));
+    EXPECT_EQ(events,
+              (Strings{"owner changed 7/1 2", "set after the client went", "RoomSet after the client went"}));
     EXPECT_EQ(connection.messageDispatcher->GetHandlerCount(), 0u);
 }
 

@@ -90,9 +90,6 @@ inline void ExpectBlockShaped(const std::vector<BufferSegment>& segments)
     }
 }
 
-inline std::size_t PoolIdle()
-{
-    return BufferPool::GetInstance().IdleCount();
-}
+inline std::size_t PoolIdle() { return BufferPool::GetInstance().IdleCount(); }
 
 } // namespace nolva::net::buffer::test

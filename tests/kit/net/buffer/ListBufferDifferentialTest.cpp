@@ -258,18 +258,10 @@ public:
             EXPECT_TRUE(m_buffer.MarkWriterIndex());
             m_model.MarkWriter();
             break;
-        case 4:
-            EXPECT_EQ(m_buffer.ResetReaderIndex(), m_model.ResetReader());
-            break;
-        case 5:
-            EXPECT_EQ(m_buffer.ResetWriterIndex(), m_model.ResetWriter());
-            break;
-        case 6:
-            EXPECT_EQ(m_buffer.ClearReaderMark(), m_model.ClearReader());
-            break;
-        case 7:
-            EXPECT_EQ(m_buffer.ClearWriterMark(), m_model.ClearWriter());
-            break;
+        case 4: EXPECT_EQ(m_buffer.ResetReaderIndex(), m_model.ResetReader()); break;
+        case 5: EXPECT_EQ(m_buffer.ResetWriterIndex(), m_model.ResetWriter()); break;
+        case 6: EXPECT_EQ(m_buffer.ClearReaderMark(), m_model.ClearReader()); break;
+        case 7: EXPECT_EQ(m_buffer.ClearWriterMark(), m_model.ClearWriter()); break;
         case 8:
         case 9:
         {

@@ -1,6 +1,6 @@
-// The chained byte buffer: its documented edge cases, positions crossing block boundaries, the completion-port
-// sequences (receive into GetWritableBlocks, partial gather send), marks across blocks, Reset on a buffer
-// that already holds blocks, and the block traffic with the pool.
+// The chained byte buffer: its documented edge cases, positions crossing block boundaries, the
+// completion-port sequences (receive into GetWritableBlocks, partial gather send), marks across blocks, Reset
+// on a buffer that already holds blocks, and the block traffic with the pool.
 #include "net/buffer/ListBuffer.h"
 
 #include "BufferTestSupport.h"

@@ -2,10 +2,10 @@
 // the failure paths, as the socket-level listener sees them.
 #include "net/channel/IOCPSocketChannel.h"
 
-#include "support/ChannelTestSupport.h"
 #include "net/channel/IOCPServerChannel.h"
 #include "net/channel/IOCPSocketProcessor.h"
 #include "net/channel/SocketErrors.h"
+#include "support/ChannelTestSupport.h"
 #include "support/LogCapture.h"
 
 #include "nolva/platform/sockets/Socket.h"

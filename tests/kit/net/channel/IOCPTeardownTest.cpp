@@ -4,8 +4,8 @@
 // build also reports a leak at exit).
 #include "support/TeardownOrders.h"
 
-#include "support/ChannelTestSupport.h"
 #include "net/channel/IOCPSocketProcessor.h"
+#include "support/ChannelTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Configured ports on both socket processors (TCP and reliable UDP): a port that does not fit in 16 bits
 // fails the listen or connect with 10049 and a warning naming it, instead of being cut to another port; ports
 // in range still listen and connect.
-#include "support/ChannelTestSupport.h"
 #include "net/channel/IOCPSocketProcessor.h"
 #include "net/channel/RUDPSocketProcessor.h"
+#include "support/ChannelTestSupport.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // socket buffers, IPv6, the processor's end and the message channel on top.
 #include "support/RUDPTestSupport.h"
 
-#include "support/MessageTestSupport.h"
 #include "net/message/DefaultMessageChannelProcessor.h"
+#include "support/MessageTestSupport.h"
 
 #include <gtest/gtest.h>
 

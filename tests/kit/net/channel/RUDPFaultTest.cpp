@@ -4,10 +4,10 @@
 // and fragment trains interrupted or held back.
 #include "support/RUDPTestSupport.h"
 
-#include "support/MessageTestSupport.h"
 #include "net/message/DefaultMessageChannelProcessor.h"
 #include "net/message/MessageChannelConfig.h"
 #include "support/LogCapture.h"
+#include "support/MessageTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // after a listen or connect failed: no order of closing, dropping the channel and destroying the processor
 // leaves the channel alive, even with a listener that holds it until its OnDetach (the sanitizer build also
 // reports a leak at exit).
-#include "support/TeardownOrders.h"
 #include "support/RUDPTestSupport.h"
+#include "support/TeardownOrders.h"
 
 #include <gtest/gtest.h>
 

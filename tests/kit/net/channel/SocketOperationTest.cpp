@@ -2,13 +2,13 @@
 // closing and datagram sends.
 #include "net/channel/SocketOperation.h"
 
-#include "support/ChannelTestSupport.h"
 #include "net/channel/CloseOperation.h"
 #include "net/channel/ConnectOperation.h"
 #include "net/channel/GetAddressOperation.h"
 #include "net/channel/ListenOperation.h"
 #include "net/channel/SendToOperation.h"
 #include "net/channel/SocketErrors.h"
+#include "support/ChannelTestSupport.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // DEBUG lines that count them, and none once connected.
 #include "net/message/DefaultMessageChannel.h"
 
-#include "support/MessageTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/MessageTestSupport.h"
 
 #include <gtest/gtest.h>
 

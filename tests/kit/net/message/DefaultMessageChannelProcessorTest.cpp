@@ -2,8 +2,8 @@
 // processed, and independent channels on one processor.
 #include "net/message/DefaultMessageChannelProcessor.h"
 
-#include "support/MessageTestSupport.h"
 #include "net/message/TcpProcessorFactory.h"
+#include "support/MessageTestSupport.h"
 
 #include "nolva/platform/sockets/Startup.h"
 
@@ -53,7 +53,10 @@ TEST_F(ProcessorHarness, AChannelConnectsOnlyOnceItsProcessorRuns)
 TEST_F(ProcessorHarness, ThreeChannelsOnOneProcessorAreIndependent)
 {
     m_serverRecorder->m_configure = [](RecordingListener& listener)
-    { listener.m_onMessage = [](const MessageChannelMessageEvent& event) { event.channel->Send(event.message); }; };
+    {
+        listener.m_onMessage = [](const MessageChannelMessageEvent& event)
+        { event.channel->Send(event.message); };
+    };
     StartServer();
     std::vector<std::shared_ptr<RecordingListener>> listeners;
     std::vector<std::shared_ptr<MessageChannel>> channels;

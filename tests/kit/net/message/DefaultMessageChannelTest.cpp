@@ -2,10 +2,10 @@
 // encoding failure, the packet form of receiving (reliable UDP payloads) and what destruction does.
 #include "net/message/DefaultMessageChannel.h"
 
-#include "support/MessageTestSupport.h"
 #include "net/object/WrapperObjectImpl.h"
 #include "support/FakeSocketChannel.h"
 #include "support/LogCapture.h"
+#include "support/MessageTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,8 @@ protected:
     void SetUp() override
     {
         object::MetaClassT<Ping>::GetInstance();
-        m_channel = std::make_shared<DefaultMessageChannel>(std::make_shared<MessageChannelConfig>(), nullptr);
+        m_channel =
+            std::make_shared<DefaultMessageChannel>(std::make_shared<MessageChannelConfig>(), nullptr);
         m_channel->AddListener(m_listener);
         m_channel->GetAdapter()->Wire({}, m_channel);
         m_socket->SetListener(m_channel->GetAdapter());
@@ -86,7 +87,8 @@ TEST_F(DefaultMessageChannelTest, PacketsDeliverTheirWholeFramesAndDropTheRest)
         {"two frames", {PingFrame(1), PingFrame(2)}, {"message 1", "message 2"}},
         {"last frame cut short", {PingFrame(3), Bytes(cut.begin(), cut.end() - 1)}, {"message 3"}},
         {"three bytes left over", {PingFrame(4), Bytes{0, 0, 0}}, {"message 4"}},
-        {"null and empty bodies", {net::test::Frame({static_cast<char>(0xC0)}), net::test::Frame({}), PingFrame(5)},
+        {"null and empty bodies",
+         {net::test::Frame({static_cast<char>(0xC0)}), net::test::Frame({}), PingFrame(5)},
          {"message null", "message 5"}},
     };
     for (const auto& c : cases)

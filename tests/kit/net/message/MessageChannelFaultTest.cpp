@@ -2,9 +2,9 @@
 // write again from the error), peer and local close, destruction with I/O pending, and the processor going.
 #include "net/message/DefaultMessageChannel.h"
 
-#include "support/MessageTestSupport.h"
 #include "net/channel/SocketErrors.h"
 #include "support/LogCapture.h"
+#include "support/MessageTestSupport.h"
 
 #include "nolva/platform/sockets/Socket.h"
 
@@ -35,7 +35,8 @@ TEST_F(MessageChannelFaultTest, AnnouncedBodyBeyondTheLimitClosesWithReceiveErro
         std::uint32_t length;
         bool closes;
     };
-    const Case cases[] = {{"at the limit", 1024, false}, {"one beyond", 1025, true}, {"4 GiB", 0xFFFFFFFFu, true}};
+    const Case cases[] = {
+        {"at the limit", 1024, false}, {"one beyond", 1025, true}, {"4 GiB", 0xFFFFFFFFu, true}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -85,7 +86,8 @@ TEST_F(MessageChannelFaultTest, FailedSendReportsSendErrorClosesAndRefusesLaterW
     auto client = std::make_shared<RecordingListener>();
     auto channel = Connect(client);
     bool sentFromError = true;
-    client->m_onError = [&](const MessageChannelErrorEvent& event) { sentFromError = event.channel->Send(MakePing(2)); };
+    client->m_onError = [&](const MessageChannelErrorEvent& event)
+    { sentFromError = event.channel->Send(MakePing(2)); };
     // Our own sending side is shut, so the send completes with an error.
     ::shutdown(channel->GetSocketChannel()->GetSocket()->GetHandle(), SHUT_WR);
     EXPECT_TRUE(channel->Send(MakePing(1)));
@@ -103,7 +105,8 @@ TEST_F(MessageChannelFaultTest, RefusedSendIsReportedAfterSendReturnsSoTheListen
     auto client = std::make_shared<RecordingListener>();
     auto channel = Connect(client);
     bool sentFromError = true;
-    client->m_onError = [&](const MessageChannelErrorEvent& event) { sentFromError = event.channel->Send(MakePing(2)); };
+    client->m_onError = [&](const MessageChannelErrorEvent& event)
+    { sentFromError = event.channel->Send(MakePing(2)); };
     // The handle goes behind the channel's back, so the next send is refused at once.
     platform::sockets::CloseSocket(channel->GetSocketChannel()->GetSocket()->GetHandle());
     EXPECT_TRUE(channel->Send(MakePing(1)));
@@ -136,10 +139,12 @@ TEST_F(MessageChannelFaultTest, LocalCloseIsReportedOnBothEnds)
     ASSERT_TRUE(channel->Send(MakePing(1)));
     channel->Close();
     channel->Close();
-    ASSERT_TRUE(PumpUntil([&] { return client->Has("detach") && m_serverRecorder->Has("server channel detach"); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return client->Has("detach") && m_serverRecorder->Has("server channel detach"); }));
     EXPECT_EQ(client->Log(), (Events{"connect", "close", "detach"}));
     // What was sent before the close still arrives.
-    EXPECT_EQ(Without("server channel ", m_serverRecorder->Log()), (Events{"connect", "message 1", "close", "detach"}));
+    EXPECT_EQ(Without("server channel ", m_serverRecorder->Log()),
+              (Events{"connect", "message 1", "close", "detach"}));
 }
 
 TEST_F(MessageChannelFaultTest, DestroyedChannelWithPendingIoHearsNothingAndThePeerSeesTheClose)
@@ -154,7 +159,8 @@ TEST_F(MessageChannelFaultTest, DestroyedChannelWithPendingIoHearsNothingAndTheP
     m_serverRecorder->Accepted()[0]->Send(MakePing(9));
     ASSERT_TRUE(PumpUntil([&] { return m_serverRecorder->Has("server channel detach"); }));
     EXPECT_EQ(client->Log(), (Events{"connect"}));
-    EXPECT_EQ(Without("server channel ", m_serverRecorder->Log()), (Events{"connect", "message 1", "close", "detach"}));
+    EXPECT_EQ(Without("server channel ", m_serverRecorder->Log()),
+              (Events{"connect", "message 1", "close", "detach"}));
 }
 
 TEST_F(MessageChannelFaultTest, AChannelStaysAliveWhileItConnectsEvenWhenDropped)
@@ -186,12 +192,14 @@ TEST(MessageProcessorEndTest, DestroyingTheProcessorEndsConnectingOpenAndListeni
         serverConfig.m_host = "127.0.0.1";
         serverConfig.m_channelConfig = std::make_shared<MessageChannelConfig>();
         auto server = processor->CreateServerChannel(serverConfig, serverRecorder);
-        ASSERT_TRUE(net::test::PumpUntil([&] { processor->Process(); }, [&] { return server->IsConnected(); }));
+        ASSERT_TRUE(
+            net::test::PumpUntil([&] { processor->Process(); }, [&] { return server->IsConnected(); }));
         MessageChannelConfig config;
         config.m_port = server->GetLocalAddress().GetPort();
         openChannel = processor->CreateChannel(config, open);
-        ASSERT_TRUE(net::test::PumpUntil([&] { processor->Process(); },
-                                         [&] { return open->Has("connect") && serverRecorder->Has("server accept"); }));
+        ASSERT_TRUE(
+            net::test::PumpUntil([&] { processor->Process(); }, [&]
+                                 { return open->Has("connect") && serverRecorder->Has("server accept"); }));
         config.m_port = full.Port();
         processor->CreateChannel(config, connecting);
         processor->Process();

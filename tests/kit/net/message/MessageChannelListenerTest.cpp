@@ -38,7 +38,8 @@ TEST_F(MessageChannelListenerTest, ListenersAddedOrRemovedDuringAnEventCountFrom
     ASSERT_TRUE(server->Send(MakePing(2)));
     ASSERT_TRUE(PumpUntil([&] { return first->Messages() == 2; }));
     // `removed` still hears the event during which it was removed; `added` first hears the next one.
-    EXPECT_EQ(*shared, (Events{"first message 1", "removed message 1", "first message 2", "added message 2"}));
+    EXPECT_EQ(*shared,
+              (Events{"first message 1", "removed message 1", "first message 2", "added message 2"}));
     EXPECT_EQ(channel->GetListeners().size(), 2u);
 }
 
@@ -87,7 +88,8 @@ TEST_F(MessageChannelListenerTest, AcceptedChannelsTakeTheServerListenersInOrder
     auto client = std::make_shared<RecordingListener>();
     auto channel = Connect(client);
     ASSERT_TRUE(PumpUntil([&] { return second->Accepted().size() == 1; }));
-    EXPECT_EQ(*shared, (Events{"a accept", "c accept", "b accept", "a channel connect", "b channel connect"}));
+    EXPECT_EQ(*shared,
+              (Events{"a accept", "c accept", "b accept", "a channel connect", "b channel connect"}));
     const auto accepted = m_serverRecorder->Accepted()[0];
     EXPECT_EQ(accepted->GetListeners().size(), 2u);
     EXPECT_EQ(accepted->GetServerChannel(), m_server);

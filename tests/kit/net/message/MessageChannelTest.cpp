@@ -2,9 +2,9 @@
 // byte, many frames in one receive, the null message and bodies that do not decode.
 #include "net/message/DefaultMessageChannel.h"
 
-#include "support/MessageTestSupport.h"
 #include "net/message/DefaultServerMessageChannel.h"
 #include "support/LogCapture.h"
+#include "support/MessageTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,26 +23,32 @@ class MessageChannelTest : public MessageHarness
 TEST_F(MessageChannelTest, ConnectsAndEchoesManyFramesBothWays)
 {
     m_serverRecorder->m_configure = [](RecordingListener& listener)
-    { listener.m_onMessage = [](const MessageChannelMessageEvent& event) { event.channel->Send(event.message); }; };
+    {
+        listener.m_onMessage = [](const MessageChannelMessageEvent& event)
+        { event.channel->Send(event.message); };
+    };
     StartServer();
     auto client = std::make_shared<RecordingListener>();
     auto channel = Connect(client);
     EXPECT_TRUE(channel->IsConnected());
     EXPECT_EQ(channel->GetRemoteAddress().GetPort(), m_port);
-    EXPECT_EQ(m_serverRecorder->Accepted()[0]->GetRemoteAddress().GetPort(), channel->GetLocalAddress().GetPort());
+    EXPECT_EQ(m_serverRecorder->Accepted()[0]->GetRemoteAddress().GetPort(),
+              channel->GetLocalAddress().GetPort());
 
     constexpr int kCount = 200;
     for (int i = 0; i < kCount; ++i)
     {
         // Bodies from a few bytes to several blocks, so frames straddle block and receive boundaries.
-        ASSERT_TRUE(channel->Send(MakePing(i, std::string(static_cast<std::size_t>(i * 97 % 5000), 'a' + i % 26))));
+        ASSERT_TRUE(
+            channel->Send(MakePing(i, std::string(static_cast<std::size_t>(i * 97 % 5000), 'a' + i % 26))));
     }
     ASSERT_TRUE(PumpUntil([&] { return client->Messages() == kCount; }));
     Events expected;
     for (int i = 0; i < kCount; ++i)
     {
         expected.push_back("message " + std::to_string(i));
-        ASSERT_EQ(client->Texts()[static_cast<std::size_t>(i)].size(), static_cast<std::size_t>(i * 97 % 5000));
+        ASSERT_EQ(client->Texts()[static_cast<std::size_t>(i)].size(),
+                  static_cast<std::size_t>(i * 97 % 5000));
     }
     expected.insert(expected.begin(), "connect");
     EXPECT_EQ(client->Log(), expected);
@@ -51,8 +57,8 @@ TEST_F(MessageChannelTest, ConnectsAndEchoesManyFramesBothWays)
 
 // Sends `pair` (two frames, the first `firstLength` bytes long) in two pieces cut at each of `cuts`: nothing
 // is delivered before a frame's last byte arrives, and bytes of the next frame wait in the read buffer.
-void CheckCuts(const std::function<bool(const std::function<bool()>&)>& pump,
-               RawSocket& peer, RecordingListener& server, buffer::ListBuffer* readBuffer, const Bytes& pair,
+void CheckCuts(const std::function<bool(const std::function<bool()>&)>& pump, RawSocket& peer,
+               RecordingListener& server, buffer::ListBuffer* readBuffer, const Bytes& pair,
                std::size_t firstLength, const std::vector<std::size_t>& cuts)
 {
     for (std::size_t cut : cuts)
@@ -62,7 +68,8 @@ void CheckCuts(const std::function<bool(const std::function<bool()>&)>& pump,
         ASSERT_TRUE(peer.SendAll(pair.data(), cut));
         const int expected = before + (cut >= firstLength ? 1 : 0);
         const std::size_t left = cut >= firstLength ? cut - firstLength : cut;
-        ASSERT_TRUE(pump([&] { return server.Messages() == expected && readBuffer->ReadableBytes() == left; }));
+        ASSERT_TRUE(
+            pump([&] { return server.Messages() == expected && readBuffer->ReadableBytes() == left; }));
         ASSERT_TRUE(peer.SendAll(pair.data() + cut, pair.size() - cut));
         ASSERT_TRUE(pump([&] { return server.Messages() == before + 2; }));
         EXPECT_EQ(readBuffer->ReadableBytes(), 0u);
@@ -95,8 +102,8 @@ TEST_F(MessageChannelTest, FramesCutAtEveryByteAreDeliveredWhenTheirLastByteArri
     const std::size_t longFirst = longPair.size();
     const Bytes longSecond = PingFrame(4, std::string(5000, 's'));
     longPair.insert(longPair.end(), longSecond.begin(), longSecond.end());
-    std::vector<std::size_t> longCuts = {1, longFirst - 1, longFirst, longFirst + 1, longFirst + 3, longFirst + 4,
-                                         longPair.size() - 1};
+    std::vector<std::size_t> longCuts = {
+        1, longFirst - 1, longFirst, longFirst + 1, longFirst + 3, longFirst + 4, longPair.size() - 1};
     for (std::size_t cut = 2040; cut <= 2056; ++cut)
     {
         longCuts.push_back(cut);
@@ -171,7 +178,8 @@ TEST_F(MessageChannelTest, BodiesThatDoNotDecodeAreSkippedWithAWarning)
     const Case cases[] = {
         {"zero-length frame", Frame({}), "truncated"},
         // Tag 0 names no class (a nil header), so the array after it is a value of the wrong type.
-        {"unknown class id", Frame({static_cast<char>(0xD6), 0x00, 0x7F, 0x7F, 0x7F, 0x7F, static_cast<char>(0x90)}),
+        {"unknown class id",
+         Frame({static_cast<char>(0xD6), 0x00, 0x7F, 0x7F, 0x7F, 0x7F, static_cast<char>(0x90)}),
          "wrong type"},
         {"truncated body", Frame({static_cast<char>(0xD6)}), "truncated"},
     };
@@ -212,8 +220,9 @@ TEST_F(MessageChannelTest, OnSendCarriesTheFrameLengthAndMaySendAgain)
     EXPECT_TRUE(client->Has("send " + std::to_string(expectedFrame.size())));
     auto& server = *m_serverRecorder->Created()[0];
     ASSERT_TRUE(PumpUntil([&] { return server.Messages() == 2; }));
-    EXPECT_EQ(server.Lengths(), (std::vector<std::uint32_t>{static_cast<std::uint32_t>(expectedFrame.size() - 4),
-                                                           static_cast<std::uint32_t>(PingFrame(8).size() - 4)}));
+    EXPECT_EQ(server.Lengths(),
+              (std::vector<std::uint32_t>{static_cast<std::uint32_t>(expectedFrame.size() - 4),
+                                          static_cast<std::uint32_t>(PingFrame(8).size() - 4)}));
 }
 
 TEST_F(MessageChannelTest, IPv6LoopbackEcho)
@@ -223,7 +232,10 @@ TEST_F(MessageChannelTest, IPv6LoopbackEcho)
         GTEST_SKIP() << "no IPv6 loopback here";
     }
     m_serverRecorder->m_configure = [](RecordingListener& listener)
-    { listener.m_onMessage = [](const MessageChannelMessageEvent& event) { event.channel->Send(event.message); }; };
+    {
+        listener.m_onMessage = [](const MessageChannelMessageEvent& event)
+        { event.channel->Send(event.message); };
+    };
     StartServer("::1");
     auto client = std::make_shared<RecordingListener>();
     auto channel = Connect(client, "::1");

@@ -4,9 +4,9 @@
 // live attempt, and the owner hears one error and one detach in the end.
 #include "net/channel/MultiPortSocketChannel.h"
 
+#include "support/LogCapture.h"
 #include "support/MultiPortTestSupport.h"
 #include "support/RUDPTestSupport.h"
-#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // how the close of one half reaches the other.
 #include "net/channel/MultiPortSocketChannel.h"
 
-#include "support/MultiPortTestSupport.h"
-#include "support/RUDPTestSupport.h"
 #include "net/channel/RUDPSocketChannel.h"
 #include "support/LogCapture.h"
+#include "support/MultiPortTestSupport.h"
+#include "support/RUDPTestSupport.h"
 
 #include <gtest/gtest.h>
 

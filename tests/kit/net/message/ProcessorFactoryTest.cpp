@@ -2,10 +2,10 @@
 // processor without a socket processor, and the order of one multi-port Process.
 #include "net/message/ProcessorFactory.h"
 
-#include "support/MultiPortTestSupport.h"
-#include "support/RUDPTestSupport.h"
 #include "net/channel/IOCPSocketProcessor.h"
 #include "net/channel/RUDPServerChannel.h"
+#include "support/MultiPortTestSupport.h"
+#include "support/RUDPTestSupport.h"
 
 #include <gtest/gtest.h>
 

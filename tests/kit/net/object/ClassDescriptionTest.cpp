@@ -345,7 +345,8 @@ class Nameless;
 } // namespace
 
 // The type name hashes to 0 (a lone 0xFF byte), so no id can be made for the class.
-template <> struct TypeName<Nameless>
+template <>
+struct TypeName<Nameless>
 {
     static std::string Get(bool) { return "\xff"; }
 };

@@ -25,7 +25,8 @@ struct Entry
 class Table
 {
 public:
-    template <class T, class... Args> Table& Add(std::string name, Args&&... args)
+    template <class T, class... Args>
+    Table& Add(std::string name, Args&&... args)
     {
         m_owned.push_back(std::make_shared<T>(std::forward<Args>(args)...));
         m_entries.push_back({std::move(name), m_owned.back().get()});

@@ -17,7 +17,8 @@ namespace nolva::net::object
 namespace
 {
 
-template <class T> using Limits = std::numeric_limits<T>;
+template <class T>
+using Limits = std::numeric_limits<T>;
 
 constexpr float kFloatNaN = Limits<float>::quiet_NaN();
 constexpr float kFloatInf = Limits<float>::infinity();
@@ -27,7 +28,8 @@ constexpr double kTwo63 = 9223372036854775808.0;
 constexpr double kTwo64 = 18446744073709551616.0;
 constexpr unsigned long long kU64Max = Limits<unsigned long long>::max();
 
-template <class N, class V> std::shared_ptr<Number> Make(V value)
+template <class N, class V>
+std::shared_ptr<Number> Make(V value)
 {
     return std::make_shared<N>(static_cast<decltype(N::m_value)>(value));
 }
@@ -50,7 +52,8 @@ struct ConversionCase
     double d;
 };
 
-template <class T> void ExpectSameValue(T expected, T actual, const char* what)
+template <class T>
+void ExpectSameValue(T expected, T actual, const char* what)
 {
     if constexpr (std::is_floating_point_v<T>)
     {

@@ -57,8 +57,7 @@ std::int32_t ReferenceHash(const std::string& bytes)
         hash ^= hash << 10;
         hash += hash >> 1;
         break;
-    default:
-        break;
+    default: break;
     }
     hash ^= hash << 3;
     hash += hash >> 5;

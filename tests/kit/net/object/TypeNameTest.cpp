@@ -39,7 +39,8 @@ struct NameCase
     const MetaClass* (*metaClass)();
 };
 
-template <class T> NameCase Named(std::string expected)
+template <class T>
+NameCase Named(std::string expected)
 {
     return {std::move(expected), &GetTypeName<T>,
             []() -> const MetaClass* { return MetaClassT<T>::GetInstance(); }};

@@ -16,7 +16,8 @@ namespace nolva::net::object
 namespace
 {
 
-template <class W> void ExpectWrapperClass(const std::string& plainName, std::int32_t classId)
+template <class W>
+void ExpectWrapperClass(const std::string& plainName, std::int32_t classId)
 {
     using T = decltype(W::m_value);
     SCOPED_TRACE(plainName);
@@ -104,10 +105,7 @@ struct CompareCase
     std::int32_t expected;
 };
 
-TimePoint AtTicks(long long ticks)
-{
-    return TimePoint(Ticks(ticks));
-}
+TimePoint AtTicks(long long ticks) { return TimePoint(Ticks(ticks)); }
 
 TEST(WrapperObjectTest, CompareFollowsTheValueOrder)
 {
@@ -235,10 +233,7 @@ TEST(WrapperObjectTest, PlainValuesBecomeTheObjectsOfTheirClasses)
     EXPECT_EQ(strings[1]->Compare(StringObject("b")), 0);
 }
 
-int ValueOf(const ObjectPtr& object)
-{
-    return static_cast<const Number&>(*object).ToInt32();
-}
+int ValueOf(const ObjectPtr& object) { return static_cast<const Number&>(*object).ToInt32(); }
 
 TEST(WrapperObjectTest, SetAndMapKeepOneOfEqualElements)
 {

@@ -47,10 +47,8 @@ TEST(PoolCap, ReleasedElementsBeyondTheIdleLimitAreDeleted)
         std::size_t idleAfter;
     };
     const Case cases[] = {
-        {"below the limit", 8, 5, 5},
-        {"at the limit", 8, 8, 8},
-        {"beyond the limit", 8, 50, 8},
-        {"a limit of 0 keeps nothing", 0, 3, 0},
+        {"below the limit", 8, 5, 5},         {"at the limit", 8, 8, 8},
+        {"beyond the limit", 8, 50, 8},       {"a limit of 0 keeps nothing", 0, 3, 0},
         {"no limit", kUnboundedIdle, 50, 50},
     };
     for (const Case& c : cases)
@@ -71,7 +69,8 @@ TEST(PoolCap, ReleasedElementsBeyondTheIdleLimitAreDeleted)
             }
             EXPECT_EQ(pool.IdleCount(), c.idleAfter);
             EXPECT_EQ(pool.InUse(), 0);
-            EXPECT_EQ(CountingAllocator::live.load(), static_cast<int>(c.idleAfter)) << "the rest were deleted";
+            EXPECT_EQ(CountingAllocator::live.load(), static_cast<int>(c.idleAfter))
+                << "the rest were deleted";
             // What stays idle is served first again, in order.
             Counted* again = pool.AcquireOrCreate();
             if (c.idleAfter > 0)
@@ -94,7 +93,8 @@ struct KitPool
     std::function<void(std::size_t)> burst; // takes n elements, then gives them all back
 };
 
-template <typename Home, typename Element> std::function<void(std::size_t)> BurstOf()
+template <typename Home, typename Element>
+std::function<void(std::size_t)> BurstOf()
 {
     return [](std::size_t n)
     {
@@ -114,13 +114,14 @@ TEST(PoolCap, TheKitsPoolsKeepAtMostTheirCapAfterABurst)
 {
     using RudpHome = ReliableUdpBufferPool::Home;
     const KitPool pools[] = {
-        {"block pool", buffer::BufferPool::kMaxIdle, [] { return buffer::BufferPool::GetInstance().IdleCount(); },
+        {"block pool", buffer::BufferPool::kMaxIdle,
+         [] { return buffer::BufferPool::GetInstance().IdleCount(); },
          BurstOf<buffer::BufferPool, buffer::Block>()},
         {"reliable-UDP buffer pool", ReliableUdpBufferPool::kMaxIdle,
          [] { return ReliableUdpBufferPool::GetInstance().IdleCount(); },
          BurstOf<RudpHome, stream::FixedSizeMemoryStream>()},
-        {"message-channel stream pool", StreamPool::kMaxIdle, [] { return StreamPool::GetInstance().IdleCount(); },
-         BurstOf<StreamPool, stream::MemoryStream>()},
+        {"message-channel stream pool", StreamPool::kMaxIdle,
+         [] { return StreamPool::GetInstance().IdleCount(); }, BurstOf<StreamPool, stream::MemoryStream>()},
     };
     EXPECT_EQ(buffer::BufferPool::kMaxIdle, 4096u);
     EXPECT_EQ(ReliableUdpBufferPool::kMaxIdle, 1024u);

@@ -30,7 +30,8 @@ struct Counted
     int tag = 0;
 };
 
-template <int Id> struct CountingAllocator
+template <int Id>
+struct CountingAllocator
 {
     inline static constinit std::atomic<int> live{0};
     inline static constinit std::atomic<int> created{0};

@@ -30,7 +30,10 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix)
                       [](char p, char t) { return std::tolower(static_cast<unsigned char>(t)) == p; });
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && StartsWithNoCase(a, b); }
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && StartsWithNoCase(a, b);
+}
 
 // The host of "scheme://[userinfo@]host[:port][/path...]": the part after the last '@' of the authority,
 // without brackets for an IPv6 literal.
@@ -64,7 +67,8 @@ bool IsLoopbackIpv4(std::string_view host)
     {
         std::size_t digits = 0;
         int value = 0;
-        while (position < host.size() && std::isdigit(static_cast<unsigned char>(host[position])) && digits < 3)
+        while (position < host.size() && std::isdigit(static_cast<unsigned char>(host[position])) &&
+               digits < 3)
         {
             value = value * 10 + (host[position] - '0');
             ++position;
@@ -113,8 +117,8 @@ bool HttpSessionNodeAuthContextFactory::IsAcceptedUrl(std::string_view url, bool
     return https || allowPlainHttp || IsLoopbackHost(host);
 }
 
-std::shared_ptr<auth::AuthContext>
-HttpSessionNodeAuthContextFactory::Create(const std::shared_ptr<match::node::model::CustomizableMatchServerNode>& node)
+std::shared_ptr<auth::AuthContext> HttpSessionNodeAuthContextFactory::Create(
+    const std::shared_ptr<match::node::model::CustomizableMatchServerNode>& node)
 {
     if (node == nullptr)
     {
@@ -129,12 +133,15 @@ HttpSessionNodeAuthContextFactory::Create(const std::shared_ptr<match::node::mod
     }
     if (url.empty())
     {
-        NOLVA_LOG_WARN(NodeLogger(), "The authUrl for the CustomizableMatchServerNode was empty, cannot build AuthContext");
+        NOLVA_LOG_WARN(NodeLogger(),
+                       "The authUrl for the CustomizableMatchServerNode was empty, cannot build AuthContext");
         return nullptr;
     }
     if (!IsAcceptedUrl(url, m_allowPlainHttp))
     {
-        NOLVA_LOG_WARN(NodeLogger(), "The authUrl for the CustomizableMatchServerNode is not https, cannot build AuthContext");
+        NOLVA_LOG_WARN(
+            NodeLogger(),
+            "The authUrl for the CustomizableMatchServerNode is not https, cannot build AuthContext");
         return nullptr;
     }
     auto context = std::make_shared<auth::HttpSessionAuthContext>(m_httpClient);

@@ -3,8 +3,8 @@
 // listener order, closing, and events of replaced inner channels.
 #include "client/core/connection/ReconnectableMessageChannelProcessor.h"
 
-#include "support/MessageTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/MessageTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The message bases: their metaclasses (names, ids, bases, properties, creation), the type tests the
 // dispatchers rely on, the parameter slots, and their bytes on the wire in both directions.
-#include "support/MessageClasses.h"
 #include "support/ClientWireBytes.h"
+#include "support/MessageClasses.h"
 
 #include "client/core/request/RequestResult.h"
 #include "net/object/MetaClassRegistry.h"

@@ -54,7 +54,8 @@ public:
     {
         context->Authenticate(
             connection, [this] { ++outcome.successes; },
-            [this](std::int32_t code, ErrorCategory category) { outcome.failures.emplace_back(code, category); });
+            [this](std::int32_t code, ErrorCategory category)
+            { outcome.failures.emplace_back(code, category); });
     }
     std::shared_ptr<RestoreSessionMessage> SentRestore() const
     {
@@ -113,23 +114,45 @@ TEST(HttpSessionParseTest, TheScannerPairsQuotedStringsInOrder)
         bool ok;
         SessionRestoreInfo info;
     } cases[] = {
-        {"any order, no white space", R"({"session_password":"p","nonce":"n","session_id":"s"})", true, {"s", "p", "n"}},
-        {"with white space", "{ \"session_id\" : \"s\" ,\n \"session_password\": \"p\", \"nonce\": \"n\" }", true,
+        {"any order, no white space",
+         R"({"session_password":"p","nonce":"n","session_id":"s"})",
+         true,
+         {"s", "p", "n"}},
+        {"with white space",
+         "{ \"session_id\" : \"s\" ,\n \"session_password\": \"p\", \"nonce\": \"n\" }",
+         true,
          {"s", "p", "n"}},
         {"empty values count", R"({"session_id":"","session_password":"","nonce":""})", true, {"", "", ""}},
         {"keys are exact", R"({"Session_id":"s","session_password":"p","nonce":"n"})", false, {"", "p", "n"}},
         {"an unquoted member first shifts the pairing",
-         R"({"expires":3600,"session_id":"s","session_password":"p","nonce":"n"})", false, {"", "", ""}},
+         R"({"expires":3600,"session_id":"s","session_password":"p","nonce":"n"})",
+         false,
+         {"", "", ""}},
         {"unknown string members are skipped with their value",
-         R"({"kind":"x","session_id":"s","session_password":"p","nonce":"n"})", true, {"s", "p", "n"}},
-        {"a repeated key counts again", R"({"session_id":"a","session_id":"b","nonce":"n"})", true, {"b", "", "n"}},
+         R"({"kind":"x","session_id":"s","session_password":"p","nonce":"n"})",
+         true,
+         {"s", "p", "n"}},
+        {"a repeated key counts again",
+         R"({"session_id":"a","session_id":"b","nonce":"n"})",
+         true,
+         {"b", "", "n"}},
         {"a backslash escapes nothing",
-         R"({"session_id":"a\"b","session_password":"p","nonce":"n","x":"y"})", false, {"a\\", "", ""}},
-        {"scanning stops at the third pair", R"({"session_id":"s","session_password":"p","nonce":"n","tail":)", true,
+         R"({"session_id":"a\"b","session_password":"p","nonce":"n","x":"y"})",
+         false,
+         {"a\\", "", ""}},
+        {"scanning stops at the third pair",
+         R"({"session_id":"s","session_password":"p","nonce":"n","tail":)",
+         true,
          {"s", "p", "n"}},
         {"two pairs only", R"({"session_id":"s","nonce":"n"})", false, {"s", "", "n"}},
-        {"an unterminated string", R"({"session_id":"s","session_password":"p","nonce":"n)", false, {"s", "p", ""}},
-        {"a quote as the last byte", R"({"session_id":"s","session_password":"p","nonce":")", false, {"s", "p", ""}},
+        {"an unterminated string",
+         R"({"session_id":"s","session_password":"p","nonce":"n)",
+         false,
+         {"s", "p", ""}},
+        {"a quote as the last byte",
+         R"({"session_id":"s","session_password":"p","nonce":")",
+         false,
+         {"s", "p", ""}},
         {"empty", "", false, {"", "", ""}},
         {"not JSON at all", "<html>502</html>", false, {"", "", ""}},
     };
@@ -160,7 +183,10 @@ TEST_F(HttpSessionAuthContextTest, StatusesOutside200To299FailWithTheStatusAndAG
         {"300 fails", 300, kValidBody, false, {{300, ErrorCategory::External}}},
         {"0: no reply at all", 0, "", false, {{0, ErrorCategory::External}}},
         {"401 refused", 401, "{}", false, {{401, ErrorCategory::External}}},
-        {"a body without the pairs", 200, R"({"error":"x"})", false,
+        {"a body without the pairs",
+         200,
+         R"({"error":"x"})",
+         false,
          {{core::error::IncorrectMessageType, ErrorCategory::Client}}},
     };
     for (const Case& c : cases)
@@ -198,7 +224,8 @@ TEST_F(HttpSessionAuthContextTest, ARefusedRestoreFailsWithTheServersCodeAndTheC
     refusal->m_requestId = wire.LastRequestId();
     refusal->SetErrorCode(1011);
     wire.channel->Deliver(refusal);
-    EXPECT_EQ(outcome.failures, (std::vector<std::pair<std::int32_t, ErrorCategory>>{{1011, ErrorCategory::Client}}));
+    EXPECT_EQ(outcome.failures,
+              (std::vector<std::pair<std::int32_t, ErrorCategory>>{{1011, ErrorCategory::Client}}));
     EXPECT_EQ(outcome.successes, 0);
 }
 
@@ -211,11 +238,17 @@ TEST_F(HttpSessionAuthContextTest, EveryLoginEndsWhenThereIsNoClientOrItRefusesO
         bool nullConnection;
         std::pair<std::int32_t, ErrorCategory> failure;
     } cases[] = {
-        {"no HTTP client", [](HttpSessionAuthContextTest& t) { t.context->SetHttpClient(nullptr); }, false,
+        {"no HTTP client",
+         [](HttpSessionAuthContextTest& t) { t.context->SetHttpClient(nullptr); },
+         false,
          {0, ErrorCategory::External}},
-        {"the client does not start the request", [](HttpSessionAuthContextTest& t) { t.http->accept = false; },
-         false, {0, ErrorCategory::External}},
-        {"no connection", [](HttpSessionAuthContextTest&) {}, true,
+        {"the client does not start the request",
+         [](HttpSessionAuthContextTest& t) { t.http->accept = false; },
+         false,
+         {0, ErrorCategory::External}},
+        {"no connection",
+         [](HttpSessionAuthContextTest&) {},
+         true,
          {core::auth::error::CouldNotCalculateHash, ErrorCategory::Client}},
     };
     for (const Case& c : cases)
@@ -247,7 +280,8 @@ TEST_F(HttpSessionAuthContextTest, AConnectionReleasedBeforeTheReplyEndsTheLogin
 TEST_F(HttpSessionAuthContextTest, OnlyARestoreMessageIsTheAuthenticationMessage)
 {
     EXPECT_TRUE(context->IsAuthenticationMessage(nullptr, std::make_shared<RestoreSessionMessage>()));
-    EXPECT_FALSE(context->IsAuthenticationMessage(nullptr, std::make_shared<core::auth::message::LoginMessage>()));
+    EXPECT_FALSE(
+        context->IsAuthenticationMessage(nullptr, std::make_shared<core::auth::message::LoginMessage>()));
     EXPECT_FALSE(context->IsAuthenticationMessage(nullptr, nullptr));
 }
 

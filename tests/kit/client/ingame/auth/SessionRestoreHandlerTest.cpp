@@ -54,7 +54,8 @@ protected:
 bool IsBase64UrlWithoutPadding(const std::string& text)
 {
     return std::all_of(text.begin(), text.end(),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; });
+                       [](char c)
+                       { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; });
 }
 
 struct Outcome
@@ -68,10 +69,11 @@ class SessionRestoreHandlerTest : public testing::Test
 protected:
     void Restore(SessionRestoreHandler& h, SessionRestoreInfo info)
     {
-        h.Restore(std::move(info), wire.connection->GetSessionClient(), wire.connection->GetAuthClient(),
-                  [this](auto) { ++outcome.successes; },
-                  [this](core::request::FailureResult r)
-                  { outcome.failures.push_back(r.message != nullptr ? r.message->GetErrorCode() : -1); });
+        h.Restore(
+            std::move(info), wire.connection->GetSessionClient(), wire.connection->GetAuthClient(),
+            [this](auto) { ++outcome.successes; },
+            [this](core::request::FailureResult r)
+            { outcome.failures.push_back(r.message != nullptr ? r.message->GetErrorCode() : -1); });
     }
     std::string SentToken() const
     {
@@ -108,7 +110,8 @@ TEST_F(SessionRestoreHandlerTest, NonceAndTokenMatchTheirGoldenValues)
     {
         raw[static_cast<std::size_t>(i)] = static_cast<char>(i);
     }
-    EXPECT_EQ(handler.ComputeSessionToken("secret", "srvnonce", raw), "j0IcAr4HMiMaFUaHQt8t7SQ0tTiaEjd_LbDfrI9Y_S0");
+    EXPECT_EQ(handler.ComputeSessionToken("secret", "srvnonce", raw),
+              "j0IcAr4HMiMaFUaHQt8t7SQ0tTiaEjd_LbDfrI9Y_S0");
 }
 
 TEST_F(SessionRestoreHandlerTest, RealNoncesAndTokensAreFreshBase64UrlOfTheirLengths)
@@ -137,9 +140,11 @@ TEST_F(SessionRestoreHandlerTest, ARestoreSendsIdNoncesAndTokenAndASuccessRecord
         SessionRestoreInfo info;
         std::string token;
     } cases[] = {
-        {"plain", {"S1", "secret", "srvnonce"},
+        {"plain",
+         {"S1", "secret", "srvnonce"},
          "S1&srvnonce&AAECAwQFBgcICQoLDA0ODw&J7ZAYbuzKw6Z3f9cP_eMnLoOceZkhTqAj7Gt7R98xsI"},
-        {"a session id with '&' is sent as it is", {"a&b", "secret", "srvnonce"},
+        {"a session id with '&' is sent as it is",
+         {"a&b", "secret", "srvnonce"},
          "a&b&srvnonce&AAECAwQFBgcICQoLDA0ODw&J7ZAYbuzKw6Z3f9cP_eMnLoOceZkhTqAj7Gt7R98xsI"},
     };
     for (const Case& c : cases)
@@ -178,7 +183,8 @@ TEST_F(SessionRestoreHandlerTest, ASuccessAfterTheAuthClientIsGoneStillCallsBack
 {
     auto session = wire.connection->GetSessionClient();
     auto auth = std::make_shared<core::auth::AuthClient>();
-    handler.Restore({"S", "p", "n"}, session, auth, [this](auto) { ++outcome.successes; }, nullptr);
+    handler.Restore(
+        {"S", "p", "n"}, session, auth, [this](auto) { ++outcome.successes; }, nullptr);
     auth.reset();
     auto response = std::make_shared<core::session::message::RestoreSessionResponse>();
     response->m_requestId = wire.LastRequestId();
@@ -209,7 +215,8 @@ TEST_F(SessionRestoreHandlerTest, LocalFailuresSendNothingAndReportTheirCodeBefo
         EXPECT_EQ(outcome.failures, (std::vector<std::int32_t>{c.code}));
         EXPECT_EQ(outcome.successes, 0);
         // Empty callbacks are allowed.
-        handler.Restore({"S", "secret", "srvnonce"}, wire.connection->GetSessionClient(), nullptr, nullptr, nullptr);
+        handler.Restore({"S", "secret", "srvnonce"}, wire.connection->GetSessionClient(), nullptr, nullptr,
+                        nullptr);
     }
 }
 

@@ -73,8 +73,9 @@ protected:
 
     MasterServerConnection::FailureCallback RecordFailure()
     {
-        return [this](ContextualFailureEventArgs<MasterServerConnection> f)
-        { failures.push_back({f.m_errorCode, f.m_category, f.m_context.lock() != nullptr}); };
+        return [this](ContextualFailureEventArgs<MasterServerConnection> f) {
+            failures.push_back({f.m_errorCode, f.m_category, f.m_context.lock() != nullptr});
+        };
     }
     std::shared_ptr<SearchMessage> LastSearch() const
     {
@@ -82,7 +83,8 @@ protected:
     }
     std::int32_t LastRequestId() const
     {
-        const auto request = std::dynamic_pointer_cast<core::message::RequestMessage>(channel->GetSent().back().message);
+        const auto request =
+            std::dynamic_pointer_cast<core::message::RequestMessage>(channel->GetSent().back().message);
         return request != nullptr ? request->GetRequestId() : 0;
     }
     void Refuse(std::int32_t code, const net::object::MetaClass* modelClass)
@@ -94,7 +96,8 @@ protected:
     }
 
     nolva::test::LogCapture capture;
-    std::shared_ptr<core::test::FakeMessageChannel> channel = std::make_shared<core::test::FakeMessageChannel>();
+    std::shared_ptr<core::test::FakeMessageChannel> channel =
+        std::make_shared<core::test::FakeMessageChannel>();
     std::shared_ptr<MasterServerConnection> connection = std::make_shared<MasterServerConnection>();
     std::vector<Failure> failures;
 };
@@ -102,27 +105,31 @@ protected:
 TEST_F(MasterServerConnectionTest, ANodeSearchSendsItsArgumentsAndHandsBackOnlyTheNodes)
 {
     std::vector<std::string> hosts;
-    connection->SearchNode(5, 2, [&](NodeSearchEventArgs args)
-                           {
-                               for (const auto& node : args.m_nodes)
-                               {
-                                   hosts.push_back(node->m_host);
-                               }
-                           },
-                           RecordFailure(), nullptr);
+    connection->SearchNode(
+        5, 2,
+        [&](NodeSearchEventArgs args)
+        {
+            for (const auto& node : args.m_nodes)
+            {
+                hosts.push_back(node->m_host);
+            }
+        },
+        RecordFailure(), nullptr);
     const auto search = LastSearch();
     ASSERT_NE(search, nullptr);
-    EXPECT_EQ(search->m_parameterClasses,
-              (std::vector<const net::object::MetaClass*>{MetaClassT<CustomizableMatchServerNode>::GetInstance()}));
+    EXPECT_EQ(search->m_parameterClasses, (std::vector<const net::object::MetaClass*>{
+                                              MetaClassT<CustomizableMatchServerNode>::GetInstance()}));
     EXPECT_EQ(search->m_limit, 5);
     EXPECT_EQ(search->m_offset, 2);
     EXPECT_EQ(search->m_condition, nullptr);
     EXPECT_EQ(search->m_order, nullptr);
     EXPECT_EQ(capture.Count("SearchNode"), 1u);
 
-    auto response = std::make_shared<core::message::SearchResponse>(MetaClassT<CustomizableMatchServerNode>::GetInstance());
+    auto response = std::make_shared<core::message::SearchResponse>(
+        MetaClassT<CustomizableMatchServerNode>::GetInstance());
     response->m_requestId = LastRequestId();
-    response->m_modelCollection.m_value = {Node(1, "a"), std::make_shared<CustomizableMatchServerNodeRoom>(), Node(2, "b")};
+    response->m_modelCollection.m_value = {Node(1, "a"), std::make_shared<CustomizableMatchServerNodeRoom>(),
+                                           Node(2, "b")};
     channel->Deliver(response);
     EXPECT_EQ(hosts, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(capture.Count("SearchNode success"), 1u);
@@ -139,11 +146,13 @@ TEST_F(MasterServerConnectionTest, AFailedSearchLogsTheCodesNameAndReportsItWith
         const char* line;
     } cases[] = {
         {"node search", [this] { connection->SearchNode(10, 0, nullptr, RecordFailure(), nullptr); },
-         MetaClassT<CustomizableMatchServerNode>::GetInstance(), "SearchNode failed. error = NodeErrorCode::NoNodesAvailable"},
+         MetaClassT<CustomizableMatchServerNode>::GetInstance(),
+         "SearchNode failed. error = NodeErrorCode::NoNodesAvailable"},
         {"node-room search", [this] { connection->SearchNodeRoom(10, 0, nullptr, RecordFailure(), nullptr); },
          MetaClassT<CustomizableMatchServerNodeRoom>::GetInstance(),
          "SearchNodeRoom failed. error = NodeErrorCode::NoNodesAvailable"},
-        {"joinable node-room search", [this] { connection->SearchJoinableNodeRoom(10, 0, nullptr, RecordFailure(), nullptr); },
+        {"joinable node-room search",
+         [this] { connection->SearchJoinableNodeRoom(10, 0, nullptr, RecordFailure(), nullptr); },
          MetaClassT<CustomizableMatchServerNodeRoom>::GetInstance(),
          "SearchNodeRoom failed. error = NodeErrorCode::NoNodesAvailable"},
     };
@@ -168,7 +177,8 @@ TEST_F(MasterServerConnectionTest, JoinableSearchesPutTheJoinableConditionFirst)
     ASSERT_EQ(plain->m_conditions.size(), 2u);
     EXPECT_NE(std::dynamic_pointer_cast<NotEquals>(plain->m_conditions[0]), nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<Equals>(plain->m_conditions[1]), nullptr);
-    EXPECT_EQ(LastSearch()->m_parameterClasses[0], MetaClassT<CustomizableMatchServerNodeRoom>::GetInstance());
+    EXPECT_EQ(LastSearch()->m_parameterClasses[0],
+              MetaClassT<CustomizableMatchServerNodeRoom>::GetInstance());
 
     connection->SearchJoinableNodeRoom(own, nullptr, 3, 0, nullptr, nullptr, nullptr);
     const auto combined = std::dynamic_pointer_cast<And>(LastSearch()->m_condition);
@@ -186,8 +196,8 @@ TEST_F(MasterServerConnectionTest, ANodeRoomAnswerIsPairedAndWrongTypeParameters
     std::vector<NodeRoomSearchEventArgs> answers;
     auto answer = [&](std::vector<const net::object::MetaClass*> parameters)
     {
-        connection->SearchNodeRoom(10, 0, [&](NodeRoomSearchEventArgs a) { answers.push_back(a); }, RecordFailure(),
-                                   nullptr);
+        connection->SearchNodeRoom(
+            10, 0, [&](NodeRoomSearchEventArgs a) { answers.push_back(a); }, RecordFailure(), nullptr);
         auto response = std::make_shared<client::node::message::NodeRoomSearchResponse>();
         response->m_parameterClasses = std::move(parameters);
         response->m_requestId = LastRequestId();
@@ -223,7 +233,8 @@ TEST_F(MasterServerConnectionTest, OnlyChannelErrors1001And1006And1010FailPendin
         failures.clear();
         int counts = 0;
         connection->SearchNode(10, 0, nullptr, RecordFailure(), nullptr);
-        connection->GetNodeCount(nullptr, [&](core::request::FailureResult) { ++counts; }, nullptr);
+        connection->GetNodeCount(
+            nullptr, [&](core::request::FailureResult) { ++counts; }, nullptr);
         connection->OnError(c.error);
         connection->OnError(c.error);
         if (c.fails)
@@ -246,10 +257,11 @@ TEST_F(MasterServerConnectionTest, TheCountAsksForEveryNode)
     connection->GetNodeCount([&](auto result) { count = result.message->m_count; }, nullptr, nullptr);
     const auto sent = std::dynamic_pointer_cast<core::message::GetCountMessage>(channel->DecodeLastSent());
     ASSERT_NE(sent, nullptr);
-    EXPECT_EQ(sent->m_parameterClasses,
-              (std::vector<const net::object::MetaClass*>{MetaClassT<CustomizableMatchServerNode>::GetInstance()}));
+    EXPECT_EQ(sent->m_parameterClasses, (std::vector<const net::object::MetaClass*>{
+                                            MetaClassT<CustomizableMatchServerNode>::GetInstance()}));
     EXPECT_EQ(sent->m_condition, nullptr);
-    auto response = std::make_shared<core::message::GetCountResponse>(MetaClassT<CustomizableMatchServerNode>::GetInstance());
+    auto response = std::make_shared<core::message::GetCountResponse>(
+        MetaClassT<CustomizableMatchServerNode>::GetInstance());
     response->m_requestId = LastRequestId();
     response->m_count = 3;
     channel->Deliver(response);
@@ -259,8 +271,9 @@ TEST_F(MasterServerConnectionTest, TheCountAsksForEveryNode)
 TEST_F(MasterServerConnectionTest, TheClosedEventReachesEachListenerInOrderAndMayReleaseTheConnection)
 {
     std::vector<std::string> heard;
-    const auto first = connection->AddClosedListener(
-        [&](MasterServerConnectionClosedEventArgs a) { heard.push_back(a.m_connection.lock() == connection ? "1" : "?"); });
+    const auto first =
+        connection->AddClosedListener([&](MasterServerConnectionClosedEventArgs a)
+                                      { heard.push_back(a.m_connection.lock() == connection ? "1" : "?"); });
     connection->AddClosedListener([&](MasterServerConnectionClosedEventArgs) { heard.push_back("2"); });
     EXPECT_EQ(first, 1u);
     connection->RemoveClosedListener(99);
@@ -279,8 +292,12 @@ TEST_F(MasterServerConnectionTest, RequestsPendingWhenTheConnectionIsReleasedAre
 {
     // The request layer outlives the connection: the dispatcher is held, the connection released.
     const auto dispatcher = connection->GetRequestDispatcher();
-    connection->SearchNode(10, 0, [&](NodeSearchEventArgs) { failures.push_back({0, ErrorCategory::Client, false}); },
-                           RecordFailure(), nullptr);
+    connection->SearchNode(
+        10, 0,
+        [&](NodeSearchEventArgs) {
+            failures.push_back({0, ErrorCategory::Client, false});
+        },
+        RecordFailure(), nullptr);
     connection.reset();
     dispatcher->FailAll(1006);
     EXPECT_TRUE(failures.empty());

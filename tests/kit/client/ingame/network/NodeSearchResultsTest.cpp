@@ -75,11 +75,18 @@ TEST_F(NodeSearchResultsTest, NodeRoomsArePairedWithTheirNodeByUid)
         std::vector<std::shared_ptr<net::object::Object>> nodes, rooms;
         std::vector<std::string> pairs;
     } cases[] = {
-        {"two rooms on one node share it", {Node(1, "a"), Node(2, "b")}, {Room(10, 1), Room(11, 2), Room(12, 1)},
+        {"two rooms on one node share it",
+         {Node(1, "a"), Node(2, "b")},
+         {Room(10, 1), Room(11, 2), Room(12, 1)},
          {"10@a", "11@b", "12@a"}},
-        {"the later of two equal uids wins", {Node(1, "first"), Node(1, "second")}, {Room(10, 1)}, {"10@second"}},
+        {"the later of two equal uids wins",
+         {Node(1, "first"), Node(1, "second")},
+         {Room(10, 1)},
+         {"10@second"}},
         {"no nodes: every room without node", {}, {Room(10, 1), Room(11, 2)}, {"10@-", "11@-"}},
-        {"a room without node uid, a node without uid", {Node(-1, "x"), Node(2, "b")}, {Room(10, -1), Room(11, 2)},
+        {"a room without node uid, a node without uid",
+         {Node(-1, "x"), Node(2, "b")},
+         {Room(10, -1), Room(11, 2)},
          {"10@-", "11@b"}},
         {"null entries are skipped", {nullptr, Node(1, "a")}, {nullptr, Room(10, 1)}, {"10@a"}},
         {"objects of other classes are skipped",
@@ -116,12 +123,15 @@ TEST_F(NodeSearchResultsTest, WrongOrMissingTypeParametersGiveAnErrorLineAndNoth
          {MetaClassT<CustomizableMatchServerNodeRoom>::GetInstance(),
           MetaClassT<CustomizableMatchServerNode>::GetInstance()},
          prefix + room + ", " + node + ">"},
-        {"a missing second", {MetaClassT<CustomizableMatchServerNode>::GetInstance(), nullptr},
+        {"a missing second",
+         {MetaClassT<CustomizableMatchServerNode>::GetInstance(), nullptr},
          prefix + node + ", null>"},
         {"none at all", {}, prefix + "null, null>"},
-        {"a base class", {MetaClassT<CustomizableMatchServerNode>::GetInstance(),
-                          MetaClassT<match::node::model::MatchServerNodeRoom>::GetInstance()},
-         prefix + node + ", " + MetaClassT<match::node::model::MatchServerNodeRoom>::GetInstance()->GetName() + ">"},
+        {"a base class",
+         {MetaClassT<CustomizableMatchServerNode>::GetInstance(),
+          MetaClassT<match::node::model::MatchServerNodeRoom>::GetInstance()},
+         prefix + node + ", " +
+             MetaClassT<match::node::model::MatchServerNodeRoom>::GetInstance()->GetName() + ">"},
     };
     for (const Case& c : cases)
     {

@@ -56,11 +56,13 @@ public:
         : RoomNotificationListener(RoomClass(), MemberClass()), m_log(log), m_name(std::move(name))
     {
     }
-    void OnRoomJoinNotification(std::shared_ptr<MessageChannel>, std::shared_ptr<RoomJoinNotification>) override
+    void OnRoomJoinNotification(std::shared_ptr<MessageChannel>,
+                                std::shared_ptr<RoomJoinNotification>) override
     {
         Record("join");
     }
-    void OnRoomLeaveNotification(std::shared_ptr<MessageChannel>, std::shared_ptr<RoomLeaveNotification>) override
+    void OnRoomLeaveNotification(std::shared_ptr<MessageChannel>,
+                                 std::shared_ptr<RoomLeaveNotification>) override
     {
         Record("leave");
     }
@@ -78,7 +80,8 @@ public:
     {
         Record("set member");
     }
-    void OnRoomRelayNotification(std::shared_ptr<MessageChannel>, std::shared_ptr<RoomRelayNotification>) override
+    void OnRoomRelayNotification(std::shared_ptr<MessageChannel>,
+                                 std::shared_ptr<RoomRelayNotification>) override
     {
         Record("relay");
     }
@@ -112,8 +115,9 @@ public:
         : MatchRoomNotificationListener(RoomClass()), m_log(log), m_name(std::move(name))
     {
     }
-    void OnMatchRoomKickNotification(std::shared_ptr<MessageChannel>,
-                                     std::shared_ptr<match::room::message::MatchRoomKickNotification>) override
+    void
+    OnMatchRoomKickNotification(std::shared_ptr<MessageChannel>,
+                                std::shared_ptr<match::room::message::MatchRoomKickNotification>) override
     {
         m_log.push_back(m_name + " kick");
     }
@@ -135,7 +139,8 @@ public:
     {
         m_log.push_back(m_name + " replica create");
     }
-    void OnReplicaSetNotification(std::shared_ptr<MessageChannel>, std::shared_ptr<ReplicaSetNotification>) override
+    void OnReplicaSetNotification(std::shared_ptr<MessageChannel>,
+                                  std::shared_ptr<ReplicaSetNotification>) override
     {
         m_log.push_back(m_name + " replica set");
     }
@@ -243,10 +248,14 @@ protected:
         replicas->Register(room, std::make_shared<RecordingReplica>(log, name));
     }
 
-    bool Dispatch(const std::shared_ptr<Object>& notification) { return dispatcher->Dispatch(channel, notification); }
+    bool Dispatch(const std::shared_ptr<Object>& notification)
+    {
+        return dispatcher->Dispatch(channel, notification);
+    }
 
     test::LogCapture capture;
-    std::shared_ptr<core::test::FakeMessageChannel> channel = std::make_shared<core::test::FakeMessageChannel>();
+    std::shared_ptr<core::test::FakeMessageChannel> channel =
+        std::make_shared<core::test::FakeMessageChannel>();
     std::shared_ptr<DefaultParameterMessageDispatcher> dispatcher =
         std::make_shared<DefaultParameterMessageDispatcher>();
     RoutingRoomNotificationListener rooms;
@@ -270,15 +279,17 @@ TEST_F(RoutingTest, EachNotificationReachesTheListenerOfItsRoomOrLogsItsUnknownR
         {"join by primary key", Join, "join", "Received RoomJoinNotification for unknown room id ("},
         {"leave by primary key", Leave, "leave", "Received RoomLeaveNotification for unknown room id ("},
         {"delete by primary key", Delete, "delete", "Received RoomDeleteNotification for unknown room id ("},
-        {"set by the room's primary key", SetRoom, "set", "Received RoomSetNotification for unknown room id ("},
+        {"set by the room's primary key", SetRoom, "set",
+         "Received RoomSetNotification for unknown room id ("},
         {"set member by the member's room id", SetMemberOf, "set member",
          "Received RoomSetMemberNotification for unknown room id ("},
         {"relay by room id", Relay, "relay", "Received RoomRelayNotification for unknown room id ("},
         {"direct relay by room id", DirectRelay, "direct relay",
          "Received RoomDirectRelayNotification for unknown room id ("},
         {"kick by room id", Kick, "kick", "Received MatchRoomKickNotification for unknown room id ("},
-        {"replica create by the replica's room id", [](std::int64_t room) { return ReplicaCreate(100 + room, room); },
-         "replica create", "Received ReplicaCreateNotification for unknown room id ("},
+        {"replica create by the replica's room id",
+         [](std::int64_t room) { return ReplicaCreate(100 + room, room); }, "replica create",
+         "Received ReplicaCreateNotification for unknown room id ("},
     };
     for (const Case& c : cases)
     {
@@ -324,23 +335,38 @@ TEST_F(RoutingTest, ReplicaIdsFollowCreatesDeletesAndUnregistration)
         Log forwarded;
         const char* line;
     } steps[] = {
-        {"a create for a room without listener is dropped", ReplicaCreate(50, 2), {},
+        {"a create for a room without listener is dropped",
+         ReplicaCreate(50, 2),
+         {},
          "Received ReplicaCreateNotification for unknown room id (2)"},
-        {"but its replica is recorded: set names the unknown room", ReplicaSet(50), {},
+        {"but its replica is recorded: set names the unknown room",
+         ReplicaSet(50),
+         {},
          "Received ReplicaSetNotification for unknown room id (2)"},
-        {"change owner leaves the entry", ReplicaOwner(50), {},
+        {"change owner leaves the entry",
+         ReplicaOwner(50),
+         {},
          "Received ReplicaChangeOwnerNotification for unknown room id (2)"},
-        {"delete without listener still erases", ReplicaDelete(50), {},
+        {"delete without listener still erases",
+         ReplicaDelete(50),
+         {},
          "Received ReplicaDeleteNotification for unknown room id (2)"},
-        {"a second delete finds no replica", ReplicaDelete(50), {},
+        {"a second delete finds no replica",
+         ReplicaDelete(50),
+         {},
          "Received ReplicaDeleteNotification for unknown replica ID (50)"},
         {"a create in a registered room", ReplicaCreate(60, 1), {"one replica create"}, nullptr},
         {"set reaches it", ReplicaSet(60), {"one replica set"}, nullptr},
         {"set again: set keeps the entry", ReplicaSet(60), {"one replica set"}, nullptr},
         {"change owner reaches it", ReplicaOwner(60), {"one replica owner"}, nullptr},
         {"delete reaches it", ReplicaDelete(60), {"one replica delete"}, nullptr},
-        {"then it is forgotten", ReplicaSet(60), {}, "Received ReplicaSetNotification for unknown replica ID (60)"},
-        {"an unknown replica's change owner", ReplicaOwner(61), {},
+        {"then it is forgotten",
+         ReplicaSet(60),
+         {},
+         "Received ReplicaSetNotification for unknown replica ID (60)"},
+        {"an unknown replica's change owner",
+         ReplicaOwner(61),
+         {},
          "Received ReplicaChangeOwnerNotification for unknown replica ID (61)"},
     };
     for (const Step& s : steps)
@@ -394,9 +420,12 @@ TEST_F(RoutingTest, ObjectsMissingOrOfTheWrongClassAreDroppedWithOneLine)
         const char* line;
     } cases[] = {
         {"set without room", Set(nullptr), "Received RoomSetNotification with null room object"},
-        {"set whose room is a member object", Set(member), "Received RoomSetNotification with null room object"},
-        {"set member without member", SetMember(nullptr), "Received RoomSetMemberNotification with null member object"},
-        {"set member whose member is a plain match-room member", SetMember(std::make_shared<match::room::model::MatchRoomMember>()),
+        {"set whose room is a member object", Set(member),
+         "Received RoomSetNotification with null room object"},
+        {"set member without member", SetMember(nullptr),
+         "Received RoomSetMemberNotification with null member object"},
+        {"set member whose member is a plain match-room member",
+         SetMember(std::make_shared<match::room::model::MatchRoomMember>()),
          "Received RoomSetMemberNotification with null member object"},
         {"create without replica", noReplica, "Received ReplicaCreateNotification with null replica object"},
     };
@@ -439,8 +468,8 @@ TEST(RoutingReplicaCapTest, PastTheCapCreatesForRoomsWithoutListenerGoUnrecorded
     routing.Register(1, std::make_shared<RecordingReplica>(log, "one"));
     auto create = [&](std::int64_t replica, std::int64_t room)
     {
-        routing.OnReplicaCreateNotification(channel,
-                                            std::static_pointer_cast<ReplicaCreateNotification>(ReplicaCreate(replica, room)));
+        routing.OnReplicaCreateNotification(
+            channel, std::static_pointer_cast<ReplicaCreateNotification>(ReplicaCreate(replica, room)));
     };
     create(10, 2);
     create(11, 2);

@@ -224,12 +224,21 @@ TEST(PropertyMapTest, RemoveUnchangedProperties)
         {"null against a value is a change", {{1, nullptr}}, {{1, Int(1)}}, {1}},
         {"a value against null is a change", {{1, Int(1)}}, {{1, nullptr}}, {1}},
         {"far apart in a long reference",
-         {{-20, Int(-20)}, {-7, Int(-7)}, {0, Int(0)}, {14, Int(1)}, {16, Int(16)}, {38, Int(38)}, {39, Int(39)},
+         {{-20, Int(-20)},
+          {-7, Int(-7)},
+          {0, Int(0)},
+          {14, Int(1)},
+          {16, Int(16)},
+          {38, Int(38)},
+          {39, Int(39)},
           {90, Int(90)}},
          longReference,
          {-7, 14, 39, 90}},
         {"every key of a long reference", longReference, longReference, {}},
-        {"only keys before and after a long reference", {{-99, Int(-99)}, {99, Int(99)}}, longReference, {-99, 99}},
+        {"only keys before and after a long reference",
+         {{-99, Int(-99)}, {99, Int(99)}},
+         longReference,
+         {-99, 99}},
     };
     for (const Case& c : cases)
     {

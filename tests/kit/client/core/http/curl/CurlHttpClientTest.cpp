@@ -152,7 +152,8 @@ TEST(CurlHttpClientTest, ARedirectIsTheReplyAndIsNotFollowed)
 TEST(CurlHttpClientTest, OtherSchemesAreNotStartedAndTheirCallbackNeverRuns)
 {
     CurlHttpClient client;
-    for (const char* url : {"ftp://127.0.0.1/x", "file:///etc/hostname", "gopher://127.0.0.1/", "127.0.0.1/x", ""})
+    for (const char* url :
+         {"ftp://127.0.0.1/x", "file:///etc/hostname", "gopher://127.0.0.1/", "127.0.0.1/x", ""})
     {
         SCOPED_TRACE(url);
         bool called = false;
@@ -197,7 +198,8 @@ TEST(CurlHttpClientTest, ACallbackMaySendAgainAndTheNewRequestCompletesInALaterP
                             {
                                 bodies.push_back(r.m_body);
                                 EXPECT_TRUE(client.Send(Post(second.Url(), "{}"),
-                                                        [&](StringHttpResponse again) { bodies.push_back(again.m_body); }));
+                                                        [&](StringHttpResponse again)
+                                                        { bodies.push_back(again.m_body); }));
                                 EXPECT_EQ(bodies.size(), 1u) << "not inside the Send of the callback";
                             }));
     const auto deadline = Clock::now() + std::chrono::seconds(5);

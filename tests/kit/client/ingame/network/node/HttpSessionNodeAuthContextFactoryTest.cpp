@@ -24,8 +24,10 @@ namespace
 
 using match::node::model::CustomizableMatchServerNode;
 
-const char* const kEmptyLine = "The authUrl for the CustomizableMatchServerNode was empty, cannot build AuthContext";
-const char* const kNotHttpsLine = "The authUrl for the CustomizableMatchServerNode is not https, cannot build AuthContext";
+const char* const kEmptyLine =
+    "The authUrl for the CustomizableMatchServerNode was empty, cannot build AuthContext";
+const char* const kNotHttpsLine =
+    "The authUrl for the CustomizableMatchServerNode is not https, cannot build AuthContext";
 
 std::shared_ptr<CustomizableMatchServerNode> NodeWith(std::shared_ptr<net::object::Object> authUrl)
 {
@@ -40,7 +42,8 @@ protected:
     FactoryTest() { match::RegisterMatchClasses(); }
 
     nolva::test::LogCapture capture;
-    std::shared_ptr<core::http::test::FakeHttpClient> http = std::make_shared<core::http::test::FakeHttpClient>();
+    std::shared_ptr<core::http::test::FakeHttpClient> http =
+        std::make_shared<core::http::test::FakeHttpClient>();
     HttpSessionNodeAuthContextFactory factory{http};
 };
 
@@ -139,7 +142,8 @@ TEST_F(FactoryTest, EachCreateMakesANewContextWithTheTokenOfThatMoment)
     // The token each posts shows which one it copied.
     auto bodyOf = [this](const std::shared_ptr<auth::HttpSessionAuthContext>& context)
     {
-        context->Authenticate(std::make_shared<ServerConnection>(), [] {}, [](std::int32_t, auto) {});
+        context->Authenticate(
+            std::make_shared<ServerConnection>(), [] {}, [](std::int32_t, auto) {});
         const auto& body = http->pending.back().request.m_body;
         return std::string(body.begin(), body.end());
     };
