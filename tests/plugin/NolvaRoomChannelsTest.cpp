@@ -3,109 +3,34 @@
 // from the disconnect event, listener ids of a stopped facade, and callbacks of a stopped facade.
 #include "NolvaNetworkFacade.h"
 
-#include <gtest/gtest.h>
-
-#include <functional>
 #include <memory>
-#include <optional>
-#include <utility>
 #include <vector>
 
-#include "NolvaBlueprintFunctionLibrary.h"
 #include "client/ingame/network/NolvaClient.h"
-#include "devserver/DevServer.h"
-#include "platform/engine/EngineTestSupport.h"
-
-UCLASS()
-class UChannelProbe : public UObject
-{
-    GENERATED_BODY()
-public:
-    UFUNCTION()
-    void OnConnected(int32 ChannelId) { Connected.push_back(ChannelId); }
-    UFUNCTION()
-    void OnFailure(int32 ErrorCode, ENolvaErrorCategory Category)
-    {
-        Failures.emplace_back(ErrorCode, Category);
-    }
-
-    std::vector<int32> Connected;
-    std::vector<std::pair<int32, ENolvaErrorCategory>> Failures;
-};
-
-IMPLEMENT_NOLVA_CLASS(
-    UChannelProbe, UObject, "/Script/NolvaSDKTest",
-    [](auto& C)
-    {
-        C.Function(TEXT("OnConnected"), &UChannelProbe::OnConnected, {TEXT("ChannelId")});
-        C.Function(TEXT("OnFailure"), &UChannelProbe::OnFailure, {TEXT("ErrorCode"), TEXT("ErrorCategory")});
-    })
+#include "plugin/support/PluginTestWorld.h"
 
 namespace
 {
 
-using nolva::platform::engine::FHeadlessGame;
-using nolva::platform::engine::test::FTestProject;
-using Library = UNolvaBlueprintFunctionLibrary;
-using Failure = std::pair<int32, ENolvaErrorCategory>;
+using namespace nolva::plugin::test;
 
-class NolvaRoomChannelsTest : public ::testing::Test
+class NolvaRoomChannelsTest : public FPluginTestWorld
 {
 protected:
     void SetUp() override
     {
-        nolva::devserver::DevServerConfig Config;
-        Config.m_applicationIds = {"channels-app"};
-        Server = nolva::devserver::DevServer::Create(std::move(Config));
-        ASSERT_TRUE(Server->Start());
-        Game.emplace(Project.Dir());
-        Game->StartWorld();
-        Probe = NewObject<UChannelProbe>(GetTransientPackage());
-        Probe->AddToRoot();
-        Facade = InitializeFacade();
+        FPluginTestWorld::SetUp();
+        Facade = Initialize();
     }
-    void TearDown() override
-    {
-        Game.reset();
-        Server->Stop();
-    }
-
-    UNolvaNetworkFacade* InitializeFacade()
-    {
-        Library::InitializeNolvaNetwork(Game->GetWorld(), FString(TEXT("channels-app")));
-        return GetNetworkFacadeInstance();
-    }
+    UNolvaNetworkFacade* InitializeFacade() { return Initialize(); }
     void Connect(int32 ChannelId, const TCHAR* Protocol = TEXT("TCP"))
     {
-        FNolvaRoomServerConnectedDelegate OnConnected;
-        OnConnected.BindUFunction(Probe, FName(TEXT("OnConnected")));
-        FNolvaErrorCodeFailureDelegate OnFailure;
-        OnFailure.BindUFunction(Probe, FName(TEXT("OnFailure")));
         const int32 Port = Server->GetRoomTcpPort();
-        GetNetworkFacadeInstance()->ConnectToRoomServer(FString(TEXT("127.0.0.1")), Port, FString(Protocol),
-                                                        ChannelId, OnConnected, OnFailure);
-    }
-    // One frame: the world's tick (and with it the pump), then the server.
-    bool TickUntil(const std::function<bool()>& Done, int Frames = 5000)
-    {
-        for (int Frame = 0; Frame < Frames; ++Frame)
-        {
-            if (Done())
-                return true;
-            Game->Tick(0.01f);
-            Server->Process();
-        }
-        return Done();
-    }
-    void TickFrames(int Frames)
-    {
-        TickUntil([] { return false; }, Frames);
+        GetNetworkFacadeInstance()->ConnectToRoomServer(
+            FString(TEXT("127.0.0.1")), Port, FString(Protocol), ChannelId,
+            Probe->Bind<FNolvaRoomServerConnectedDelegate>("OnChannel"), Probe->Failure());
     }
 
-    FTestProject Project;
-    std::shared_ptr<nolva::devserver::DevServer> Server;
-    std::optional<FHeadlessGame> Game;
-    UChannelProbe* Probe = nullptr;
     UNolvaNetworkFacade* Facade = nullptr;
 };
 
@@ -114,8 +39,8 @@ TEST_F(NolvaRoomChannelsTest, AChannelConnectsOnceAndATakenChannelIsRefusedAtOnc
     ASSERT_NE(Facade, nullptr);
     Connect(7);
     Connect(7); // still connecting: taken only once registered
-    ASSERT_TRUE(TickUntil([&] { return Probe->Connected.size() + Probe->Failures.size() == 2; }));
-    EXPECT_EQ(Probe->Connected, std::vector<int32>{7});
+    ASSERT_TRUE(TickUntil([&] { return Probe->Channels.size() + Probe->Failures.size() == 2; }));
+    EXPECT_EQ(Probe->Channels, std::vector<int32>{7});
     EXPECT_EQ(Probe->Failures, (std::vector<Failure>{{101, ENolvaErrorCategory::NolvaUESDK}}));
     EXPECT_TRUE(Facade->IsRoomServerConnected(7));
     EXPECT_FALSE(Facade->IsRoomServerConnected(8));
@@ -133,8 +58,8 @@ TEST_F(NolvaRoomChannelsTest, ProtocolNamesOtherThanTheThreeConnectOverTcp)
     const TCHAR* Names[] = {TEXT("TCP"), TEXT("udp"), TEXT("multiport"), TEXT(""), TEXT("Tcp ")};
     for (int32 Channel = 0; Channel < 5; ++Channel)
         Connect(Channel, Names[Channel]);
-    ASSERT_TRUE(TickUntil([&] { return Probe->Connected.size() + Probe->Failures.size() == 5; }));
-    EXPECT_EQ(Probe->Connected.size(), 5u);
+    ASSERT_TRUE(TickUntil([&] { return Probe->Channels.size() + Probe->Failures.size() == 5; }));
+    EXPECT_EQ(Probe->Channels.size(), 5u);
     EXPECT_TRUE(Probe->Failures.empty());
 }
 
@@ -144,7 +69,7 @@ TEST_F(NolvaRoomChannelsTest, ADisconnectedListenerReconnectsTheChannel)
 {
     ASSERT_NE(Facade, nullptr);
     Connect(3);
-    ASSERT_TRUE(TickUntil([&] { return !Probe->Connected.empty(); }));
+    ASSERT_TRUE(TickUntil([&] { return !Probe->Channels.empty(); }));
     std::vector<int32> Heard;
     Facade->AddRoomServerDisconnectedListener(
         [&](int32 Channel)
@@ -155,7 +80,7 @@ TEST_F(NolvaRoomChannelsTest, ADisconnectedListenerReconnectsTheChannel)
         });
     Facade->DisconnectRoomServer(3);
     Facade->DisconnectRoomServer(4); // no connection: nothing
-    ASSERT_TRUE(TickUntil([&] { return Probe->Connected.size() == 2 || !Probe->Failures.empty(); }));
+    ASSERT_TRUE(TickUntil([&] { return Probe->Channels.size() == 2 || !Probe->Failures.empty(); }));
     EXPECT_EQ(Heard, std::vector<int32>{3});
     EXPECT_TRUE(Probe->Failures.empty());
     EXPECT_TRUE(Facade->IsRoomServerConnected(3));
@@ -180,7 +105,7 @@ TEST_F(NolvaRoomChannelsTest, RemovingAListenerIdOfAnEarlierFacadeDoesNothing)
     Next->RemoveRoomContextOpenListener(OldOpenId);
 
     Connect(1);
-    ASSERT_TRUE(TickUntil([&] { return !Probe->Connected.empty(); }));
+    ASSERT_TRUE(TickUntil([&] { return !Probe->Channels.empty(); }));
     Next->DisconnectRoomServer(1);
     ASSERT_TRUE(TickUntil([&] { return !Heard.empty(); }));
     EXPECT_EQ(Heard, std::vector<int32>{1});
@@ -201,7 +126,7 @@ TEST_F(NolvaRoomChannelsTest, ACompletionAfterAStopRunsNoDelegate)
         Old->Poll(); // the old client still completes its connect
         Server->Process();
     }
-    EXPECT_TRUE(Probe->Connected.empty());
+    EXPECT_TRUE(Probe->Channels.empty());
     EXPECT_TRUE(Probe->Failures.empty());
     EXPECT_FALSE(Next->IsRoomServerConnected(5));
     EXPECT_FALSE(Facade->IsRoomServerConnected(5));

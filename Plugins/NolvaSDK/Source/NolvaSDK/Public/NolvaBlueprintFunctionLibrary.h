@@ -4,6 +4,10 @@
 
 #include "CoreMinimal.h"
 #include "Kismet/BlueprintFunctionLibrary.h"
+#include "NolvaDelegates.h"
+#include "NolvaEnums.h"
+#include "NolvaFailureReporting.h"
+#include "Records/NolvaHandles.h"
 
 #include "NolvaBlueprintFunctionLibrary.generated.h"
 
@@ -28,4 +32,25 @@ public:
     // next initialisation makes a new facade with a new client.
     UFUNCTION(BlueprintCallable, meta = (WorldContext = "WorldContextObject"))
     static void StopNolvaNetwork(UObject* WorldContextObject);
+
+    // Room-server connections.
+    // (end of room-server connections)
+
+    // Master server and node rooms.
+    // (end of master server and node rooms)
+
+    // Room operations.
+    // (end of room operations)
+
+    // Relay, remote procedure calls, network objects and the synchronised clock.
+    // (end of relay, remote procedure calls, network objects and the synchronised clock)
+
+    // Relay arguments and property maps.
+    // (end of relay arguments and property maps)
+
+    // Query conditions and orders.
+    // (end of query conditions and orders)
+
+    // Blueprint remote procedures.
+    // (end of blueprint remote procedures)
 };

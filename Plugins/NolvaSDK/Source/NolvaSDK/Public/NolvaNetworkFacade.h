@@ -12,6 +12,7 @@
 #include "CoreMinimal.h"
 #include "Delegates/Delegate.h"
 #include "Engine/World.h"
+#include "NolvaDelegates.h"
 #include "NolvaFailureReporting.h"
 #include "UObject/Object.h"
 #include "UObject/WeakObjectPtrTemplates.h"
@@ -33,8 +34,6 @@ class MasterServerConnection;
 class RoomServerConnection;
 class RoomContext;
 } // namespace nolva::client::ingame::network
-
-DECLARE_DYNAMIC_DELEGATE_OneParam(FNolvaRoomServerConnectedDelegate, int32, ChannelId);
 
 UCLASS()
 class UNolvaNetworkFacade : public UObject
@@ -92,6 +91,15 @@ public:
     int64 AddRoomServerDisconnectedListener(FRoomServerDisconnectedListener Listener);
     void RemoveRoomServerDisconnectedListener(int64 Id);
 
+    // Master server and node rooms.
+    // (end of master server and node rooms)
+
+    // Room operations.
+    // (end of room operations)
+
+    // Relay, remote procedure calls, network objects and the synchronised clock.
+    // (end of relay, remote procedure calls, network objects and the synchronised clock)
+
     // Empty before initialisation and after a stop.
     const FClientPtr& GetClient() const { return Client; }
     const std::shared_ptr<FNolvaReplicatorGameTypes>& GetGameTypes() const { return GameTypes; }
@@ -111,6 +119,13 @@ private:
     int64 ToListenerId(uint64 ListId) const;
     // Zero for an id of another facade.
     uint64 ToListId(int64 Id) const;
+
+    // State of the master-server and node-room operations.
+    // (end of master-server state)
+    // State of the room operations.
+    // (end of room-operation state)
+    // State of the relay, procedure-call and clock operations.
+    // (end of relay state)
 
     FClientPtr Client;
     std::shared_ptr<nolva::client::ingame::network::MasterServerConnection> MasterServerConnection;

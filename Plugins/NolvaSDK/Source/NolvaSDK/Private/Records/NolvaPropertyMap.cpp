@@ -5,9 +5,14 @@ using nolva::client::core::util::PropertyMap;
 
 FNolvaPropertyMap::FNolvaPropertyMap() : Map(std::make_unique<PropertyMap>()) {}
 
-FNolvaPropertyMap::FNolvaPropertyMap(const PropertyMap& Entries) : Map(std::make_unique<PropertyMap>(Entries)) {}
+FNolvaPropertyMap::FNolvaPropertyMap(const PropertyMap& Entries) : Map(std::make_unique<PropertyMap>(Entries))
+{
+}
 
-FNolvaPropertyMap::FNolvaPropertyMap(const FNolvaPropertyMap& Other) : Map(std::make_unique<PropertyMap>(*Other.Map)) {}
+FNolvaPropertyMap::FNolvaPropertyMap(const FNolvaPropertyMap& Other)
+    : Map(std::make_unique<PropertyMap>(*Other.Map))
+{
+}
 
 FNolvaPropertyMap& FNolvaPropertyMap::operator=(const FNolvaPropertyMap& Other)
 {

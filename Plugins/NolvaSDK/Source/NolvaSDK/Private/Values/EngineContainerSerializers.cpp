@@ -60,7 +60,7 @@ constexpr std::size_t ElementBytes()
 } // namespace
 
 template <class E>
-    requires kNumberRunElement<E>
+requires kNumberRunElement<E>
 bool WriteNumberRun(io::Encoder& encoder, const E* elements, std::int32_t count)
 {
     stream::MemoryStream* memory = InPlaceMemory(encoder);
@@ -93,7 +93,8 @@ std::optional<bool> WriteStringRun(io::Encoder& encoder, const FString* strings,
     {
         return std::nullopt;
     }
-    memory->Commit(io::msgpack::detail::PutArrayHeader(memory->Prepare(5), static_cast<std::uint32_t>(count)));
+    memory->Commit(
+        io::msgpack::detail::PutArrayHeader(memory->Prepare(5), static_cast<std::uint32_t>(count)));
     for (std::int32_t i = 0; i < count; ++i)
     {
         if (!WriteShortAsciiInPlace(*memory, strings[i]) && !WriteFString(encoder, strings[i]))
@@ -108,8 +109,14 @@ bool Write(io::Encoder& encoder, unsigned char value) { return encoder.WriteInt8
 bool Write(io::Encoder& encoder, int value) { return encoder.WriteInt32(value); }
 bool Write(io::Encoder& encoder, float value) { return encoder.WriteFloat(value); }
 bool Write(io::Encoder& encoder, bool value) { return encoder.WriteBool(value); }
-bool Write(io::Encoder& encoder, const FQuat4f& value) { return WriteQuat(encoder, value, &io::Encoder::WriteFloat); }
-bool Write(io::Encoder& encoder, const FQuat& value) { return WriteQuat(encoder, value, &io::Encoder::WriteDouble); }
+bool Write(io::Encoder& encoder, const FQuat4f& value)
+{
+    return WriteQuat(encoder, value, &io::Encoder::WriteFloat);
+}
+bool Write(io::Encoder& encoder, const FQuat& value)
+{
+    return WriteQuat(encoder, value, &io::Encoder::WriteDouble);
+}
 bool Write(io::Encoder& encoder, const FString& value) { return WriteFString(encoder, value); }
 
 bool Read(io::Decoder& decoder, unsigned char& value)
@@ -119,7 +126,7 @@ bool Read(io::Decoder& decoder, unsigned char& value)
     {
         return false;
     }
-    value = static_cast<unsigned char>(v);  // the low 8 bits
+    value = static_cast<unsigned char>(v); // the low 8 bits
     return true;
 }
 
@@ -130,7 +137,7 @@ bool Read(io::Decoder& decoder, int& value)
     {
         return false;
     }
-    value = static_cast<int>(static_cast<std::uint32_t>(v));  // the low 32 bits
+    value = static_cast<int>(static_cast<std::uint32_t>(v)); // the low 32 bits
     return true;
 }
 

@@ -221,11 +221,13 @@ bool ReadFString(io::Decoder& decoder, FString& target)
 }
 
 #define NOLVA_THREE_COMPONENT_SERIALIZER(Type)                                                               \
-    bool DynamicSerializerImpl<Type>::Serialize(io::Encoder& encoder, const object::MetaClass*, const void* value) \
+    bool DynamicSerializerImpl<Type>::Serialize(io::Encoder& encoder, const object::MetaClass*,              \
+                                                const void* value)                                           \
     {                                                                                                        \
         return SerializeThree<Type>(encoder, value);                                                         \
     }                                                                                                        \
-    bool DynamicSerializerImpl<Type>::Deserialize(io::Decoder& decoder, const object::MetaClass*, void*& value)   \
+    bool DynamicSerializerImpl<Type>::Deserialize(io::Decoder& decoder, const object::MetaClass*,            \
+                                                  void*& value)                                              \
     {                                                                                                        \
         return DeserializeThree<Type>(decoder, value);                                                       \
     }
@@ -236,7 +238,8 @@ NOLVA_THREE_COMPONENT_SERIALIZER(FVector)
 NOLVA_THREE_COMPONENT_SERIALIZER(FRotator)
 #undef NOLVA_THREE_COMPONENT_SERIALIZER
 
-bool DynamicSerializerImpl<FString>::Serialize(io::Encoder& encoder, const object::MetaClass*, const void* value)
+bool DynamicSerializerImpl<FString>::Serialize(io::Encoder& encoder, const object::MetaClass*,
+                                               const void* value)
 {
     return WriteFString(encoder, *static_cast<const FString*>(value));
 }
@@ -245,7 +248,8 @@ bool DynamicSerializerImpl<FString>::Deserialize(io::Decoder& decoder, const obj
     return ReadFString(decoder, EngineTarget<FString>(value));
 }
 
-bool DynamicSerializerImpl<FText>::Serialize(io::Encoder& encoder, const object::MetaClass*, const void* value)
+bool DynamicSerializerImpl<FText>::Serialize(io::Encoder& encoder, const object::MetaClass*,
+                                             const void* value)
 {
     return WriteFString(encoder, static_cast<const FText*>(value)->ToString());
 }
@@ -263,7 +267,8 @@ bool DynamicSerializerImpl<FNolvaNetworkId>::Serialize(io::Encoder& encoder, con
 {
     return encoder.WriteInt64(static_cast<const FNolvaNetworkId*>(value)->NumericId);
 }
-bool DynamicSerializerImpl<FNolvaNetworkId>::Deserialize(io::Decoder& decoder, const object::MetaClass*, void*& value)
+bool DynamicSerializerImpl<FNolvaNetworkId>::Deserialize(io::Decoder& decoder, const object::MetaClass*,
+                                                         void*& value)
 {
     FNolvaNetworkId& target = EngineTarget<FNolvaNetworkId>(value);
     std::int64_t id = -1;

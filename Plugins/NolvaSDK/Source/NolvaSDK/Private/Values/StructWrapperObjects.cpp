@@ -44,8 +44,10 @@ void FQuatObject::Describe(ClassDescription<FQuatObject>& description)
 
 void FTextObject::Describe(ClassDescription<FTextObject>& description)
 {
-    description.DisplayName("FTextObject").Base<StructWrapperObjectT<FText>>().ClassId(kClassId).Property(
-        "m_text", &FTextObject::m_text);
+    description.DisplayName("FTextObject")
+        .Base<StructWrapperObjectT<FText>>()
+        .ClassId(kClassId)
+        .Property("m_text", &FTextObject::m_text);
 }
 
 void FTransform3fObject::Describe(ClassDescription<FTransform3fObject>& description)
@@ -61,7 +63,8 @@ void FTransformObject::Describe(ClassDescription<FTransformObject>& description)
 namespace nolva::net::serialization::serializer::engine_elements
 {
 
-bool WriteWireObject(io::Encoder& encoder, const object::MetaClass* elementClass, const object::Object& element)
+bool WriteWireObject(io::Encoder& encoder, const object::MetaClass* elementClass,
+                     const object::Object& element)
 {
     return serialization::Serialize(encoder, elementClass, &element);
 }

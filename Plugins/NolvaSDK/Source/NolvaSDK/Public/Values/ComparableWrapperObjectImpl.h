@@ -56,9 +56,12 @@ public:
 };
 
 template <class X, int ClassIdValue>
-void ComparableWrapperObjectImpl<X, ClassIdValue>::Describe(ClassDescription<ComparableWrapperObjectImpl>& description)
+void ComparableWrapperObjectImpl<X, ClassIdValue>::Describe(
+    ClassDescription<ComparableWrapperObjectImpl>& description)
 {
-    description.DisplayName("ComparableWrapperObjectImpl").template Base<WrapperObjectT<X>>().ClassId(ClassIdValue);
+    description.DisplayName("ComparableWrapperObjectImpl")
+        .template Base<WrapperObjectT<X>>()
+        .ClassId(ClassIdValue);
 }
 
 } // namespace nolva::net::object

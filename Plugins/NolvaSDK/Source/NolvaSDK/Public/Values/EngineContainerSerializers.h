@@ -49,16 +49,14 @@ inline bool Read(io::Decoder& decoder, std::shared_ptr<object::Object>& value)
 
 // Vectors and rotators use their single-value serializers.
 template <class X>
-    requires(std::is_same_v<X, FVector3f> || std::is_same_v<X, FRotator3f> || std::is_same_v<X, FVector> ||
-             std::is_same_v<X, FRotator>)
-bool Write(io::Encoder& encoder, const X& value)
+requires(std::is_same_v<X, FVector3f> || std::is_same_v<X, FRotator3f> || std::is_same_v<X, FVector> ||
+         std::is_same_v<X, FRotator>) bool Write(io::Encoder& encoder, const X& value)
 {
     return DynamicSerializerImpl<X>().Serialize(encoder, nullptr, &value);
 }
 template <class X>
-    requires(std::is_same_v<X, FVector3f> || std::is_same_v<X, FRotator3f> || std::is_same_v<X, FVector> ||
-             std::is_same_v<X, FRotator>)
-bool Read(io::Decoder& decoder, X& value)
+requires(std::is_same_v<X, FVector3f> || std::is_same_v<X, FRotator3f> || std::is_same_v<X, FVector> ||
+         std::is_same_v<X, FRotator>) bool Read(io::Decoder& decoder, X& value)
 {
     void* target = &value;
     return DynamicSerializerImpl<X>().Deserialize(decoder, nullptr, target);
@@ -73,7 +71,7 @@ inline constexpr bool kNumberRunElement =
 // MessagePack encoder over a memory stream: the bytes the element-by-element path gives. False, with
 // nothing written, for any other encoder, which then gets each value through its interface.
 template <class E>
-    requires kNumberRunElement<E>
+requires kNumberRunElement<E>
 bool WriteNumberRun(io::Encoder& encoder, const E* elements, std::int32_t count);
 
 // An array of strings, when the encoder is exactly the MessagePack encoder over a memory stream: the header
@@ -129,12 +127,12 @@ inline constexpr bool kValueArrayElement =
                                    FVector3f, FVector, FString, std::shared_ptr<object::Object>>;
 template <class V>
 inline constexpr bool kValueMapValue =
-    object::engine_names::kIsOneOf<V, unsigned char, int, float, FRotator3f, FRotator, FVector3f, FVector, FString,
-                                   bool, std::shared_ptr<object::Object>>;
+    object::engine_names::kIsOneOf<V, unsigned char, int, float, FRotator3f, FRotator, FVector3f, FVector,
+                                   FString, bool, std::shared_ptr<object::Object>>;
 } // namespace engine_elements
 
 template <class E>
-    requires engine_elements::kValueArrayElement<E>
+requires engine_elements::kValueArrayElement<E>
 class DynamicSerializerImpl<TArray<E>> : public DynamicSerializer
 {
 public:
@@ -150,7 +148,8 @@ public:
         }
         if constexpr (std::is_same_v<E, FString>)
         {
-            if (const std::optional<bool> written = engine_elements::WriteStringRun(encoder, elements.GetData(), elements.Num()))
+            if (const std::optional<bool> written =
+                    engine_elements::WriteStringRun(encoder, elements.GetData(), elements.Num()))
             {
                 return *written;
             }
@@ -160,7 +159,8 @@ public:
     bool Deserialize(io::Decoder& decoder, const object::MetaClass*, void*& value) override
     {
         TArray<E>& target = engine_elements::Target<TArray<E>>(value);
-        return engine_elements::ReadElements<E>(decoder, target, [&](std::int32_t count) { return count > target.Max(); });
+        return engine_elements::ReadElements<E>(decoder, target,
+                                                [&](std::int32_t count) { return count > target.Max(); });
     }
 
     // Shared with the sets: the count, then each element in iteration order.
@@ -186,7 +186,7 @@ public:
 };
 
 template <class E>
-    requires object::engine_names::kSetElement<E>
+requires object::engine_names::kSetElement<E>
 class DynamicSerializerImpl<TSet<E>> : public DynamicSerializer
 {
 public:
@@ -198,13 +198,15 @@ public:
     bool Deserialize(io::Decoder& decoder, const object::MetaClass*, void*& value) override
     {
         TSet<E>& target = engine_elements::Target<TSet<E>>(value);
-        return engine_elements::ReadElements<E>(decoder, target, [&](std::int32_t count) { return target.Num() < count; });
+        return engine_elements::ReadElements<E>(decoder, target,
+                                                [&](std::int32_t count) { return target.Num() < count; });
     }
 };
 
 template <class K, class V>
-    requires(object::engine_names::kMapKey<K> && engine_elements::kValueMapValue<V>)
-class DynamicSerializerImpl<TMap<K, V>> : public DynamicSerializer
+requires(object::engine_names::kMapKey<K>&&
+             engine_elements::kValueMapValue<V>) class DynamicSerializerImpl<TMap<K, V>>
+    : public DynamicSerializer
 {
 public:
     bool Serialize(io::Encoder& encoder, const object::MetaClass*, const void* value) override
@@ -244,9 +246,9 @@ public:
         {
             K key{};
             V item{};
-            if (!decoder.ReadMapKeyBegin(j) || !engine_elements::Read(decoder, key) || !decoder.ReadMapKeyEnd(j) ||
-                !decoder.ReadMapValueBegin(j) || !engine_elements::Read(decoder, item) ||
-                !decoder.ReadMapValueEnd(j))
+            if (!decoder.ReadMapKeyBegin(j) || !engine_elements::Read(decoder, key) ||
+                !decoder.ReadMapKeyEnd(j) || !decoder.ReadMapValueBegin(j) ||
+                !engine_elements::Read(decoder, item) || !decoder.ReadMapValueEnd(j))
             {
                 return false;
             }

@@ -49,29 +49,31 @@ inline constexpr bool kArrayElement =
 template <class K>
 inline constexpr bool kMapKey = kIsOneOf<K, int, FString>;
 template <class V>
-inline constexpr bool kMapValue = kIsOneOf<V, unsigned char, int, float, FRotator3f, FRotator, FVector3f, FVector,
-                                           std::shared_ptr<Object>, FString, bool>;
+inline constexpr bool kMapValue = kIsOneOf<V, unsigned char, int, float, FRotator3f, FRotator, FVector3f,
+                                           FVector, std::shared_ptr<Object>, FString, bool>;
 template <class E>
 inline constexpr bool kSetElement = kIsOneOf<E, unsigned char, int, float, FVector3f, FVector, FString>;
 } // namespace engine_names
 
 // Element names are asked with the flag set: fixed texts, or the metaclass name of a class.
 template <class E>
-    requires engine_names::kArrayElement<E>
+requires engine_names::kArrayElement<E>
 struct TypeName<TArray<E>>
 {
     static std::string Get(bool) { return "TArray<" + TypeName<E>::Get(true) + ">"; }
 };
 
 template <class K, class V>
-    requires(engine_names::kMapKey<K> && engine_names::kMapValue<V>)
-struct TypeName<TMap<K, V>>
+requires(engine_names::kMapKey<K>&& engine_names::kMapValue<V>) struct TypeName<TMap<K, V>>
 {
-    static std::string Get(bool) { return "TMap<" + TypeName<K>::Get(true) + ", " + TypeName<V>::Get(true) + ">"; }
+    static std::string Get(bool)
+    {
+        return "TMap<" + TypeName<K>::Get(true) + ", " + TypeName<V>::Get(true) + ">";
+    }
 };
 
 template <class E>
-    requires engine_names::kSetElement<E>
+requires engine_names::kSetElement<E>
 struct TypeName<TSet<E>>
 {
     static std::string Get(bool) { return "TSet<" + TypeName<E>::Get(true) + ">"; }

@@ -88,8 +88,8 @@ inline std::int32_t CompareValue(const FString& a, const FString& b)
 
 // Arrays compared as their bytes, so for floats 0.0 and -0.0 differ.
 template <class E>
-inline constexpr bool kRawElement = std::is_same_v<E, uint8> || std::is_same_v<E, bool> ||
-                                    std::is_same_v<E, int> || std::is_same_v<E, float>;
+inline constexpr bool kRawElement =
+    std::is_same_v<E, uint8> || std::is_same_v<E, bool> || std::is_same_v<E, int> || std::is_same_v<E, float>;
 
 template <class A, class B>
 std::int32_t CompareCounts(const A& a, const B& b)
@@ -98,8 +98,7 @@ std::int32_t CompareCounts(const A& a, const B& b)
 }
 
 template <class E>
-    requires kRawElement<E>
-std::int32_t CompareValue(const TArray<E>& a, const TArray<E>& b)
+requires kRawElement<E> std::int32_t CompareValue(const TArray<E>& a, const TArray<E>& b)
 {
     const std::int32_t byCount = CompareCounts(a, b);
     if (byCount != 0 || a.Num() == 0)
@@ -118,22 +117,18 @@ inline std::int32_t CompareElement(const std::shared_ptr<Object>& a, const std::
 
 // Wire objects held by value, by their own comparison.
 template <class E>
-    requires std::is_base_of_v<Object, E>
-std::int32_t CompareElement(const E& a, const E& b)
+requires std::is_base_of_v<Object, E> std::int32_t CompareElement(const E& a, const E& b)
 {
     return a.Compare(b);
 }
 
 template <class E>
-    requires(!std::is_base_of_v<Object, E>) && requires(const E& e) { CompareValue(e, e); }
-std::int32_t CompareElement(const E& a, const E& b)
-{
-    return CompareValue(a, b);
-}
+requires(!std::is_base_of_v<Object, E>) && requires(const E& e) { CompareValue(e, e); }
+std::int32_t CompareElement(const E& a, const E& b) { return CompareValue(a, b); }
 
 // Count first, then element by element.
 template <class E>
-    requires(!kRawElement<E>) && requires(const E& e) { CompareElement(e, e); }
+requires(!kRawElement<E>) && requires(const E& e) { CompareElement(e, e); }
 std::int32_t CompareValue(const TArray<E>& a, const TArray<E>& b)
 {
     const std::int32_t byCount = CompareCounts(a, b);
@@ -150,6 +145,9 @@ std::int32_t CompareValue(const TArray<E>& a, const TArray<E>& b)
 
 // Maps, sets and the network id have no value order: their wrappers order by position.
 template <class X>
-concept HasValueOrder = requires(const X& x) { CompareValue(x, x); };
+concept HasValueOrder = requires(const X& x)
+{
+    CompareValue(x, x);
+};
 
 } // namespace nolva::net::object::engine_compare

@@ -20,13 +20,14 @@ bool WriteFString(io::Encoder& encoder, const FString& value);
 // A nil reads as the empty string; the target is replaced also when the read fails (then it is empty).
 bool ReadFString(io::Decoder& decoder, FString& target);
 
-#define NOLVA_ENGINE_VALUE_SERIALIZER(Type)                                                                   \
+#define NOLVA_ENGINE_VALUE_SERIALIZER(Type)                                                                  \
     template <>                                                                                              \
     class DynamicSerializerImpl<Type> : public DynamicSerializer                                             \
     {                                                                                                        \
     public:                                                                                                  \
-        bool Serialize(io::Encoder& encoder, const object::MetaClass* metaClass, const void* value) override; \
-        bool Deserialize(io::Decoder& decoder, const object::MetaClass* metaClass, void*& value) override;    \
+        bool Serialize(io::Encoder& encoder, const object::MetaClass* metaClass,                             \
+                       const void* value) override;                                                          \
+        bool Deserialize(io::Decoder& decoder, const object::MetaClass* metaClass, void*& value) override;   \
     }
 
 NOLVA_ENGINE_VALUE_SERIALIZER(FVector3f);

@@ -25,7 +25,8 @@ struct TWireQuatFields
     C m_rotW = 0;
 };
 
-class FQuat4fObject final : public nolva::net::object::StructWrapperObjectT<FQuat4f>, public TWireQuatFields<FQuat4f, float>
+class FQuat4fObject final : public nolva::net::object::StructWrapperObjectT<FQuat4f>,
+                            public TWireQuatFields<FQuat4f, float>
 {
 public:
     NOLVA_OBJECT(FQuat4fObject)
@@ -34,7 +35,8 @@ public:
     FQuat4f ToStruct() const override { return ToQuat(); }
 };
 
-class FQuatObject final : public nolva::net::object::StructWrapperObjectT<FQuat>, public TWireQuatFields<FQuat, double>
+class FQuatObject final : public nolva::net::object::StructWrapperObjectT<FQuat>,
+                          public TWireQuatFields<FQuat, double>
 {
 public:
     NOLVA_OBJECT(FQuatObject)
@@ -70,7 +72,8 @@ public:
     using Vector = UE::Math::TVector<C>;
 
     TWireTransformObject() = default;
-    explicit TWireTransformObject(const X& value) : m_scale(value.GetScale3D()), m_translation(value.GetTranslation())
+    explicit TWireTransformObject(const X& value)
+        : m_scale(value.GetScale3D()), m_translation(value.GetTranslation())
     {
         this->FromQuat(value.GetRotation());
     }
@@ -104,21 +107,23 @@ namespace nolva::net::serialization::serializer
 namespace engine_elements
 {
 template <class E>
-inline constexpr bool kWireObjectElement = object::engine_names::kIsOneOf<E, FTextObject, FTransform3fObject, FTransformObject>;
+inline constexpr bool kWireObjectElement =
+    object::engine_names::kIsOneOf<E, FTextObject, FTransform3fObject, FTransformObject>;
 
 // The least an element takes on the wire: its object header (d6 0f and four id bytes) and its property
 // count. An announced count is checked against it, so a short message cannot make a large reservation.
 inline constexpr std::size_t kMinWireObjectBytes = 7;
 
 // The element whole, under the element class's own header.
-bool WriteWireObject(io::Encoder& encoder, const object::MetaClass* elementClass, const object::Object& element);
+bool WriteWireObject(io::Encoder& encoder, const object::MetaClass* elementClass,
+                     const object::Object& element);
 // Reads one element into the given default instance. The header must name exactly the element class: a
 // nil, a value without a header, a base or any other class fails before a property is read.
 bool ReadWireObject(io::Decoder& decoder, const object::MetaClass* elementClass, object::Object& element);
 } // namespace engine_elements
 
 template <class E>
-    requires engine_elements::kWireObjectElement<E>
+requires engine_elements::kWireObjectElement<E>
 class DynamicSerializerImpl<TArray<E>> : public DynamicSerializer
 {
 public:
@@ -133,7 +138,8 @@ public:
         std::int32_t i = 0;
         for (const E& element : elements)
         {
-            if (!encoder.WriteArrayElementBegin(i) || !engine_elements::WriteWireObject(encoder, elementClass, element) ||
+            if (!encoder.WriteArrayElementBegin(i) ||
+                !engine_elements::WriteWireObject(encoder, elementClass, element) ||
                 !encoder.WriteArrayElementEnd(i))
             {
                 return false;
@@ -148,7 +154,8 @@ public:
         TArray<E>& target = engine_elements::Target<TArray<E>>(value);
         const object::MetaClass* elementClass = object::MetaClassT<E, 1>::GetInstance();
         std::int32_t count = 0;
-        if (!decoder.ReadArrayBegin(count) || !engine_elements::CountFits(decoder, count, engine_elements::kMinWireObjectBytes))
+        if (!decoder.ReadArrayBegin(count) ||
+            !engine_elements::CountFits(decoder, count, engine_elements::kMinWireObjectBytes))
         {
             return false;
         }
