@@ -25,11 +25,8 @@ IMPLEMENT_NOLVA_CLASS(UNolvaBlueprintFunctionLibrary, UBlueprintFunctionLibrary,
                           // Room operations.
                           // (end of room operations)
                           // Relay, remote procedure calls, network objects and the synchronised clock.
-                          // (end of relay, remote procedure calls, network objects and the synchronised clock)
-                          // Relay arguments and property maps.
-                          // (end of relay arguments and property maps)
-                          // Query conditions and orders.
-                          // (end of query conditions and orders)
-                          // Blueprint remote procedures.
-                          // (end of blueprint remote procedures)
+                          // (end of relay, remote procedure calls, network objects and the synchronised
+                          // clock) Relay arguments and property maps. (end of relay arguments and property
+                          // maps) Query conditions and orders. (end of query conditions and orders) Blueprint
+                          // remote procedures. (end of blueprint remote procedures)
                       })

@@ -3,7 +3,8 @@
 
 #include "nolva/platform/engine/Reflection.h"
 
-IMPLEMENT_NOLVA_ENUM(ECullingMode, "/Script/NolvaSDK", {{TEXT("Disabled"), 0}, {TEXT("OnlyVisiblePlayers"), 1}})
+IMPLEMENT_NOLVA_ENUM(ECullingMode, "/Script/NolvaSDK",
+                     {{TEXT("Disabled"), 0}, {TEXT("OnlyVisiblePlayers"), 1}})
 IMPLEMENT_NOLVA_ENUM(EInstantiableBy, "/Script/NolvaSDK",
                      {{TEXT("RoomOwner"), 8}, {TEXT("Anyone"), 4}, {TEXT("Unknown"), 0}})
 IMPLEMENT_NOLVA_ENUM(EConnectionClosedBehaviour, "/Script/NolvaSDK",
