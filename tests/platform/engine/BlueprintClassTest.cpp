@@ -31,8 +31,13 @@ struct FLifeMark {
 class UBlueprintLifeParent : public UObject {
   GENERATED_BODY()
  public:
-  UBlueprintLifeParent() { nolva::platform::engine::test::Events().push_back("construct native"); }
-  ~UBlueprintLifeParent() override { nolva::platform::engine::test::Events().push_back("destroy native"); }
+  // Default objects are made and destroyed by other tests' games too: they do not record.
+  UBlueprintLifeParent() {
+    if (!HasAnyFlags(RF_ClassDefaultObject)) nolva::platform::engine::test::Events().push_back("construct native");
+  }
+  ~UBlueprintLifeParent() override {
+    if (!HasAnyFlags(RF_ClassDefaultObject)) nolva::platform::engine::test::Events().push_back("destroy native");
+  }
   int32 NativeNumber = 7;
 };
 
@@ -162,6 +167,10 @@ P* PropertyOf(const UStruct* Struct, const char16_t* Name) {
 class BlueprintClassTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Built first: registrations make the native parents' default objects, which record too.
+    (void)AvatarClass();
+    (void)LifeChildClass();
+    (void)AnimClass();
     Events().clear();
     Calls().clear();
     FLifeMark::Counter() = 0;
