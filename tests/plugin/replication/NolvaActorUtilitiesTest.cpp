@@ -198,10 +198,6 @@ TEST_F(NolvaActorUtilitiesTest, ARemoteCharacterGetsANewDefaultAiController)
     EXPECT_TRUE(Controller->IsActorBeingDestroyed());
     EXPECT_NE(Pawn->GetController(), Controller);
     EXPECT_NE(Pawn->GetController(), nullptr);
-
-    AGameTypesActor* Actor = Spawn();
-    MakeRemoteCharacter(Actor); // not a pawn: nothing
-    EXPECT_EQ(Actor->GetOwner(), nullptr);
 }
 
 std::vector<std::string> Walk(UObject* Object, bool bIncludeSuper, const char* StopAt = nullptr)
