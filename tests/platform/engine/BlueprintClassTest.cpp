@@ -443,6 +443,11 @@ TEST_F(BlueprintClassTest, MisuseIsFatal) {
     EXPECT_ENGINE_FATAL(Late.Variable<int32>(u"TooLate"), "after its first object");
   }
   {
+    FBlueprintClassBuilder Parent(u"BP_Base_C", UBlueprintLifeParent::StaticClass(), u"/Game/Test/BP_Base.BP_Base_C");
+    FBlueprintClassBuilder Child(u"BP_Derived_C", Parent.GetClass(), u"/Game/Test/BP_Derived.BP_Derived_C");
+    EXPECT_ENGINE_FATAL(Parent.Variable<int32>(u"UnderTheChild"), "after its first object or subclass");
+  }
+  {
     FBlueprintClassBuilder Plain(u"BP_Plain_C", UBlueprintLifeParent::StaticClass(), u"/Game/Test/BP_Plain.BP_Plain_C");
     EXPECT_ENGINE_FATAL(Plain.Component<USceneComponent>(u"Lost"), "needs an actor class");
   }

@@ -144,6 +144,7 @@ UClass* FReflectionAccess::CreateScriptClass(UClass* MetaClass, const TCHAR* Pat
       MetaClass, FName(Path.Mid(Dot + 1)), static_cast<size_t>(MetaClass->GetPropertiesSize()),
       static_cast<size_t>(MetaClass->GetMinAlignment()), MetaClass->ClassConstructor));
   Class->OuterPrivate = FindOrCreatePackage(*Path.Left(Dot));
+  Parent->bLayoutSealed = true;  // the child's variables start where the parent's end now
   Class->SuperStruct = Parent;
   Class->ClassConstructor = Parent->ClassConstructor;
   Class->PropertiesSize = Parent->PropertiesSize;
@@ -155,7 +156,8 @@ UClass* FReflectionAccess::CreateScriptClass(UClass* MetaClass, const TCHAR* Pat
 void FReflectionAccess::AddScriptVariable(UClass* Class, FProperty* Property) {
   if (Class->bLayoutSealed) {
     const std::unique_ptr<FProperty> Refused(Property);  // freed when a test's handler throws
-    LowLevelFatalError(TEXT("%s gets the variable %s after its first object"), *Class->GetName(), *Property->GetName());
+    LowLevelFatalError(TEXT("%s gets the variable %s after its first object or subclass"), *Class->GetName(),
+                       *Property->GetName());
   }
   const int32 Alignment = Property->GetMinAlignment();
   const int32 Offset = (Class->PropertiesSize + Alignment - 1) / Alignment * Alignment;

@@ -6,7 +6,8 @@
 // destroys the variables in reverse order before the native destructor. Blueprint logic is native thunks.
 //
 // Classes are reflection data and live for the process: build each one once (a second class of the same path
-// is fatal), and add every variable before the class makes its first object (a later one is fatal).
+// is fatal), and add every variable before the class makes its first object or gets a Blueprint child (a
+// later one is fatal).
 #pragma once
 
 #include <initializer_list>

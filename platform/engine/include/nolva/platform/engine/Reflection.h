@@ -52,7 +52,7 @@ class FReflectionAccess {
   // that is taken or has no package part, and for a parent without a constructor.
   static UClass* CreateScriptClass(UClass* MetaClass, const TCHAR* PathName, UClass* Parent);
   // Appends Property to a script class's variables, aligned behind its memory so far; fatal once the class
-  // has made an object.
+  // has made an object or has a script child.
   static void AddScriptVariable(UClass* Class, FProperty* Property);
   static void SealLayout(UClass* Class) { Class->bLayoutSealed = true; }
   static int32& BootstrapDepth();
