@@ -217,6 +217,16 @@ TEST_F(CharacterTest, PawnsArePossessedByOneControllerEach) {
   EXPECT_EQ(Unpossessed->GetController(), nullptr);
   Second->Destroy();
   EXPECT_EQ(AI->GetPawn(), nullptr);
+
+  // A destroyed controller lets its pawn go, which can then take a default controller again.
+  Unpossessed->SpawnDefaultController();
+  auto* Gone = Cast<AAIController>(Unpossessed->GetController());
+  ASSERT_NE(Gone, nullptr);
+  Gone->Destroy();
+  EXPECT_EQ(Unpossessed->GetController(), nullptr);
+  Unpossessed->SpawnDefaultController();
+  EXPECT_NE(Unpossessed->GetController(), nullptr);
+  EXPECT_NE(Unpossessed->GetController(), Gone);
   Game.Tick(Step);
   Game.CollectGarbage();
 }

@@ -95,6 +95,8 @@ class AActor : public UObject {
 
   virtual void PostInitializeComponents() {}
   virtual void Tick(float /*DeltaSeconds*/) {}
+  // Called once by Destroy, after EndPlay and before the components unregister.
+  virtual void Destroyed() {}
 
  protected:
   virtual void BeginPlay();

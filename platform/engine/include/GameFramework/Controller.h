@@ -1,5 +1,6 @@
 // AController: possesses at most one pawn, and a pawn is possessed by at most one controller; possessing a
-// pawn another controller holds takes it from that one.
+// pawn another controller holds takes it from that one. A destroyed controller lets its pawn go, so that the
+// pawn can take a new one.
 #pragma once
 
 #include "GameFramework/Actor.h"
@@ -16,6 +17,7 @@ class AController : public AActor {
   }
   void Possess(APawn* InPawn);
   void UnPossess();
+  void Destroyed() override { UnPossess(); }
 
  private:
   friend class nolva::platform::engine::FEngineAccess;

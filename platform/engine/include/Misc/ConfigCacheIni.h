@@ -35,6 +35,9 @@ class FConfigCacheIni {
   const FFile& Load(const FString& Filename);
 
   TMap<FString, FFile> Files;
+  // The last file name asked for and its normal form: callers read many keys of one file in a row.
+  FString LastFilename;
+  FString LastPath;
 };
 
 // Made by the headless game; null outside one.

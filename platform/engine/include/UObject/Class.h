@@ -112,6 +112,8 @@ class UClass : public UStruct {
   UObject* ClassDefaultObject = nullptr;
   TArray<UFunction*> Functions;
   int32 NameCounter = 0;
+  // Set by the first object of the class: its layout may not grow after that.
+  bool bLayoutSealed = false;
 };
 
 class UEnum : public UField {

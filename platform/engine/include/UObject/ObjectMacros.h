@@ -62,6 +62,7 @@ enum EPropertyFlags : uint64 {
   CPF_Transient = 0x2000,
   CPF_Config = 0x4000,
   CPF_EditConst = 0x20000,
+  CPF_InstancedReference = 0x80000,
   CPF_ReferenceParm = 0x8000000,
   CPF_BlueprintAssignable = 0x10000000,
   CPF_Deprecated = 0x20000000,

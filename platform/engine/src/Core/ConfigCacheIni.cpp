@@ -65,7 +65,11 @@ FString FConfigCacheIni::NormalizeConfigIniPath(const FString& Path) {
 }
 
 const FConfigCacheIni::FFile& FConfigCacheIni::Load(const FString& Filename) {
-  const FString Path = NormalizeConfigIniPath(Filename);
+  if (LastPath.IsEmpty() || !LastFilename.Equals(Filename, ESearchCase::CaseSensitive)) {
+    LastFilename = Filename;
+    LastPath = NormalizeConfigIniPath(Filename);
+  }
+  const FString Path = LastPath;
   if (const FFile* Known = Files.Find(Path)) return *Known;
   FFile File;
   std::ifstream Stream(FTCHARToUTF8(*Path, Path.Len()).Get(), std::ios::binary);

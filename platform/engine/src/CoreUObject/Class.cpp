@@ -1,4 +1,5 @@
 // The reflection types, the registration queue, the core classes and the built-in math structs.
+#include <memory>
 #include <new>
 
 #include "Misc/AssertionMacros.h"
@@ -128,6 +129,42 @@ UFunction* FReflectionAccess::CreateFunction(UClass* Class, const TCHAR* Name, E
   if (UClass* Super = Class->GetSuperClass()) Function->SuperStruct = Super->FindFunctionByName(FName(Name));
   Class->Functions.Add(Function);
   return Function;
+}
+
+UClass* FReflectionAccess::CreateScriptClass(UClass* MetaClass, const TCHAR* PathName, UClass* Parent) {
+  RunPendingRegistrations();
+  const FString Path(PathName);
+  const int32 Dot = Path.Find(u".", ESearchCase::CaseSensitive, ESearchDir::FromEnd);
+  if (Dot <= 0 || Dot == Path.Len() - 1) LowLevelFatalError(TEXT("the class path %s names no package"), PathName);
+  if (StaticLoadObject(nullptr, nullptr, PathName) != nullptr)
+    LowLevelFatalError(TEXT("a class of the path %s exists already"), PathName);
+  if (Parent == nullptr || Parent->ClassConstructor == nullptr)
+    LowLevelFatalError(TEXT("the class %s needs a parent that can be constructed"), PathName);
+  auto* Class = static_cast<UClass*>(ConstructReflectionObject(
+      MetaClass, FName(Path.Mid(Dot + 1)), static_cast<size_t>(MetaClass->GetPropertiesSize()),
+      static_cast<size_t>(MetaClass->GetMinAlignment()), MetaClass->ClassConstructor));
+  Class->OuterPrivate = FindOrCreatePackage(*Path.Left(Dot));
+  Parent->bLayoutSealed = true;  // the child's variables start where the parent's end now
+  Class->SuperStruct = Parent;
+  Class->ClassConstructor = Parent->ClassConstructor;
+  Class->PropertiesSize = Parent->PropertiesSize;
+  Class->MinAlignment = Parent->MinAlignment;
+  Class->ClassFlags = CLASS_CompiledFromBlueprint;
+  return Class;
+}
+
+void FReflectionAccess::AddScriptVariable(UClass* Class, FProperty* Property) {
+  if (Class->bLayoutSealed) {
+    const std::unique_ptr<FProperty> Refused(Property);  // freed when a test's handler throws
+    LowLevelFatalError(TEXT("%s gets the variable %s after its first object or subclass"), *Class->GetName(),
+                       *Property->GetName());
+  }
+  const int32 Alignment = Property->GetMinAlignment();
+  const int32 Offset = (Class->PropertiesSize + Alignment - 1) / Alignment * Alignment;
+  Property->Offset_Internal = Offset;
+  if (Alignment > Class->MinAlignment) Class->MinAlignment = Alignment;
+  Class->PropertiesSize = Offset + Property->GetSize();
+  Class->AddField(Property);
 }
 
 void FailParameterNames(const TCHAR* Function, int32 Expected, int32 Given) {

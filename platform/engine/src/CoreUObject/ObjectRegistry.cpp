@@ -10,6 +10,45 @@
 
 namespace nolva::platform::engine {
 
+namespace {
+
+// The classes of Object's class chain that add variables behind their native ancestor, nearest first.
+TArray<UClass*> ScriptClassesOf(const UObject* Object) {
+  TArray<UClass*> Chain;
+  for (UClass* Class = Object->GetClass(); Class != nullptr && !Class->HasAnyClassFlags(CLASS_Native);
+       Class = Class->GetSuperClass())
+    Chain.Add(Class);
+  return Chain;
+}
+
+// After the native constructor: each variable in place, the farthest class's first, in declaration order; an
+// instanced object variable gets its own object, named after the variable.
+void InitializeScriptVariables(UObject* Object) {
+  const TArray<UClass*> Chain = ScriptClassesOf(Object);
+  for (int32 C = Chain.Num() - 1; C >= 0; --C) {
+    for (TFieldIterator<FProperty> It(Chain[C], EFieldIteratorFlags::ExcludeSuper); It; ++It) {
+      It->InitializeValue_InContainer(Object);
+      auto* Reference = CastField<FObjectProperty>(*It);
+      if (Reference == nullptr || !Reference->HasAnyPropertyFlags(CPF_InstancedReference)) continue;
+      const EObjectFlags Flags =
+          RF_DefaultSubObject | (Object->HasAnyFlags(RF_ClassDefaultObject) ? RF_ArchetypeObject : RF_NoFlags);
+      UObject* Made = StaticConstructObject(Reference->PropertyClass, Object, It->GetFName(), Flags, nullptr);
+      Reference->SetObjectPropertyValue(Reference->ContainerPtrToValuePtr<void>(Object), Made);
+    }
+  }
+}
+
+// Before the native destructor: the reverse of InitializeScriptVariables.
+void DestroyScriptVariables(UObject* Object) {
+  for (UClass* Class : ScriptClassesOf(Object)) {
+    TArray<FProperty*> Own;
+    for (TFieldIterator<FProperty> It(Class, EFieldIteratorFlags::ExcludeSuper); It; ++It) Own.Add(*It);
+    for (int32 I = Own.Num() - 1; I >= 0; --I) Own[I]->DestroyValue_InContainer(Object);
+  }
+}
+
+}  // namespace
+
 class FObjectRegistry {
  public:
   struct FItem {
@@ -144,6 +183,7 @@ class FObjectRegistry {
         FReflectionAccess::DefaultObjectOf(Class) = nullptr;
       const int32 Index = Object->InternalIndex;
       const size_t Alignment = static_cast<size_t>(Class != nullptr ? Class->GetMinAlignment() : alignof(UObject));
+      DestroyScriptVariables(Object);
       Object->~UObject();
       ::operator delete (static_cast<void*>(Object), std::align_val_t{Alignment});
       Items[Index] = FItem();
@@ -240,7 +280,10 @@ UObject* StaticConstructObject(UClass* Class, UObject* Outer, FName Name, EObjec
   const size_t Size = static_cast<size_t>(Class->GetPropertiesSize());
   void* Memory = ::operator new (Size, std::align_val_t{Alignment});
   std::memset(Memory, 0, Size);
-  return FObjectRegistry::Get().Construct(Class, Outer, Name, Flags, bPackage, [&] { Constructor(Memory); });
+  FReflectionAccess::SealLayout(Class);
+  UObject* Made = FObjectRegistry::Get().Construct(Class, Outer, Name, Flags, bPackage, [&] { Constructor(Memory); });
+  InitializeScriptVariables(Made);
+  return Made;
 }
 
 UObject* ConstructReflectionObject(UClass* Class, FName Name, size_t Size, size_t Alignment, void (*Construct)(void*)) {

@@ -128,6 +128,7 @@ bool AActor::Destroy(bool, bool) {
   if (bBeingDestroyed || IsGarbage()) return true;
   bBeingDestroyed = true;
   RouteEndPlay(EEndPlayReason::Destroyed);
+  Destroyed();
   FEngineAccess::UnregisterComponents(this);
   for (UActorComponent* Component : OwnedComponents)
     if (Component != nullptr) Component->MarkAsGarbage();

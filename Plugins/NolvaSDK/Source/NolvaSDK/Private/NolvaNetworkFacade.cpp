@@ -3,6 +3,7 @@
 #include "Engine/GameInstance.h"
 #include "NolvaHttpAdaptor.h"
 #include "NolvaUtf8.h"
+#include "Replication/NolvaActorSpawner.h"
 #include "Replication/NolvaReplicatorGameTypes.h"
 #include "UELogHandler.h"
 #include "Values/EngineValueClasses.h"
@@ -11,6 +12,7 @@
 #include "client/ingame/network/RoomContext.h"
 #include "client/ingame/network/RoomContextEventArgs.h"
 #include "client/ingame/network/RoomServerConnection.h"
+#include "client/ingame/object/NetworkObjectManager.h"
 #include "net/logging/LogManager.h"
 #include "net/serialization/SerializationManager.h"
 
@@ -74,8 +76,9 @@ void UNolvaNetworkFacade::CommonInitialize(UGameInstance* GameInstance)
     RegisterWithGameInstance(GameInstance);
 
     GameTypes = std::make_shared<FNolvaReplicatorGameTypes>();
-    for (UClass* Class : GameTypes->GetSpawnerClasses())
-        m_spawnerClasses.Add(Class);
+    GameTypes->Load(GameInstance);
+    for (const auto& [TypeId, Spawner] : GameTypes->Spawners)
+        m_spawnerClasses.Add(Spawner->GetActorClass());
 
     nolva::net::serialization::SerializationManager::GetInstance()->SetEncodingConverter(nullptr);
     nolva::net::object::BuildEngineValueClasses();
@@ -280,9 +283,18 @@ bool UNolvaNetworkFacade::TryAddRoomContext(int32 ChannelId, const FRoomContextP
             Self->RoomContexts.erase(Entry);
         });
     ContextListenerIds[ChannelId] = static_cast<int64>(Id);
-    // The replicated game types register their spawners here once the table is read from the settings.
+    RegisterSpawners(Context);
     RoomContextOpenListeners.Invoke(ChannelId, Context);
     return true;
+}
+
+void UNolvaNetworkFacade::RegisterSpawners(const FRoomContextPtr& Context)
+{
+    const auto Manager = Context->GetNetworkObjectManager();
+    if (!Manager || !GameTypes)
+        return;
+    for (const auto& [TypeId, Spawner] : GameTypes->Spawners)
+        Manager->RegisterSpawner(TypeId, Spawner);
 }
 
 int64 UNolvaNetworkFacade::AddRoomContextOpenListener(FRoomContextOpenListener Listener)

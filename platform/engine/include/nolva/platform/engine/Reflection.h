@@ -47,6 +47,14 @@ class FReflectionAccess {
   static UClass::FClassConstructor ConstructorOf(const UClass* Class) { return Class->ClassConstructor; }
   static int32& NameCounterOf(UClass* Class) { return Class->NameCounter; }
   static void SetSuperStruct(UStruct* Struct, UStruct* Super) { Struct->SuperStruct = Super; }
+  // A class that adds variables behind its parent's memory (a Blueprint's generated class): an object of
+  // MetaClass in the package named by PathName up to its last ".", named after the rest. Fatal for a path
+  // that is taken or has no package part, and for a parent without a constructor.
+  static UClass* CreateScriptClass(UClass* MetaClass, const TCHAR* PathName, UClass* Parent);
+  // Appends Property to a script class's variables, aligned behind its memory so far; fatal once the class
+  // has made an object or has a script child.
+  static void AddScriptVariable(UClass* Class, FProperty* Property);
+  static void SealLayout(UClass* Class) { Class->bLayoutSealed = true; }
   static int32& BootstrapDepth();
 };
 

@@ -1,0 +1,171 @@
+// Remote copies through the kit's network-object manager of a room context the facade registered: a plain
+// kit client in the same room creates objects of the listed types, and the facade's spawners make the copies
+// in this world (at once, or when paused instantiation resumes).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GameTypesTestContent.h"
+#include "NolvaSDKTables.h"
+#include "ReplicatorSeamDouble.h"
+#include "client/ingame/network/NolvaClient.h"
+#include "client/ingame/network/RoomContext.h"
+#include "client/ingame/network/RoomServerConnection.h"
+#include "client/ingame/object/NetworkObjectManager.h"
+#include "plugin/support/PluginTestWorld.h"
+#include "support/NetworkObjectTestSupport.h"
+
+namespace
+{
+
+using namespace nolva::plugin::test;
+using nolva::client::ingame::network::NolvaClient;
+using nolva::client::ingame::network::RoomContext;
+using nolva::client::ingame::network::RoomServerConnection;
+using nolva::client::ingame::test::TestNetworkObject;
+
+constexpr int32 CrateType = 1;
+constexpr int32 RockType = 2;
+constexpr int32 Channel = 4;
+
+class NolvaRemoteCopiesTest : public FPluginTestWorld
+{
+protected:
+    void SetUp() override
+    {
+        BeginPlays().clear();
+        BegunActors().clear();
+        SeamCalls().clear();
+        (void)CrateClass();
+        (void)RockClass();
+        Project.WriteConfig("DefaultGameNolvaTypes.ini",
+                            "[Nolva.Replicator.GameTypes]\nMaxStoredId=2\n1=" + std::string(CratePath) +
+                                "\n2=" + std::string(RockPath) + "\n");
+        FPluginTestWorld::SetUp();
+    }
+    void TearDown() override
+    {
+        Objects.clear();
+        OtherContext.reset();
+        Other.reset();
+        FPluginTestWorld::TearDown();
+    }
+
+    bool Pump(const std::function<bool()>& Done)
+    {
+        return TickUntil(
+            [&]
+            {
+                if (Other)
+                    Other->Poll();
+                return Done();
+            });
+    }
+    std::shared_ptr<RoomServerConnection> Connect(NolvaClient& Client)
+    {
+        std::shared_ptr<RoomServerConnection> Connection;
+        Client.ConnectRoomServer(
+            "127.0.0.1", Server->GetRoomTcpPort(), 0,
+            [&](nolva::client::ingame::network::RoomServerConnectEventArgs Args)
+            { Connection = Args.m_connection; },
+            [](nolva::client::ingame::network::ServerConnectFailedEventArgs) {});
+        EXPECT_TRUE(Pump([&] { return Connection != nullptr; }));
+        return Connection;
+    }
+    // The facade's member makes the room on its channel; the kit client joins it.
+    void Meet(bool bDeferInstantiation)
+    {
+        Facade = Initialize();
+        ASSERT_NE(Facade, nullptr);
+        Connection = Connect(*Facade->GetClient());
+        ASSERT_NE(Connection, nullptr);
+        std::shared_ptr<RoomContext> Context;
+        Connection->CreateRoom({}, {}, bDeferInstantiation,
+                               [&](std::shared_ptr<RoomContext> Made) { Context = Made; }, nullptr, {});
+        ASSERT_TRUE(Pump([&] { return Context != nullptr; }));
+        ASSERT_TRUE(Facade->TryAddRoomContext(Channel, Context));
+
+        Other = NolvaClient::Create(ApplicationId);
+        OtherConnection = Connect(*Other);
+        ASSERT_NE(OtherConnection, nullptr);
+        OtherConnection->JoinRoom(Context->GetRoomId(), {}, "", false,
+                                  [&](std::shared_ptr<RoomContext> Joined) { OtherContext = Joined; },
+                                  nullptr, {});
+        ASSERT_TRUE(Pump([&] { return OtherContext != nullptr; }));
+    }
+    // An object of the kit client, its replica made; its instance id.
+    int64 Share(int32 Type)
+    {
+        auto Object = std::make_shared<TestNetworkObject>(Type, OtherLog);
+        OtherContext->GetNetworkObjectManager()->CreateNetworkObject(Object);
+        Objects.push_back(Object);
+        EXPECT_TRUE(Pump([&] { return Object->GetReplica() != nullptr; }));
+        return Object->GetInstanceId();
+    }
+    std::shared_ptr<nolva::client::ingame::object::NetworkObjectManager> Manager() const
+    {
+        return Facade->GetRoomContext(Channel)->GetNetworkObjectManager();
+    }
+
+    UNolvaNetworkFacade* Facade = nullptr;
+    std::shared_ptr<RoomServerConnection> Connection;
+    std::shared_ptr<NolvaClient> Other;
+    std::shared_ptr<RoomServerConnection> OtherConnection;
+    std::shared_ptr<RoomContext> OtherContext;
+    std::vector<std::string> OtherLog;
+    std::vector<std::shared_ptr<TestNetworkObject>> Objects;
+};
+
+TEST_F(NolvaRemoteCopiesTest, AListedTypeWithAReplicatorGetsAHiddenCopy)
+{
+    const FScopedSeam Seam;
+    Meet(false);
+    const int64 Id = Share(CrateType);
+    ASSERT_TRUE(Pump([&] { return Manager()->FindByInstanceId(Id) != nullptr; }));
+    auto* Copy = static_cast<FRecordingObject*>(Manager()->FindByInstanceId(Id).get());
+    AActor* Actor = Copy->Actor.Get();
+    ASSERT_TRUE(IsValid(Actor));
+    EXPECT_EQ(Actor->GetClass(), CrateClass());
+    EXPECT_TRUE(Actor->ActorHasTag(NolvaSDKTables::RemoteObjectTag));
+    EXPECT_TRUE(Actor->IsHidden());
+    EXPECT_EQ(BeginPlays().size(), 1u);
+}
+
+// The manager drops the replica; the copy made for it does not stay behind in the world.
+TEST_F(NolvaRemoteCopiesTest, AListedTypeWithoutAReplicatorLeavesNoCopy)
+{
+    const FScopedSeam Seam;
+    Meet(false);
+    const int64 Id = Share(RockType);
+    ASSERT_TRUE(Pump([&] { return BegunActors().size() == 1; }));
+    TickFrames(5);
+    EXPECT_EQ(Manager()->FindByInstanceId(Id), nullptr);
+    EXPECT_FALSE(BegunActors()[0].IsValid());
+    Game->CollectGarbage();
+}
+
+TEST_F(NolvaRemoteCopiesTest, PausedInstantiationSpawnsWhenItResumes)
+{
+    const FScopedSeam Seam;
+    Meet(true);
+    const int64 First = Share(CrateType);
+    const int64 Second = Share(CrateType);
+    ASSERT_TRUE(Pump([&] { return Manager()->FindByInstanceId(Second) != nullptr; }));
+    EXPECT_TRUE(BeginPlays().empty());
+    EXPECT_FALSE(Manager()->FindByInstanceId(First)->IsInitialized());
+
+    Manager()->ResumeInstantiation();
+    ASSERT_EQ(BegunActors().size(), 2u);
+    for (const int64 Id : {First, Second})
+    {
+        SCOPED_TRACE(Id);
+        auto* Copy = static_cast<FRecordingObject*>(Manager()->FindByInstanceId(Id).get());
+        EXPECT_TRUE(Copy->IsInitialized());
+        EXPECT_TRUE(Copy->Actor.IsValid());
+    }
+    // In ascending instance id.
+    EXPECT_EQ(static_cast<FRecordingObject*>(Manager()->FindByInstanceId(First).get())->Actor.Get(),
+              BegunActors()[0].Get());
+}
+
+} // namespace
