@@ -11,8 +11,8 @@
 #include "client/core/message/CreateResponse.h"
 #include "client/core/message/DefaultFailureMessage.h"
 #include "devserver/DevServer.h"
-#include "e2e/E2eSupport.h"
 #include "support/CrudTestSupport.h"
+#include "support/E2eSupport.h"
 #include "support/LogCapture.h"
 #include "support/MessageClasses.h"
 
