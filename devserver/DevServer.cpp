@@ -129,6 +129,12 @@ bool DevServer::Start()
         NOLVA_LOG_ERROR(DevServerLogger(), "a service's handlers were refused; not listening");
         return false;
     }
+    if (!m_handlers.CheckFailureClasses())
+    {
+        m_listenFailed = true;
+        NOLVA_LOG_ERROR(DevServerLogger(), "a request class has no failure class; not listening");
+        return false;
+    }
     // The sockets refuse such a port too (10049), but only when its own listen runs, after others may have
     // opened; checked first, a bad port opens none.
     struct Port

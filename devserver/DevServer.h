@@ -49,7 +49,8 @@ public:
     DevServer& operator=(const DevServer&) = delete;
 
     // Opens every enabled listener and processes until all of them listen. False when a port is out of
-    // range or one could not listen (it logs which, and closes the others), or when already started.
+    // range or one could not listen (it logs which, and closes the others), when a request class with a
+    // handler has no failure class (logged, nothing opened), or when already started.
     bool Start();
     bool IsListening() const;
     // One pass: the TCP listeners, the reliable-UDP listener, the multi-port listener, the HTTP session
@@ -97,9 +98,10 @@ public:
     ReplicaService& GetReplicas() { return m_replicas; }
     // What each message class gets. The login, the session challenge and restore and the clock sync are
     // open; the store's CRUD requests need a login. A service added later registers its own classes here,
-    // before Start. A request of a class nobody registered is answered with 8 (IncorrectMessageType) once
-    // past the login check; before a required login it is denied like any other, so that a stranger learns
-    // nothing of what this server serves.
+    // each request class with its failure class, before Start (which fails while one has none). A request
+    // of a class nobody registered is answered with 8 (IncorrectMessageType) once past the login check;
+    // before a required login it is denied like any other, so that a stranger learns nothing of what this
+    // server serves.
     HandlerTable& GetHandlers() { return m_handlers; }
     void SetClockSkew(std::int64_t skewMs) { m_time.SetSkew(skewMs); }
 

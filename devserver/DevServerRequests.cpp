@@ -6,6 +6,7 @@
 #include "client/core/error/ErrorFormatterList.h"
 #include "client/core/error/StandardErrorCode.h"
 #include "client/core/message/FailureMessage.h"
+#include "devserver/Answers.h"
 #include "devserver/DevServerLog.h"
 #include "devserver/wire/EncodedObject.h"
 #include "net/util/Clock.h"
@@ -156,7 +157,8 @@ std::shared_ptr<net::object::Object> DevServer::Handle(Connection& connection,
     NOLVA_LOG_DEBUG(DevServerLogger(),
                     "connection " << connection.GetId() << ": nothing handles " << ClassName(*message));
     // A request must not wait for ever: it hears that this server has no such request.
-    return requestId ? MakeFailure(*message, *requestId, client::core::error::IncorrectMessageType) : nullptr;
+    return requestId ? m_handlers.MakeFailure(*message, *requestId, client::core::error::IncorrectMessageType)
+                     : nullptr;
 }
 
 bool DevServer::ApplyFault(const std::shared_ptr<Connection>& connection, const net::object::Object& request,
@@ -170,7 +172,8 @@ bool DevServer::ApplyFault(const std::shared_ptr<Connection>& connection, const 
                                                         << ": never answered (fault)");
         return true;
     case Fault::Kind::kErrorCode:
-        Answer(*connection, request, requestId, MakeFailure(request, requestId, fault.errorCode), " (fault)");
+        Answer(*connection, request, requestId, m_handlers.MakeFailure(request, requestId, fault.errorCode),
+               " (fault)");
         return true;
     case Fault::Kind::kWrongClass:
         Answer(*connection, request, requestId, MakeWrongClassAnswer(request, requestId), " (fault)");

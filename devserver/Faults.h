@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
 
 namespace nolva::devserver
 {
@@ -25,8 +24,8 @@ struct Fault
         kNeverAnswer,
         // Handled at once; the answer leaves delayMs later on the server's clock, sent by a later Process.
         kLate,
-        // Not handled; answered by a failure with errorCode (the request's own failure class where it has
-        // one, else DefaultFailureMessage), request id copied.
+        // Not handled; answered by a failure with errorCode in the failure class the handler table records
+        // for the request's class (DefaultFailureMessage where it has none), request id copied.
         kErrorCode,
         // Not handled; answered by a response of an unrelated class carrying the request id.
         kWrongClass,
@@ -113,14 +112,6 @@ private:
     std::int64_t m_closeAfter = 0;
     HttpFault m_httpFault;
 };
-
-// The request id of a request message, or nothing for any other object.
-std::optional<std::int32_t> RequestIdOf(const net::object::Object& message);
-
-// The failure answering this request: its own failure class (parameter classes copied) where the protocol
-// has one, else DefaultFailureMessage.
-std::shared_ptr<net::object::Object> MakeFailure(const net::object::Object& request, std::int32_t requestId,
-                                                 std::int32_t errorCode);
 
 // A response of a class that answers another request, carrying this request's id.
 std::shared_ptr<net::object::Object> MakeWrongClassAnswer(const net::object::Object& request,

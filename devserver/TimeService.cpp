@@ -1,5 +1,6 @@
 #include "devserver/TimeService.h"
 
+#include "client/core/message/DefaultFailureMessage.h"
 #include "client/core/time/message/SyncTimeResponse.h"
 #include "net/util/Saturating.h"
 
@@ -25,8 +26,8 @@ TimeService::SyncTime(const client::core::time::message::SyncTimeMessage& reques
 bool TimeService::RegisterHandlers(HandlerTable& table)
 {
     using client::core::time::message::SyncTimeMessage;
-    return table.Add<SyncTimeMessage>(Access::kOpen, [this](Connection&, const SyncTimeMessage& request)
-                                      { return SyncTime(request); });
+    return table.Add<SyncTimeMessage, client::core::message::DefaultFailureMessage>(
+        Access::kOpen, [this](Connection&, const SyncTimeMessage& request) { return SyncTime(request); });
 }
 
 } // namespace nolva::devserver

@@ -3,7 +3,8 @@
 # include paths let any layer reach any other. This check fails on a downward include:
 #   a platform/ file including a kit header, a kit/net file including a kit/client header,
 #   a kit/ file including a devserver/ header, one of the plugin (Plugins/) or one of the engine (the
-#   stand-in's headers, platform/engine/include/).
+#   stand-in's headers, platform/engine/include/); and a test including a header through tests/e2e/ (the
+#   test helpers live in tests/support, where every area finds them).
 # Usage: check-layering.sh [source root]   (default: the repository holding this script)
 set -uo pipefail
 
@@ -63,6 +64,12 @@ while IFS=: read -r file line path; do
   [ -f "$(dirname "$file")/$path" ] && continue
   plugin_header "$path" && report "$file" "$line" "$path" "kit must not include the plugin"
 done < <(includes_of kit)
+
+while IFS=: read -r file line path; do
+  case "$path" in
+    e2e/* | tests/e2e/*) report "$file" "$line" "$path" "tests take their helpers from tests/support, not e2e/" ;;
+  esac
+done < <(includes_of tests)
 
 if [ "$violations" -gt 0 ]; then
   echo "check-layering: $violations downward include(s)"

@@ -15,7 +15,9 @@
 #include "client/core/message/SetResponse.h"
 #include "client/core/util/PropertyMap.h"
 #include "client/node/error/NodeErrorCode.h"
-#include "devserver/directory/DirectoryAnswers.h"
+#include "devserver/Answers.h"
+#include "devserver/DevServerLog.h"
+#include "devserver/directory/DirectoryClasses.h"
 #include "devserver/store/RecordCopy.h"
 #include "net/object/WrapperObjectImpl.h"
 
@@ -33,11 +35,7 @@ namespace
 namespace codes = client::core::error;
 namespace core_message = client::core::message;
 using client::node::error::NodeErrorCode;
-using directory::Admission;
-using directory::AnswerTo;
 using directory::NodeClass;
-using directory::Refuse;
-using directory::SameUid;
 using net::object::Object;
 using NodeModel = DirectoryService::NodeModel;
 using store::Fail;
@@ -169,7 +167,7 @@ StoreError SelectForChange(const Connection& connection,
                            const std::shared_ptr<client::core::model::manager::filter::Condition>& condition,
                            const store::ModelStore::Records& nodes, store::ModelStore::Selection& selection)
 {
-    StoreError failure = Admission(connection, true);
+    StoreError failure = DirectoryAdmission(connection, true);
     if (!failure.Failed())
     {
         failure = store::ModelStore::Select(NodeClass(), condition, nodes, selection);
@@ -182,7 +180,7 @@ StoreError SelectForChange(const Connection& connection,
 DirectoryService::Answer DirectoryService::CreateNode(Connection& connection,
                                                       const core_message::CreateMessage& request)
 {
-    StoreError failure = Admission(connection, true);
+    StoreError failure = DirectoryAdmission(connection, true);
     if (!failure.Failed() && m_nodes.size() >= m_config.m_maxNodes)
     {
         failure = Fail(codes::InternalError, std::to_string(m_nodes.size()) + " nodes listed already");
@@ -202,7 +200,7 @@ DirectoryService::Answer DirectoryService::CreateNode(Connection& connection,
     }
     if (failure.Failed())
     {
-        return Refuse(request, failure);
+        return m_refusals.Refuse(request, failure);
     }
     node->m_primaryKey = m_nextNodeKey++;
     auto response = AnswerTo<core_message::CreateResponse>(request);
@@ -279,7 +277,7 @@ StoreError DirectoryService::ChangeNodes(const std::vector<std::int64_t>& keys,
 DirectoryService::Answer DirectoryService::SetNode(Connection& connection,
                                                    const core_message::SetMessage& request)
 {
-    StoreError failure = Admission(connection, true);
+    StoreError failure = DirectoryAdmission(connection, true);
     if (!failure.Failed() && !m_nodes.contains(request.m_primaryKey))
     {
         failure = Fail(codes::ModelNotFound, "no node " + std::to_string(request.m_primaryKey));
@@ -291,7 +289,7 @@ DirectoryService::Answer DirectoryService::SetNode(Connection& connection,
     }
     if (failure.Failed())
     {
-        return Refuse(request, failure);
+        return m_refusals.Refuse(request, failure);
     }
     m_nodes[request.m_primaryKey] = changed.front().second;
     auto response = AnswerTo<core_message::SetResponse>(request);
@@ -311,7 +309,7 @@ DirectoryService::Answer DirectoryService::SetNodesBy(Connection& connection,
     }
     if (failure.Failed())
     {
-        return Refuse(request, failure);
+        return m_refusals.Refuse(request, failure);
     }
     auto response = AnswerTo<core_message::SetByResponse>(request);
     for (auto& [key, node] : changed)
@@ -325,7 +323,7 @@ DirectoryService::Answer DirectoryService::SetNodesBy(Connection& connection,
 DirectoryService::Answer DirectoryService::DeleteNode(Connection& connection,
                                                       const core_message::DeleteMessage& request)
 {
-    StoreError failure = Admission(connection, true);
+    StoreError failure = DirectoryAdmission(connection, true);
     if (!failure.Failed() && !m_nodes.contains(request.m_primaryKey))
     {
         failure = Fail(codes::ModelNotFound, "no node " + std::to_string(request.m_primaryKey));
@@ -336,7 +334,7 @@ DirectoryService::Answer DirectoryService::DeleteNode(Connection& connection,
     }
     if (failure.Failed())
     {
-        return Refuse(request, failure);
+        return m_refusals.Refuse(request, failure);
     }
     m_nodes.erase(request.m_primaryKey);
     NOLVA_LOG_INFO(DevServerLogger(), "node " << request.m_primaryKey << " removed");
@@ -357,7 +355,7 @@ DirectoryService::Answer DirectoryService::DeleteNodesBy(Connection& connection,
     }
     if (failure.Failed())
     {
-        return Refuse(request, failure);
+        return m_refusals.Refuse(request, failure);
     }
     auto response = AnswerTo<core_message::DeleteByResponse>(request);
     for (const std::int64_t key : keys)

@@ -2,24 +2,31 @@
 
 #include "client/core/ServerUID.h"
 #include "client/core/error/StandardErrorCode.h"
+#include "client/core/message/CreateFailedResponse.h"
 #include "client/core/message/CreateMessage.h"
+#include "client/core/message/DefaultFailureMessage.h"
+#include "client/core/message/DeleteByFailedResponse.h"
 #include "client/core/message/DeleteByMessage.h"
+#include "client/core/message/DeleteFailedResponse.h"
 #include "client/core/message/DeleteMessage.h"
 #include "client/core/message/GetCountMessage.h"
 #include "client/core/message/GetCountResponse.h"
 #include "client/core/message/GetMessage_.h"
 #include "client/core/message/GetResponse.h"
+#include "client/core/message/SearchFailedResponse.h"
 #include "client/core/message/SearchMessage.h"
 #include "client/core/message/SearchResponse.h"
+#include "client/core/message/SetByFailedResponse.h"
 #include "client/core/message/SetByMessage.h"
+#include "client/core/message/SetFailedResponse.h"
 #include "client/core/message/SetMessage.h"
 #include "client/match/node/model/CustomizableNodeInfo.h"
 #include "client/match/node/model/MatchServerNode.h"
 #include "client/match/node/model/MatchServerNodeRoom.h"
 #include "client/node/message/NodeRoomSearchResponse.h"
+#include "devserver/Answers.h"
 #include "devserver/DevServerLog.h"
-#include "devserver/Faults.h"
-#include "devserver/directory/DirectoryAnswers.h"
+#include "devserver/directory/DirectoryClasses.h"
 #include "devserver/store/RecordCopy.h"
 #include "devserver/wire/AnswerBytes.h"
 #include "net/object/MetaClassT.h"
@@ -36,12 +43,8 @@ namespace
 namespace codes = client::core::error;
 namespace core_message = client::core::message;
 namespace node_model = client::match::node::model;
-using directory::Admission;
-using directory::AnswerTo;
 using directory::NodeClass;
 using directory::NodeRoomClass;
-using directory::Refuse;
-using directory::SameUid;
 using net::object::MetaClass;
 using net::object::MetaClassT;
 using net::object::Object;
@@ -70,7 +73,7 @@ StoreError SelectPage(const Connection& connection, const core_message::SearchMe
                       const MetaClass* modelClass, const store::ModelStore::Records& records,
                       const store::SearchBounds& bounds, store::ModelStore::Selection& selection)
 {
-    StoreError failure = Admission(connection, false);
+    StoreError failure = DirectoryAdmission(connection, false);
     if (!failure.Failed())
     {
         failure = store::ModelStore::Select(modelClass, request.m_condition, records, selection, &bounds);
@@ -83,19 +86,19 @@ StoreError SelectPage(const Connection& connection, const core_message::SearchMe
     return failure;
 }
 
-std::shared_ptr<Object> CountOf(const Connection& connection, const core_message::GetCountMessage& request,
-                                const MetaClass* modelClass, const store::ModelStore::Records& records,
-                                const store::SearchBounds& bounds)
+std::shared_ptr<Object> CountOf(const Refusals& refusals, const Connection& connection,
+                                const core_message::GetCountMessage& request, const MetaClass* modelClass,
+                                const store::ModelStore::Records& records, const store::SearchBounds& bounds)
 {
     store::ModelStore::Selection selection;
-    StoreError failure = Admission(connection, false);
+    StoreError failure = DirectoryAdmission(connection, false);
     if (!failure.Failed())
     {
         failure = store::ModelStore::Select(modelClass, request.m_condition, records, selection, &bounds);
     }
     if (failure.Failed())
     {
-        return Refuse(request, failure);
+        return refusals.Refuse(request, failure);
     }
     auto response = AnswerTo<core_message::GetCountResponse>(request);
     response->m_count = static_cast<long long>(selection.size());
@@ -117,38 +120,34 @@ bool DirectoryService::RegisterHandlers(HandlerTable& table)
     using core_message::SetByMessage;
     using core_message::SetMessage;
     constexpr Access kLogin = Access::kNeedsLogin;
+    m_refusals = Refusals(table);
     bool registered = true;
     const auto add = [&](bool added) { registered = added && registered; };
     const MetaClass* node = NodeClass();
     const MetaClass* nodeRoom = NodeRoomClass();
-    add(table.Add<SearchMessage>(
+    add(table.Add<SearchMessage, core_message::SearchFailedResponse>(
         node, kLogin, [this](Connection& c, const SearchMessage& r) { return SearchNodes(c, r); }));
-    add(table.Add<SearchMessage>(
+    add(table.Add<SearchMessage, core_message::SearchFailedResponse>(
         nodeRoom, kLogin, [this](Connection& c, const SearchMessage& r) { return SearchNodeRooms(c, r); }));
-    add(table.Add<GetCountMessage>(
+    add(table.Add<GetCountMessage, core_message::DefaultFailureMessage>(
         node, kLogin, [this](Connection& c, const GetCountMessage& r) { return CountNodes(c, r); }));
-    add(table.Add<GetCountMessage>(
+    add(table.Add<GetCountMessage, core_message::DefaultFailureMessage>(
         nodeRoom, kLogin, [this](Connection& c, const GetCountMessage& r) { return CountNodeRooms(c, r); }));
-    add(table.Add<GetMessage_>(node, kLogin,
-                               [this](Connection& c, const GetMessage_& r) { return GetNode(c, r); }));
-    add(table.Add<CreateMessage>(node, kLogin,
-                                 [this](Connection& c, const CreateMessage& r) { return CreateNode(c, r); }));
-    add(table.Add<SetMessage>(node, kLogin,
-                              [this](Connection& c, const SetMessage& r) { return SetNode(c, r); }));
-    add(table.Add<SetByMessage>(node, kLogin,
-                                [this](Connection& c, const SetByMessage& r) { return SetNodesBy(c, r); }));
-    add(table.Add<DeleteMessage>(node, kLogin,
-                                 [this](Connection& c, const DeleteMessage& r) { return DeleteNode(c, r); }));
-    add(table.Add<DeleteByMessage>(
+    add(table.Add<GetMessage_, core_message::DefaultFailureMessage>(
+        node, kLogin, [this](Connection& c, const GetMessage_& r) { return GetNode(c, r); }));
+    add(table.Add<CreateMessage, core_message::CreateFailedResponse>(
+        node, kLogin, [this](Connection& c, const CreateMessage& r) { return CreateNode(c, r); }));
+    add(table.Add<SetMessage, core_message::SetFailedResponse>(
+        node, kLogin, [this](Connection& c, const SetMessage& r) { return SetNode(c, r); }));
+    add(table.Add<SetByMessage, core_message::SetByFailedResponse>(
+        node, kLogin, [this](Connection& c, const SetByMessage& r) { return SetNodesBy(c, r); }));
+    add(table.Add<DeleteMessage, core_message::DeleteFailedResponse>(
+        node, kLogin, [this](Connection& c, const DeleteMessage& r) { return DeleteNode(c, r); }));
+    add(table.Add<DeleteByMessage, core_message::DeleteByFailedResponse>(
         node, kLogin, [this](Connection& c, const DeleteByMessage& r) { return DeleteNodesBy(c, r); }));
     // Node rooms are the room service's, and the other classes of the node family no directory record:
     // answered with 8, so that the record store never keeps such records apart from the directory.
-    const MessageHandler refuse = [](Connection&,
-                                     const std::shared_ptr<Object>& message) -> std::shared_ptr<Object>
-    {
-        const std::optional<std::int32_t> requestId = RequestIdOf(*message);
-        return requestId ? MakeFailure(*message, *requestId, codes::IncorrectMessageType) : nullptr;
-    };
+    const MessageHandler refuse = m_refusals.RefuseEvery(codes::IncorrectMessageType);
     const MetaClass* requests[] = {
         MetaClassT<CreateMessage>::GetInstance(),   MetaClassT<GetMessage_>::GetInstance(),
         MetaClassT<GetCountMessage>::GetInstance(), MetaClassT<SetMessage>::GetInstance(),
@@ -285,7 +284,7 @@ DirectoryService::Answer DirectoryService::SearchNodes(Connection& connection,
             SelectPage(connection, request, NodeClass(), m_nodes, m_config.m_search, selection);
         failure.Failed())
     {
-        return Refuse(request, failure);
+        return m_refusals.Refuse(request, failure);
     }
     auto response = AnswerTo<core_message::SearchResponse>(request);
     AnswerBytes bytes(*response, 1, m_config.m_search.m_maxAnswerBytes);
@@ -307,7 +306,7 @@ DirectoryService::Answer DirectoryService::SearchNodes(Connection& connection,
         }
         if (copy == nullptr)
         {
-            return Refuse(request, Fail(codes::InternalError, "a node could not be copied"));
+            return m_refusals.Refuse(request, Fail(codes::InternalError, "a node could not be copied"));
         }
         if (!bytes.Take(encoded))
         {
@@ -328,7 +327,7 @@ DirectoryService::Answer DirectoryService::SearchNodeRooms(Connection& connectio
             SelectPage(connection, request, NodeRoomClass(), m_nodeRooms, m_config.m_search, selection);
         failure.Failed())
     {
-        return Refuse(request, failure);
+        return m_refusals.Refuse(request, failure);
     }
     auto response = std::make_shared<client::node::message::NodeRoomSearchResponse>();
     response->m_requestId = request.m_requestId;
@@ -345,7 +344,7 @@ DirectoryService::Answer DirectoryService::SearchNodeRooms(Connection& connectio
         std::shared_ptr<Object> copy = store::CopyRecord(*record, encoded);
         if (copy == nullptr)
         {
-            return Refuse(request, Fail(codes::InternalError, "a node room could not be copied"));
+            return m_refusals.Refuse(request, Fail(codes::InternalError, "a node room could not be copied"));
         }
         const Object* node = FindNode(static_cast<const NodeRoomModel&>(*record).m_nodeUid.get());
         std::shared_ptr<Object> nodeCopy;
@@ -356,7 +355,7 @@ DirectoryService::Answer DirectoryService::SearchNodeRooms(Connection& connectio
             nodeCopy = store::CopyRecord(*node, nodeBytes);
             if (nodeCopy == nullptr)
             {
-                return Refuse(request, Fail(codes::InternalError, "a node could not be copied"));
+                return m_refusals.Refuse(request, Fail(codes::InternalError, "a node could not be copied"));
             }
             encoded += nodeBytes;
         }
@@ -380,13 +379,13 @@ DirectoryService::Answer DirectoryService::SearchNodeRooms(Connection& connectio
 DirectoryService::Answer DirectoryService::CountNodes(Connection& connection,
                                                       const core_message::GetCountMessage& request)
 {
-    return CountOf(connection, request, NodeClass(), m_nodes, m_config.m_search);
+    return CountOf(m_refusals, connection, request, NodeClass(), m_nodes, m_config.m_search);
 }
 
 DirectoryService::Answer DirectoryService::CountNodeRooms(Connection& connection,
                                                           const core_message::GetCountMessage& request)
 {
-    return CountOf(connection, request, NodeRoomClass(), m_nodeRooms, m_config.m_search);
+    return CountOf(m_refusals, connection, request, NodeRoomClass(), m_nodeRooms, m_config.m_search);
 }
 
 // Node records
@@ -394,7 +393,7 @@ DirectoryService::Answer DirectoryService::CountNodeRooms(Connection& connection
 DirectoryService::Answer DirectoryService::GetNode(Connection& connection,
                                                    const core_message::GetMessage_& request)
 {
-    StoreError failure = Admission(connection, false);
+    StoreError failure = DirectoryAdmission(connection, false);
     const auto found = m_nodes.find(request.m_primaryKey);
     if (!failure.Failed() && found == m_nodes.end())
     {
@@ -407,7 +406,7 @@ DirectoryService::Answer DirectoryService::GetNode(Connection& connection,
     }
     if (failure.Failed())
     {
-        return Refuse(request, failure);
+        return m_refusals.Refuse(request, failure);
     }
     auto response = AnswerTo<core_message::GetResponse>(request);
     response->m_model = std::move(copy);

@@ -9,6 +9,7 @@
 
 #include "client/match/node/model/CustomizableMatchServerNode.h"
 #include "client/match/node/model/CustomizableMatchServerNodeRoom.h"
+#include "devserver/Answers.h"
 #include "devserver/Connection.h"
 #include "devserver/HandlerTable.h"
 #include "devserver/directory/DirectoryServiceConfig.h"
@@ -128,6 +129,8 @@ private:
     const net::object::Object* FindNode(const client::core::UID* uid) const;
 
     DirectoryServiceConfig m_config;
+    // Bound to the handler table by RegisterHandlers.
+    Refusals m_refusals;
     Faults m_faults;
     // Records by directory key: NodeModel and NodeRoomModel objects, never handed out (copies go).
     store::ModelStore::Records m_nodes;

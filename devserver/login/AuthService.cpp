@@ -5,10 +5,12 @@
 #include "client/core/auth/error/AuthErrorCode.h"
 #include "client/core/auth/message/LoginFailedResponse.h"
 #include "client/core/auth/message/LoginResponse.h"
+#include "client/core/auth/message/RegisterFailedResponse.h"
+#include "client/core/auth/message/RegisterMessage.h"
 #include "client/core/auth/message/SessionLoginResponse.h"
 #include "client/core/error/StandardErrorCode.h"
+#include "devserver/Answers.h"
 #include "devserver/Crypto.h"
-#include "devserver/FailureAnswer.h"
 
 #include <openssl/crypto.h>
 
@@ -94,8 +96,12 @@ std::int32_t AuthService::Check(const LoginMessage& request, bool& nodeAdmin) co
 
 bool AuthService::RegisterHandlers(HandlerTable& table)
 {
-    return table.Add<LoginMessage>(Access::kOpen, [this](Connection& connection, const LoginMessage& request)
-                                   { return Login(request, connection); });
+    // This server makes no accounts: a RegisterMessage is refused for want of a handler, in its own class.
+    const bool registration = table.AddFailureClass<RegisterMessage, RegisterFailedResponse>();
+    return table.Add<LoginMessage, LoginFailedResponse>(
+               Access::kOpen, [this](Connection& connection, const LoginMessage& request)
+               { return Login(request, connection); }) &&
+           registration;
 }
 
 std::shared_ptr<net::object::Object> AuthService::Login(const LoginMessage& request, Connection& connection)
@@ -106,12 +112,12 @@ std::shared_ptr<net::object::Object> AuthService::Login(const LoginMessage& requ
     const std::int32_t code = Check(request, nodeAdmin);
     if (code != 0)
     {
-        return FailureTo<LoginFailedResponse>(request.m_requestId, code);
+        return FailureTo<LoginFailedResponse>(request, code);
     }
     std::shared_ptr<client::core::UID> uid = NewUserUid();
     if (uid == nullptr)
     {
-        return FailureTo<LoginFailedResponse>(request.m_requestId, client::core::error::InternalError);
+        return FailureTo<LoginFailedResponse>(request, client::core::error::InternalError);
     }
     std::shared_ptr<LoginResponse> response;
     if (m_sessions.IsEnabled())
@@ -119,7 +125,7 @@ std::shared_ptr<net::object::Object> AuthService::Login(const LoginMessage& requ
         std::optional<OpenedSession> session = m_sessions.Open(uid);
         if (!session)
         {
-            return FailureTo<LoginFailedResponse>(request.m_requestId, client::core::error::InternalError);
+            return FailureTo<LoginFailedResponse>(request, client::core::error::InternalError);
         }
         auto sessionResponse = std::make_shared<SessionLoginResponse>();
         sessionResponse->m_sessionId = std::move(session->id);

@@ -6,8 +6,8 @@
 #include "client/core/session/message/RestoreSessionResponse.h"
 #include "client/core/session/message/SessionChallengeFailedResponse.h"
 #include "client/core/session/message/SessionChallengeResponse.h"
+#include "devserver/Answers.h"
 #include "devserver/Crypto.h"
-#include "devserver/FailureAnswer.h"
 #include "devserver/login/SessionToken.h"
 #include "net/util/Saturating.h"
 
@@ -101,8 +101,7 @@ SessionService::Challenge(const session_message::SessionChallengeMessage& reques
     if (!nonce)
     {
         return FailureTo<session_message::SessionChallengeFailedResponse>(
-            request.m_requestId,
-            m_enabled ? auth_error::NonceGenerationFailed : auth_error::AuthorizationNotEnabled);
+            request, m_enabled ? auth_error::NonceGenerationFailed : auth_error::AuthorizationNotEnabled);
     }
     auto response = std::make_shared<session_message::SessionChallengeResponse>();
     response->m_requestId = request.m_requestId;
@@ -118,7 +117,7 @@ SessionService::Restore(const session_message::RestoreSessionMessage& request, C
         m_enabled ? CheckRestore(request.m_sessionToken, uid) : auth_error::AuthorizationNotEnabled;
     if (code != 0)
     {
-        return FailureTo<session_message::RestoreSessionFailedResponse>(request.m_requestId, code);
+        return FailureTo<session_message::RestoreSessionFailedResponse>(request, code);
     }
     connection.SetUid(uid);
     auto response = std::make_shared<session_message::RestoreSessionResponse>();
@@ -170,12 +169,15 @@ std::int32_t SessionService::CheckRestore(const std::string& token, std::shared_
 
 bool SessionService::RegisterHandlers(HandlerTable& table)
 {
-    const bool challenge = table.Add<session_message::SessionChallengeMessage>(
-        Access::kOpen, [this](Connection&, const session_message::SessionChallengeMessage& request)
-        { return Challenge(request); });
-    const bool restore = table.Add<session_message::RestoreSessionMessage>(
-        Access::kOpen, [this](Connection& connection, const session_message::RestoreSessionMessage& request)
-        { return Restore(request, connection); });
+    const bool challenge =
+        table.Add<session_message::SessionChallengeMessage, session_message::SessionChallengeFailedResponse>(
+            Access::kOpen, [this](Connection&, const session_message::SessionChallengeMessage& request)
+            { return Challenge(request); });
+    const bool restore =
+        table.Add<session_message::RestoreSessionMessage, session_message::RestoreSessionFailedResponse>(
+            Access::kOpen,
+            [this](Connection& connection, const session_message::RestoreSessionMessage& request)
+            { return Restore(request, connection); });
     return challenge && restore;
 }
 

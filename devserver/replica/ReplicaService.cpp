@@ -1,6 +1,7 @@
 #include "devserver/replica/ReplicaService.h"
 
 #include "client/core/error/StandardErrorCode.h"
+#include "client/core/message/CreateFailedResponse.h"
 #include "client/core/message/CreateMessage.h"
 #include "client/core/message/DeleteByMessage.h"
 #include "client/core/message/DeleteFailedResponse.h"
@@ -20,9 +21,8 @@
 #include "client/replica/message/ReplicaSetMessage.h"
 #include "client/replica/model/Replica.h"
 #include "client/room/error/RoomErrorCode.h"
+#include "devserver/Answers.h"
 #include "devserver/DevServerLog.h"
-#include "devserver/Faults.h"
-#include "devserver/Refusal.h"
 #include "devserver/wire/EncodedObject.h"
 #include "net/object/MetaClassT.h"
 #include "net/object/NumberImpl.h"
@@ -53,11 +53,6 @@ constexpr int kFlagsKey = 0;
 constexpr int kCullableKey = 21;
 constexpr int kMainReplicaKey = 22;
 constexpr int kCulledKey = 23;
-
-bool SameUid(const std::shared_ptr<client::core::UID>& a, const client::core::UID& b)
-{
-    return a != nullptr && a->GetMetaClass() == b.GetMetaClass() && a->Compare(b) == 0;
-}
 
 std::size_t FindMember(const std::vector<RoomService::MemberRef>& members, const client::core::UID& uid)
 {
@@ -98,28 +93,22 @@ bool ReplicaService::RegisterHandlers(HandlerTable& table)
     using replica_message::ReplicaSetMessage;
     const MetaClass* replica = ReplicaClass();
     constexpr Access kLogin = Access::kNeedsLogin;
+    m_refusals = Refusals(table);
     bool registered = true;
     const auto add = [&](bool added) { registered = added && registered; };
-    add(table.Add<ReplicaCreateMessage>(
+    add(table.Add<ReplicaCreateMessage, core_message::CreateFailedResponse>(
         replica, kLogin, [this](Connection& c, const ReplicaCreateMessage& r) { return Create(c, r); }));
-    add(table.Add<ReplicaSetMessage>(
+    add(table.Add<ReplicaSetMessage, core_message::SetFailedResponse>(
         replica, kLogin, [this](Connection& c, const ReplicaSetMessage& r) { return Set(c, r); }));
-    add(table.Add<core_message::DeleteMessage>(replica, kLogin,
-                                               [this](Connection& c, const core_message::DeleteMessage& r)
-                                               { return Delete(c, r); }));
-    const auto refuseWith = [](std::int32_t code) -> MessageHandler
-    {
-        return [code](Connection&, const std::shared_ptr<Object>& message) -> std::shared_ptr<Object>
-        {
-            const std::optional<std::int32_t> requestId = RequestIdOf(*message);
-            return requestId ? MakeFailure(*message, *requestId, code) : nullptr;
-        };
-    };
+    add(table.Add<core_message::DeleteMessage, core_message::DeleteFailedResponse>(
+        replica, kLogin,
+        [this](Connection& c, const core_message::DeleteMessage& r) { return Delete(c, r); }));
     // A string-keyed map is no replica map.
     for (const MetaClass* request : {MetaClassT<core_message::CreateMessage>::GetInstance(),
                                      MetaClassT<core_message::SetMessage>::GetInstance()})
     {
-        add(table.Add(request, {replica}, kLogin, refuseWith(ReplicaErrorCode::WrongPropertyMapFormat)));
+        add(table.Add(request, {replica}, kLogin,
+                      m_refusals.RefuseEvery(ReplicaErrorCode::WrongPropertyMapFormat)));
     }
     for (const MetaClass* request : {MetaClassT<core_message::GetMessage_>::GetInstance(),
                                      MetaClassT<core_message::GetCountMessage>::GetInstance(),
@@ -127,7 +116,7 @@ bool ReplicaService::RegisterHandlers(HandlerTable& table)
                                      MetaClassT<core_message::DeleteByMessage>::GetInstance(),
                                      MetaClassT<core_message::SearchMessage>::GetInstance()})
     {
-        add(table.Add(request, {replica}, kLogin, refuseWith(codes::IncorrectMessageType)));
+        add(table.Add(request, {replica}, kLogin, m_refusals.RefuseEvery(codes::IncorrectMessageType)));
     }
     return registered;
 }
@@ -136,15 +125,6 @@ const replica_wire::ReplicaRecord* ReplicaService::Find(std::int64_t replicaId) 
 {
     const auto found = m_replicas.find(replicaId);
     return found != m_replicas.end() ? &found->second.record : nullptr;
-}
-
-std::int32_t ReplicaService::Admission(const Connection& connection)
-{
-    if (connection.GetTransport() == Transport::kMasterTcp)
-    {
-        return codes::IncorrectMessageType;
-    }
-    return connection.IsLoggedIn() ? 0 : codes::PermissionDenied;
 }
 
 std::int32_t ReplicaService::Check(const client::replica::model::NumberedPropertyMap& properties,
@@ -180,54 +160,55 @@ std::int32_t ReplicaService::Check(const client::replica::model::NumberedPropert
 ReplicaService::Answer ReplicaService::Create(Connection& connection,
                                               const replica_message::ReplicaCreateMessage& request)
 {
-    if (const std::int32_t admission = Admission(connection); admission != 0)
+    if (const std::int32_t admission = RoomAdmission(connection); admission != 0)
     {
-        return Refuse(request, admission, "not a logged-in room connection");
+        return m_refusals.Refuse(request, admission, kNotAdmitted);
     }
     // The room id comes after the map on the wire: a map whose end was not found leaves it unknown.
     if (replica_wire::HasUnreadableValue(request.m_properties))
     {
-        return Refuse(request, ReplicaErrorCode::WrongPropertyMapFormat, "a value of no known class");
+        return m_refusals.Refuse(request, ReplicaErrorCode::WrongPropertyMapFormat,
+                                 "a value of no known class");
     }
     std::shared_ptr<client::core::UID> roomOwner;
     std::vector<RoomService::MemberRef> members;
     if (!m_rooms.GetMembers(&connection, request.m_roomId, roomOwner, members))
     {
-        return Refuse(request, RoomErrorCode::RoomNotFound);
+        return m_refusals.Refuse(request, RoomErrorCode::RoomNotFound);
     }
     if (FindMember(members, *connection.GetUid()) == std::string::npos)
     {
-        return Refuse(request, ReplicaErrorCode::NotRoomMember);
+        return m_refusals.Refuse(request, ReplicaErrorCode::NotRoomMember);
     }
     Checked checked;
     if (const std::int32_t code = Check(request.m_properties, checked); code != 0)
     {
-        return Refuse(request, code,
-                      "a reserved key of the wrong class, key 23, or a value that cannot be kept");
+        return m_refusals.Refuse(request, code,
+                                 "a reserved key of the wrong class, key 23, or a value that cannot be kept");
     }
     const std::int32_t flags = checked.flags.value_or(0);
     if ((flags & kRoomOwnerCreates) != 0 && !SameUid(roomOwner, *connection.GetUid()))
     {
-        return Refuse(request, ReplicaErrorCode::NotRoomOwner);
+        return m_refusals.Refuse(request, ReplicaErrorCode::NotRoomOwner);
     }
     if (checked.properties.size() > m_config.m_maxPropertyEntries ||
         checked.valueBytes > m_config.m_maxValueBytes)
     {
-        return Refuse(request, codes::InvalidPropertySetting,
-                      std::to_string(checked.properties.size()) + " entries of " +
-                          std::to_string(checked.valueBytes) + " bytes");
+        return m_refusals.Refuse(request, codes::InvalidPropertySetting,
+                                 std::to_string(checked.properties.size()) + " entries of " +
+                                     std::to_string(checked.valueBytes) + " bytes");
     }
     const auto room = m_roomReplicas.find(request.m_roomId);
     const std::size_t inRoom = room != m_roomReplicas.end() ? room->second.size() : 0;
     if (m_replicas.size() >= m_config.m_maxReplicas || inRoom >= m_config.m_maxReplicasPerRoom)
     {
-        return Refuse(request, codes::InvalidPropertySetting,
-                      std::to_string(m_replicas.size()) + " replicas, " + std::to_string(inRoom) +
-                          " in the room already");
+        return m_refusals.Refuse(request, codes::InvalidPropertySetting,
+                                 std::to_string(m_replicas.size()) + " replicas, " + std::to_string(inRoom) +
+                                     " in the room already");
     }
     if (m_nextReplicaId == std::numeric_limits<std::int64_t>::max())
     {
-        return Refuse(request, codes::InternalError, "no replica id left");
+        return m_refusals.Refuse(request, codes::InternalError, "no replica id left");
     }
     Stored stored;
     stored.record.id = m_nextReplicaId++;
@@ -248,7 +229,7 @@ std::int32_t ReplicaService::FindOwned(const Connection& connection, std::int64_
                                        std::map<std::int64_t, Stored>::iterator& found,
                                        std::vector<RoomService::MemberRef>& members)
 {
-    if (const std::int32_t admission = Admission(connection); admission != 0)
+    if (const std::int32_t admission = RoomAdmission(connection); admission != 0)
     {
         return admission;
     }
@@ -279,13 +260,14 @@ ReplicaService::Answer ReplicaService::Set(Connection& connection,
     std::vector<RoomService::MemberRef> members;
     if (const std::int32_t code = FindOwned(connection, replicaId, found, members); code != 0)
     {
-        return Refuse(request, code, {}, replicaId);
+        return m_refusals.Refuse(request, code, {}, replicaId);
     }
     Checked checked;
     if (const std::int32_t code = Check(request.m_properties, checked); code != 0)
     {
-        return Refuse(request, code,
-                      "a reserved key of the wrong class, key 23, or a value that cannot be kept", replicaId);
+        return m_refusals.Refuse(request, code,
+                                 "a reserved key of the wrong class, key 23, or a value that cannot be kept",
+                                 replicaId);
     }
     Stored& stored = found->second;
     // The merged map's size and bytes, worked out before anything changes.
@@ -306,8 +288,9 @@ ReplicaService::Answer ReplicaService::Set(Connection& connection,
     }
     if (entries > m_config.m_maxPropertyEntries || bytes > m_config.m_maxValueBytes)
     {
-        return Refuse(request, codes::InvalidPropertySetting,
-                      std::to_string(entries) + " entries of " + std::to_string(bytes) + " bytes", replicaId);
+        return m_refusals.Refuse(request, codes::InvalidPropertySetting,
+                                 std::to_string(entries) + " entries of " + std::to_string(bytes) + " bytes",
+                                 replicaId);
     }
     for (const auto& [key, value] : checked.properties)
     {
@@ -333,7 +316,7 @@ ReplicaService::Answer ReplicaService::Delete(Connection& connection,
     std::vector<RoomService::MemberRef> members;
     if (const std::int32_t code = FindOwned(connection, replicaId, found, members); code != 0)
     {
-        return Refuse(request, code, {}, replicaId);
+        return m_refusals.Refuse(request, code, {}, replicaId);
     }
     Erase(found);
     auto notification = std::make_shared<replica_message::ReplicaDeleteNotification>(ReplicaClass());

@@ -10,6 +10,7 @@
 
 #include "client/core/UID.h"
 #include "client/replica/model/NumberedPropertyMap.h"
+#include "devserver/Answers.h"
 #include "devserver/Connection.h"
 #include "devserver/HandlerTable.h"
 #include "devserver/replica/ReplicaServiceConfig.h"
@@ -98,8 +99,6 @@ private:
         std::size_t valueBytes = 0;
     };
 
-    // 0, or the code: 8 on the master listener, 2 without a login.
-    static std::int32_t Admission(const Connection& connection);
     // 0 when the map's values encode and its reserved keys hold what they must, else 6003.
     static std::int32_t Check(const client::replica::model::NumberedPropertyMap& properties,
                               Checked& checked);
@@ -116,6 +115,8 @@ private:
     ReplicaServiceConfig m_config;
     RoomService& m_rooms;
     RoomService::ConnectionLookup m_lookup;
+    // Bound to the handler table by RegisterHandlers.
+    Refusals m_refusals;
     std::map<std::int64_t, Stored> m_replicas;
     // Room id to the ids of its replicas, in id order.
     std::map<std::int64_t, std::set<std::int64_t>> m_roomReplicas;

@@ -1,14 +1,13 @@
-// What the room service's source files share: the model classes, how a request is answered and admitted,
+// What the room service's source files share: the model classes, the answers and refusals,
 // and the property rules that a create, a join and a set apply alike. Internal to the devserver.
 #pragma once
 
-#include "client/core/UID.h"
 #include "client/core/error/StandardErrorCode.h"
 #include "client/core/util/PropertyMap.h"
 #include "client/match/room/model/CustomizableMatchRoom.h"
 #include "client/match/room/model/CustomizableMatchRoomMember.h"
 #include "client/room/error/RoomErrorCode.h"
-#include "devserver/Connection.h"
+#include "devserver/Answers.h"
 #include "devserver/room/RoomServiceConfig.h"
 #include "devserver/store/RecordCopy.h"
 #include "devserver/store/StoreError.h"
@@ -38,38 +37,12 @@ using store::StoreError;
 inline const MetaClass* RoomClass() { return MetaClassT<RoomModel>::GetInstance(); }
 inline const MetaClass* MemberClass() { return MetaClassT<MemberModel>::GetInstance(); }
 
-inline bool SameUid(const std::shared_ptr<client::core::UID>& a, const client::core::UID& b)
-{
-    return a != nullptr && a->GetMetaClass() == b.GetMetaClass() && a->Compare(b) == 0;
-}
-
 // A copy through the object stream, sharing nothing with the stored model.
 template <class T>
 std::shared_ptr<T> CopyOf(const T& model)
 {
     return std::dynamic_pointer_cast<T>(store::CopyRecord(model));
 }
-
-template <class Answer, class Request>
-std::shared_ptr<Answer> AnswerTo(const Request& request, const MetaClass* parameterClass)
-{
-    auto answer = std::make_shared<Answer>(parameterClass);
-    answer->m_requestId = request.GetRequestId();
-    return answer;
-}
-
-// 0 when the connection may use rooms: 8 on the master listener, which serves no rooms; a permission
-// refusal without a login (a server that requires none), as every uid the service keeps is a login's.
-inline std::int32_t Admission(const Connection& connection)
-{
-    if (connection.GetTransport() == Transport::kMasterTcp)
-    {
-        return codes::IncorrectMessageType;
-    }
-    return connection.IsLoggedIn() ? 0 : codes::PermissionDenied;
-}
-
-inline constexpr const char* kNotAdmitted = "not a logged-in room connection";
 
 // The room as the properties leave it. newPassword: unchanged when empty, "" for none.
 StoreError ChangedRoom(const RoomModel& current, const client::core::util::PropertyMap& properties,

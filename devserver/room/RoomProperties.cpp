@@ -13,8 +13,6 @@
 #include "client/room/message/RoomSetNotification.h"
 #include "devserver/Crypto.h"
 #include "devserver/DevServerLog.h"
-#include "devserver/Faults.h"
-#include "devserver/Refusal.h"
 #include "devserver/room/RoomParts.h"
 #include "devserver/wire/AnswerBytes.h"
 #include "devserver/wire/RelayWire.h"
@@ -277,13 +275,12 @@ StoreError room_parts::ChangedMember(const MemberModel& current,
 
 RoomService::Answer RoomService::SetRoom(Connection& connection, const core_message::SetMessage& request)
 {
-    using Failure = core_message::SetFailedResponse;
     const long long roomId = request.m_primaryKey;
     RoomMap::iterator found;
     std::size_t index = 0;
     if (const std::int32_t code = Check(connection, roomId, Need::kOwner, found, index); code != 0)
     {
-        return Refuse<Failure>(request, code, {}, roomId);
+        return m_refusals.Refuse(request, code, {}, roomId);
     }
     Room& room = found->second;
     std::shared_ptr<RoomModel> changed;
@@ -292,7 +289,7 @@ RoomService::Answer RoomService::SetRoom(Connection& connection, const core_mess
         ChangedRoom(*room.model, request.m_properties, room.members.size(), m_config, changed, password);
     if (failure.Failed())
     {
-        return Refuse<Failure>(request, failure.code, failure.detail, roomId);
+        return m_refusals.Refuse(request, failure.code, failure.detail, roomId);
     }
     room.model = changed;
     if (password)
@@ -312,34 +309,33 @@ RoomService::Answer RoomService::SetRoom(Connection& connection, const core_mess
 RoomService::Answer RoomService::SetMember(Connection& connection,
                                            const room_message::RoomSetMemberMessage& request)
 {
-    using Failure = room_message::RoomSetMemberFailedResponse;
     const long long memberId = request.m_primaryKey;
-    if (const std::int32_t admission = Admission(connection); admission != 0)
+    if (const std::int32_t admission = RoomAdmission(connection); admission != 0)
     {
-        return Refuse<Failure>(request, admission, kNotAdmitted, memberId);
+        return m_refusals.Refuse(request, admission, kNotAdmitted, memberId);
     }
     const auto place = m_memberRooms.find(memberId);
     const auto found = place != m_memberRooms.end() ? FindRoom(connection, place->second) : m_rooms.end();
     if (found == m_rooms.end())
     {
-        return Refuse<Failure>(request, RoomErrorCode::RoomMemberNotFound, {}, memberId);
+        return m_refusals.Refuse(request, RoomErrorCode::RoomMemberNotFound, {}, memberId);
     }
     Room& room = found->second;
     const auto member = std::find_if(room.members.begin(), room.members.end(),
                                      [&](const Member& m) { return m.model->m_primaryKey == memberId; });
     if (member == room.members.end())
     {
-        return Refuse<Failure>(request, RoomErrorCode::RoomMemberNotFound, {}, memberId);
+        return m_refusals.Refuse(request, RoomErrorCode::RoomMemberNotFound, {}, memberId);
     }
     if (!SameUid(member->model->m_uid, *connection.GetUid()))
     {
-        return Refuse<Failure>(request, RoomErrorCode::NotAllowedForOtherRoomMember, {}, memberId);
+        return m_refusals.Refuse(request, RoomErrorCode::NotAllowedForOtherRoomMember, {}, memberId);
     }
     std::shared_ptr<MemberModel> changed;
     const StoreError failure = ChangedMember(*member->model, request.m_properties, m_config, changed);
     if (failure.Failed())
     {
-        return Refuse<Failure>(request, failure.code, failure.detail, memberId);
+        return m_refusals.Refuse(request, failure.code, failure.detail, memberId);
     }
     member->model = changed;
     auto response = AnswerTo<room_message::RoomSetMemberResponse>(request, MemberClass());

@@ -2,6 +2,7 @@
 // held to the sender's rate, the visibility set of the culled forms and the RPC permission check.
 #include "devserver/room/RoomService.h"
 
+#include "client/core/message/DefaultFailureMessage.h"
 #include "client/room/error/RoomErrorCode.h"
 #include "client/room/message/RoomDirectRelayCulledMessage.h"
 #include "client/room/message/RoomDirectRelayCulledResponse.h"
@@ -13,8 +14,6 @@
 #include "client/room/message/RoomRelayResponse.h"
 #include "devserver/Crypto.h"
 #include "devserver/DevServerLog.h"
-#include "devserver/Faults.h"
-#include "devserver/Refusal.h"
 #include "devserver/room/RoomParts.h"
 #include "devserver/room/RpcRelayCheck.h"
 #include "devserver/wire/AnswerBytes.h"
@@ -40,26 +39,26 @@ bool RoomService::RegisterRelays(HandlerTable& table)
     constexpr Access kLogin = Access::kNeedsLogin;
     bool registered = true;
     const auto add = [&](bool added) { registered = added && registered; };
-    add(table.Add<room_message::RoomRelayMessage>(
+    add(table.Add<room_message::RoomRelayMessage, client::core::message::DefaultFailureMessage>(
         kLogin,
         [this](Connection& c, const room_message::RoomRelayMessage& r) {
             return Relay<room_message::RoomRelayMessage, room_message::RoomRelayResponse, false, false>(c, r);
         }));
-    add(table.Add<room_message::RoomRelayCulledMessage>(
+    add(table.Add<room_message::RoomRelayCulledMessage, client::core::message::DefaultFailureMessage>(
         kLogin,
         [this](Connection& c, const room_message::RoomRelayCulledMessage& r)
         {
             return Relay<room_message::RoomRelayCulledMessage, room_message::RoomRelayCulledResponse, false,
                          true>(c, r);
         }));
-    add(table.Add<room_message::RoomDirectRelayMessage>(
+    add(table.Add<room_message::RoomDirectRelayMessage, client::core::message::DefaultFailureMessage>(
         kLogin,
         [this](Connection& c, const room_message::RoomDirectRelayMessage& r)
         {
             return Relay<room_message::RoomDirectRelayMessage, room_message::RoomDirectRelayResponse, true,
                          false>(c, r);
         }));
-    add(table.Add<room_message::RoomDirectRelayCulledMessage>(
+    add(table.Add<room_message::RoomDirectRelayCulledMessage, client::core::message::DefaultFailureMessage>(
         kLogin,
         [this](Connection& c, const room_message::RoomDirectRelayCulledMessage& r)
         {
@@ -101,42 +100,44 @@ RoomService::Answer RoomService::Relay(Connection& connection, const Request& re
     const auto* raw = dynamic_cast<const EncodedObject*>(request.m_messageToRelay.get());
     if (raw != nullptr && raw->GetBytes().empty())
     {
-        return Refuse(request, codes::IncorrectMessageType, "the body is not a relay of its class");
+        return m_refusals.Refuse(request, codes::IncorrectMessageType,
+                                 "the body is not a relay of its class");
     }
     RoomMap::iterator found;
     std::size_t sender = 0;
     if (const std::int32_t code = Check(connection, request.m_roomId, Need::kMember, found, sender);
         code != 0)
     {
-        return Refuse(request, code);
+        return m_refusals.Refuse(request, code);
     }
     RelaySender& relaySender = m_relaySenders[connection.GetId()];
     if (!AdmitRelay(relaySender))
     {
-        return Refuse(request, RoomErrorCode::MessageLimitReached,
-                      "more than " + std::to_string(m_config.m_maxRelaysPerSecond) + " relays in a second");
+        return m_refusals.Refuse(request, RoomErrorCode::MessageLimitReached,
+                                 "more than " + std::to_string(m_config.m_maxRelaysPerSecond) +
+                                     " relays in a second");
     }
     bool culling = false;
     if constexpr (kCulled)
     {
         if (request.m_cullingMode != 0 && request.m_cullingMode != 1)
         {
-            return Refuse(request, codes::InvalidPropertySetting,
-                          "culling mode " + std::to_string(request.m_cullingMode));
+            return m_refusals.Refuse(request, codes::InvalidPropertySetting,
+                                     "culling mode " + std::to_string(request.m_cullingMode));
         }
         culling = request.m_cullingMode == 1;
     }
     std::vector<char> encoded;
     if (raw == nullptr && !EncodePayload(request.m_messageToRelay.get(), encoded))
     {
-        return Refuse(request, codes::IncorrectMessageType, "the payload does not encode");
+        return m_refusals.Refuse(request, codes::IncorrectMessageType, "the payload does not encode");
     }
     const std::span<const char> payload =
         raw != nullptr ? std::span<const char>(raw->GetBytes()) : std::span<const char>(encoded);
     if (payload.size() > m_config.m_maxRelayPayloadBytes)
     {
-        return Refuse(request, codes::InvalidPropertySetting,
-                      "a payload of " + std::to_string(payload.size()) + " bytes");
+        return m_refusals.Refuse(request, codes::InvalidPropertySetting,
+                                 "a payload of " + std::to_string(payload.size()) + " bytes");
     }
     const Room& room = found->second;
     const client::core::UID& from = *connection.GetUid();
@@ -155,7 +156,7 @@ RoomService::Answer RoomService::Relay(Connection& connection, const Request& re
         if (const std::int32_t code = CheckRpcRelay(m_config.m_rpcPermissionKinds, payload, parties);
             code != 0)
         {
-            return Refuse(request, code, "a remote procedure call its kind does not allow");
+            return m_refusals.Refuse(request, code, "a remote procedure call its kind does not allow");
         }
     }
     std::vector<std::uint64_t> receivers;
@@ -166,7 +167,7 @@ RoomService::Answer RoomService::Relay(Connection& connection, const Request& re
                                    : std::string::npos;
         if (to == std::string::npos)
         {
-            return Refuse(request, RoomErrorCode::RoomMemberNotFound);
+            return m_refusals.Refuse(request, RoomErrorCode::RoomMemberNotFound);
         }
         if (!culling || Sees(*room.members[to].model->m_uid, from))
         {
@@ -190,7 +191,7 @@ RoomService::Answer RoomService::Relay(Connection& connection, const Request& re
         {
             if (!EncodePayload(&from, relaySender.uidBytes))
             {
-                return Refuse(request, codes::InternalError, "the sender's uid does not encode");
+                return m_refusals.Refuse(request, codes::InternalError, "the sender's uid does not encode");
             }
             relaySender.uid = connection.GetUid();
         }

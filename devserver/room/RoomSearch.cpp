@@ -8,8 +8,6 @@
 #include "client/core/message/SearchResponse.h"
 #include "devserver/Crypto.h"
 #include "devserver/DevServerLog.h"
-#include "devserver/Faults.h"
-#include "devserver/Refusal.h"
 #include "devserver/room/RoomParts.h"
 #include "devserver/store/ConditionPlan.h"
 #include "devserver/store/RecordCopy.h"
@@ -61,9 +59,9 @@ RoomService::Select(const Connection& connection,
 
 RoomService::Answer RoomService::Search(Connection& connection, const core_message::SearchMessage& request)
 {
-    if (const std::int32_t admission = Admission(connection); admission != 0)
+    if (const std::int32_t admission = RoomAdmission(connection); admission != 0)
     {
-        return Refuse(request, admission, kNotAdmitted);
+        return m_refusals.Refuse(request, admission, kNotAdmitted);
     }
     store::ModelStore::Selection selection;
     StoreError failure = Select(connection, request.m_condition, selection);
@@ -74,7 +72,7 @@ RoomService::Answer RoomService::Search(Connection& connection, const core_messa
     }
     if (failure.Failed())
     {
-        return Refuse(request, failure.code, failure.detail);
+        return m_refusals.Refuse(request, failure.code, failure.detail);
     }
     auto response = AnswerTo<core_message::SearchResponse>(request, RoomClass());
     AnswerBytes bytes(*response, 1, m_config.m_search.m_maxAnswerBytes);
@@ -95,15 +93,15 @@ RoomService::Answer RoomService::Search(Connection& connection, const core_messa
 
 RoomService::Answer RoomService::Count(Connection& connection, const core_message::GetCountMessage& request)
 {
-    if (const std::int32_t admission = Admission(connection); admission != 0)
+    if (const std::int32_t admission = RoomAdmission(connection); admission != 0)
     {
-        return Refuse(request, admission, kNotAdmitted);
+        return m_refusals.Refuse(request, admission, kNotAdmitted);
     }
     store::ModelStore::Selection selection;
     const StoreError failure = Select(connection, request.m_condition, selection);
     if (failure.Failed())
     {
-        return Refuse(request, failure.code, failure.detail);
+        return m_refusals.Refuse(request, failure.code, failure.detail);
     }
     auto response = AnswerTo<core_message::GetCountResponse>(request, RoomClass());
     response->m_count = static_cast<long long>(selection.size());

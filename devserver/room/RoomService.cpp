@@ -1,6 +1,8 @@
 #include "devserver/room/RoomService.h"
 
+#include "client/core/message/CreateFailedResponse.h"
 #include "client/core/message/CreateMessage.h"
+#include "client/core/message/DefaultFailureMessage.h"
 #include "client/core/message/DeleteByMessage.h"
 #include "client/core/message/DeleteFailedResponse.h"
 #include "client/core/message/DeleteMessage.h"
@@ -8,8 +10,10 @@
 #include "client/core/message/GetCountMessage.h"
 #include "client/core/message/GetMessage_.h"
 #include "client/core/message/GetResponse.h"
+#include "client/core/message/SearchFailedResponse.h"
 #include "client/core/message/SearchMessage.h"
 #include "client/core/message/SetByMessage.h"
+#include "client/core/message/SetFailedResponse.h"
 #include "client/core/message/SetMessage.h"
 #include "client/match/room/message/MatchRoomJoinMessage.h"
 #include "client/match/room/message/MatchRoomKickFailedResponse.h"
@@ -32,12 +36,11 @@
 #include "client/room/message/RoomLeaveMessage.h"
 #include "client/room/message/RoomLeaveNotification.h"
 #include "client/room/message/RoomLeaveResponse.h"
+#include "client/room/message/RoomSetMemberFailedResponse.h"
 #include "client/room/message/RoomSetMemberMessage.h"
 #include "client/room/message/RoomSetNotification.h"
 #include "devserver/Crypto.h"
 #include "devserver/DevServerLog.h"
-#include "devserver/Faults.h"
-#include "devserver/Refusal.h"
 #include "devserver/room/RoomParts.h"
 #include "devserver/wire/AnswerBytes.h"
 #include "net/object/MetaClassT.h"
@@ -70,34 +73,35 @@ bool RoomService::RegisterHandlers(HandlerTable& table)
     const MetaClass* room = RoomClass();
     const MetaClass* member = MemberClass();
     constexpr Access kLogin = Access::kNeedsLogin;
+    m_refusals = Refusals(table);
     bool registered = true;
     const auto add = [&](bool added) { registered = added && registered; };
-    add(table.Add<RoomCreateMessage>(
+    add(table.Add<RoomCreateMessage, core_message::CreateFailedResponse>(
         room, kLogin, [this](Connection& c, const RoomCreateMessage& r) { return Create(c, r); }));
-    add(table.Add<RoomJoinMessage>(
+    add(table.Add<RoomJoinMessage, room_message::RoomJoinFailedResponse>(
         room, kLogin, [this](Connection& c, const RoomJoinMessage& r) { return Join(c, r, nullptr); }));
-    add(table.Add<match_message::MatchRoomJoinMessage>(
+    add(table.Add<match_message::MatchRoomJoinMessage, room_message::RoomJoinFailedResponse>(
         room, kLogin,
         [this](Connection& c, const match_message::MatchRoomJoinMessage& r)
         { return Join(c, r, r.m_password); }));
-    add(table.Add<RoomLeaveMessage>(
+    add(table.Add<RoomLeaveMessage, room_message::RoomLeaveFailedResponse>(
         room, kLogin, [this](Connection& c, const RoomLeaveMessage& r) { return Leave(c, r); }));
-    add(table.Add<core_message::SetMessage>(
+    add(table.Add<core_message::SetMessage, core_message::SetFailedResponse>(
         room, kLogin, [this](Connection& c, const core_message::SetMessage& r) { return SetRoom(c, r); }));
-    add(table.Add<RoomSetMemberMessage>(
+    add(table.Add<RoomSetMemberMessage, room_message::RoomSetMemberFailedResponse>(
         member, kLogin, [this](Connection& c, const RoomSetMemberMessage& r) { return SetMember(c, r); }));
-    add(table.Add<core_message::DeleteMessage>(
+    add(table.Add<core_message::DeleteMessage, core_message::DeleteFailedResponse>(
         room, kLogin, [this](Connection& c, const core_message::DeleteMessage& r) { return Delete(c, r); }));
-    add(table.Add<match_message::MatchRoomKickMessage>(
+    add(table.Add<match_message::MatchRoomKickMessage, match_message::MatchRoomKickFailedResponse>(
         room, kLogin,
         [this](Connection& c, const match_message::MatchRoomKickMessage& r) { return Kick(c, r); }));
-    add(table.Add<RoomGetMembersMessage>(
+    add(table.Add<RoomGetMembersMessage, core_message::DefaultFailureMessage>(
         room, kLogin, [this](Connection& c, const RoomGetMembersMessage& r) { return GetMembers(c, r); }));
-    add(table.Add<core_message::GetMessage_>(
+    add(table.Add<core_message::GetMessage_, core_message::DefaultFailureMessage>(
         room, kLogin, [this](Connection& c, const core_message::GetMessage_& r) { return Get(c, r); }));
-    add(table.Add<core_message::SearchMessage>(
+    add(table.Add<core_message::SearchMessage, core_message::SearchFailedResponse>(
         room, kLogin, [this](Connection& c, const core_message::SearchMessage& r) { return Search(c, r); }));
-    add(table.Add<core_message::GetCountMessage>(
+    add(table.Add<core_message::GetCountMessage, core_message::DefaultFailureMessage>(
         room, kLogin, [this](Connection& c, const core_message::GetCountMessage& r) { return Count(c, r); }));
     add(RegisterRelays(table));
     // Every other pairing of these requests with the room or member class is none the service serves:
@@ -119,12 +123,7 @@ bool RoomService::RegisterHandlers(HandlerTable& table)
         MetaClassT<core_message::DeleteByMessage>::GetInstance(),
         MetaClassT<core_message::SearchMessage>::GetInstance(),
     };
-    const MessageHandler refuse = [](Connection&,
-                                     const std::shared_ptr<Object>& message) -> std::shared_ptr<Object>
-    {
-        const std::optional<std::int32_t> requestId = RequestIdOf(*message);
-        return requestId ? MakeFailure(*message, *requestId, codes::IncorrectMessageType) : nullptr;
-    };
+    const MessageHandler refuse = m_refusals.RefuseEvery(codes::IncorrectMessageType);
     // The match-room classes the served ones derive from are no rooms of this server either: without
     // these keys their requests would reach the record store, which would keep rooms of its own.
     const MetaClass* parameters[] = {room, member,
@@ -304,7 +303,7 @@ std::size_t RoomService::FindMember(const Room& room, const client::core::UID& u
 std::int32_t RoomService::Check(const Connection& connection, std::int64_t roomId, Need need,
                                 RoomMap::iterator& found, std::size_t& index)
 {
-    if (const std::int32_t admission = Admission(connection); admission != 0)
+    if (const std::int32_t admission = RoomAdmission(connection); admission != 0)
     {
         return admission;
     }
@@ -375,24 +374,24 @@ void RoomService::RemoveMember(RoomMap::iterator room, std::size_t index, bool k
 RoomService::Answer RoomService::Create(Connection& connection,
                                         const room_message::RoomCreateMessage& request)
 {
-    if (const std::int32_t admission = Admission(connection); admission != 0)
+    if (const std::int32_t admission = RoomAdmission(connection); admission != 0)
     {
-        return Refuse(request, admission, kNotAdmitted);
+        return m_refusals.Refuse(request, admission, kNotAdmitted);
     }
     if (!request.m_joinImmediately)
     {
         // A room its creator does not join would have no member to delete it, and stay for ever.
-        return Refuse(request, codes::InvalidPropertySetting, "a room's creator must join it");
+        return m_refusals.Refuse(request, codes::InvalidPropertySetting, "a room's creator must join it");
     }
     if (m_rooms.size() >= m_config.m_maxRooms)
     {
-        return Refuse(request, RoomErrorCode::MaxRoomCountReached,
-                      std::to_string(m_rooms.size()) + " rooms already");
+        return m_refusals.Refuse(request, RoomErrorCode::MaxRoomCountReached,
+                                 std::to_string(m_rooms.size()) + " rooms already");
     }
     if (m_nextRoomId == std::numeric_limits<std::int64_t>::max() ||
         m_nextMemberId == std::numeric_limits<std::int64_t>::max())
     {
-        return Refuse(request, codes::InternalError, "no id left");
+        return m_refusals.Refuse(request, codes::InternalError, "no id left");
     }
     RoomModel fresh;
     fresh.m_capacity = 8;
@@ -408,7 +407,7 @@ RoomService::Answer RoomService::Create(Connection& connection,
     }
     if (failure.Failed())
     {
-        return Refuse(request, failure.code, failure.detail);
+        return m_refusals.Refuse(request, failure.code, failure.detail);
     }
     const std::int64_t roomId = m_nextRoomId++;
     room->m_primaryKey = roomId;
@@ -435,48 +434,47 @@ RoomService::Answer RoomService::Create(Connection& connection,
 RoomService::Answer RoomService::Join(Connection& connection, const room_message::RoomJoinMessage& request,
                                       const std::shared_ptr<net::object::StringObject>& password)
 {
-    using Failure = room_message::RoomJoinFailedResponse;
     const long long roomId = request.m_primaryKey;
     RoomMap::iterator found;
     std::size_t index = 0;
     if (const std::int32_t code = Check(connection, roomId, Need::kRoom, found, index); code != 0)
     {
-        return Refuse<Failure>(request, code, {}, roomId);
+        return m_refusals.Refuse(request, code, {}, roomId);
     }
     Room& room = found->second;
     if (FindMember(room, *connection.GetUid()) != std::string::npos)
     {
-        return Refuse<Failure>(request, RoomErrorCode::AlreadyInRoom, {}, roomId);
+        return m_refusals.Refuse(request, RoomErrorCode::AlreadyInRoom, {}, roomId);
     }
     if (!room.model->m_isJoinable)
     {
-        return Refuse<Failure>(request, RoomErrorCode::RoomNotJoinable, {}, roomId);
+        return m_refusals.Refuse(request, RoomErrorCode::RoomNotJoinable, {}, roomId);
     }
     if (room.members.size() >= static_cast<std::size_t>(room.model->m_capacity))
     {
-        return Refuse<Failure>(request, RoomErrorCode::RoomFullOfMembers, {}, roomId);
+        return m_refusals.Refuse(request, RoomErrorCode::RoomFullOfMembers, {}, roomId);
     }
     if (room.hasPassword &&
         (password == nullptr || !crypto::ConstantTimeEquals(password->m_value, room.password)))
     {
-        return Refuse<Failure>(request, RoomErrorCode::WrongRoomPassword, {}, roomId);
+        return m_refusals.Refuse(request, RoomErrorCode::WrongRoomPassword, {}, roomId);
     }
     if (m_nextMemberId == std::numeric_limits<std::int64_t>::max())
     {
-        return Refuse<Failure>(request, codes::InternalError, "no member id left", roomId);
+        return m_refusals.Refuse(request, codes::InternalError, "no member id left", roomId);
     }
     std::shared_ptr<MemberModel> member;
     const StoreError failure = ChangedMember(MemberModel(), request.m_roomMemberProperties, m_config, member);
     if (failure.Failed())
     {
-        return Refuse<Failure>(request, failure.code, failure.detail, roomId);
+        return m_refusals.Refuse(request, failure.code, failure.detail, roomId);
     }
     for (RoomChangeListener* listener : m_changeListeners)
     {
         std::string detail;
         if (const std::int32_t code = listener->AdmitJoin(roomId, connection.GetId(), detail); code != 0)
         {
-            return Refuse<Failure>(request, code, detail, roomId);
+            return m_refusals.Refuse(request, code, detail, roomId);
         }
     }
     member->m_primaryKey = m_nextMemberId++;
@@ -511,13 +509,12 @@ RoomService::Answer RoomService::Join(Connection& connection, const room_message
 
 RoomService::Answer RoomService::Leave(Connection& connection, const room_message::RoomLeaveMessage& request)
 {
-    using Failure = room_message::RoomLeaveFailedResponse;
     const long long roomId = request.m_primaryKey;
     RoomMap::iterator found;
     std::size_t index = 0;
     if (const std::int32_t code = Check(connection, roomId, Need::kMember, found, index); code != 0)
     {
-        return Refuse<Failure>(request, code, {}, roomId);
+        return m_refusals.Refuse(request, code, {}, roomId);
     }
     auto response = AnswerTo<room_message::RoomLeaveResponse>(request, RoomClass());
     response->m_primaryKey = roomId;
@@ -527,13 +524,12 @@ RoomService::Answer RoomService::Leave(Connection& connection, const room_messag
 
 RoomService::Answer RoomService::Delete(Connection& connection, const core_message::DeleteMessage& request)
 {
-    using Failure = core_message::DeleteFailedResponse;
     const long long roomId = request.m_primaryKey;
     RoomMap::iterator found;
     std::size_t index = 0;
     if (const std::int32_t code = Check(connection, roomId, Need::kOwner, found, index); code != 0)
     {
-        return Refuse<Failure>(request, code, {}, roomId);
+        return m_refusals.Refuse(request, code, {}, roomId);
     }
     Room& room = found->second;
     auto response = AnswerTo<core_message::DeleteResponse>(request, RoomClass());
@@ -557,7 +553,7 @@ RoomService::Answer RoomService::Kick(Connection& connection,
     const long long roomId = request.m_roomId;
     const auto refuse = [&](std::int32_t code, const std::string& detail = {})
     {
-        std::shared_ptr<Object> failure = Refuse(request, code, detail);
+        std::shared_ptr<Object> failure = m_refusals.Refuse(request, code, detail);
         if (auto* typed = dynamic_cast<match_message::MatchRoomKickFailedResponse*>(failure.get()))
         {
             typed->m_roomId = roomId;
@@ -596,7 +592,7 @@ RoomService::Answer RoomService::GetMembers(Connection& connection,
     if (const std::int32_t code = Check(connection, request.m_primaryKey, Need::kMember, found, index);
         code != 0)
     {
-        return Refuse(request, code);
+        return m_refusals.Refuse(request, code);
     }
     auto response = AnswerTo<room_message::RoomGetMembersResponse>(request, MemberClass());
     for (const Member& member : found->second.members)
@@ -613,7 +609,7 @@ RoomService::Answer RoomService::Get(Connection& connection, const core_message:
     if (const std::int32_t code = Check(connection, request.m_primaryKey, Need::kRoom, found, index);
         code != 0)
     {
-        return Refuse(request, code);
+        return m_refusals.Refuse(request, code);
     }
     auto response = AnswerTo<core_message::GetResponse>(request, RoomClass());
     response->m_model = CopyOf(*found->second.model);

@@ -11,6 +11,7 @@
 #include "client/core/util/PropertyMap.h"
 #include "client/match/room/model/CustomizableMatchRoom.h"
 #include "client/match/room/model/CustomizableMatchRoomMember.h"
+#include "devserver/Answers.h"
 #include "devserver/Connection.h"
 #include "devserver/HandlerTable.h"
 #include "devserver/room/RoomChangeListener.h"
@@ -188,6 +189,8 @@ private:
 
     RoomServiceConfig m_config;
     ConnectionLookup m_lookup;
+    // Bound to the handler table by RegisterHandlers.
+    Refusals m_refusals;
     RoomMap m_rooms;
     // Member id to room id, for the set-member request.
     std::map<std::int64_t, std::int64_t> m_memberRooms;

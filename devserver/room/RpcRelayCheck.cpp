@@ -4,6 +4,7 @@
 #include "client/ingame/rpc/message/RpcMessage.h"
 #include "client/ingame/rpc/permission/RpcPermission.h"
 #include "client/replica/error/ReplicaErrorCode.h"
+#include "devserver/Answers.h"
 #include "devserver/wire/ValueExtent.h"
 #include "devserver/wire/WireCursor.h"
 #include "net/object/MetaClassT.h"
@@ -18,11 +19,6 @@ namespace
 namespace kind = client::ingame::rpc::permission;
 using client::replica::error::ReplicaErrorCode;
 
-bool Same(const client::core::UID* a, const client::core::UID* b)
-{
-    return a != nullptr && b != nullptr && a->GetMetaClass() == b->GetMetaClass() && a->Compare(*b) == 0;
-}
-
 // The kit validator's send and broadcast rules, with the sender as the local member.
 bool Allowed(std::int32_t procedureKind, const RpcRelayParties& parties, std::int64_t instanceId)
 {
@@ -31,10 +27,10 @@ bool Allowed(std::int32_t procedureKind, const RpcRelayParties& parties, std::in
     switch (procedureKind)
     {
     case kind::Anyone: return true;
-    case kind::ToRoomOwner: return direct && Same(parties.roomOwner, parties.target);
-    case kind::FromRoomOwner: return Same(parties.roomOwner, &parties.sender);
-    case kind::ToObjectOwner: return direct && Same(objectOwner(), parties.target);
-    case kind::FromObjectOwner: return Same(objectOwner(), &parties.sender);
+    case kind::ToRoomOwner: return direct && SameUid(parties.roomOwner, parties.target);
+    case kind::FromRoomOwner: return SameUid(parties.roomOwner, &parties.sender);
+    case kind::ToObjectOwner: return direct && SameUid(objectOwner(), parties.target);
+    case kind::FromObjectOwner: return SameUid(objectOwner(), &parties.sender);
     default: return false;
     }
 }

@@ -5,6 +5,7 @@
 #include "client/core/message/CreateFailedResponse.h"
 #include "client/core/message/CreateMessage.h"
 #include "client/core/message/CreateResponse.h"
+#include "client/core/message/DefaultFailureMessage.h"
 #include "client/core/message/DeleteByFailedResponse.h"
 #include "client/core/message/DeleteByMessage.h"
 #include "client/core/message/DeleteByResponse.h"
@@ -27,6 +28,7 @@
 #include "client/core/message/SetResponse.h"
 #include "client/core/model/Model.h"
 #include "client/core/util/PropertyMap.h"
+#include "devserver/Answers.h"
 #include "devserver/store/ConditionPlan.h"
 #include "devserver/store/FieldAccess.h"
 #include "devserver/store/RecordCopy.h"
@@ -38,6 +40,7 @@
 #include <limits>
 #include <numeric>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -62,24 +65,13 @@ const std::shared_ptr<net::logging::Logger>& StoreLogger()
     return logger;
 }
 
-template <class Answer, class Request>
-std::shared_ptr<Answer> MakeAnswer(const Request& request)
-{
-    auto answer = std::make_shared<Answer>();
-    answer->m_parameterClasses = request.m_parameterClasses;
-    answer->m_requestId = request.m_requestId;
-    return answer;
-}
-
 template <class Failure, class Request>
 std::shared_ptr<Failure> MakeFailure(const Request& request, const StoreError& failure, const char* operation)
 {
-    auto answer = MakeAnswer<Failure>(request);
-    answer->m_errorCode = failure.code;
     NOLVA_LOG_DEBUG(StoreLogger(), operation << " request " << request.m_requestId << " refused with "
                                              << codes::GetErrorCodeName(failure.code) << ": "
                                              << failure.detail);
-    return answer;
+    return FailureTo<Failure>(request, failure.code);
 }
 
 Model* AsModel(Object* object) { return dynamic_cast<Model*>(object); }
@@ -194,21 +186,24 @@ std::shared_ptr<Object> ModelStore::Handle(const std::shared_ptr<Object>& reques
 bool ModelStore::RegisterHandlers(HandlerTable& table)
 {
     bool registered = true;
-    const auto add = [&]<class Request>(std::shared_ptr<Object> (ModelStore::*handle)(const Request&))
+    // Get and GetCount refuse in ParameterFailureMessage themselves; what refuses them for the store
+    // (a fault, the login check) answers DefaultFailureMessage, their recorded class.
+    const auto add = [&]<class Request, class Failure = message::DefaultFailureMessage>(
+        std::shared_ptr<Object>(ModelStore::*handle)(const Request&), std::type_identity<Failure> = {})
     {
-        registered =
-            table.Add<Request>(Access::kNeedsLogin, [this, handle](Connection&, const Request& request)
-                               { return (this->*handle)(request); }) &&
-            registered;
+        registered = table.Add<Request, Failure>(Access::kNeedsLogin,
+                                                 [this, handle](Connection&, const Request& request)
+                                                 { return (this->*handle)(request); }) &&
+                     registered;
     };
-    add(&ModelStore::Create);
+    add(&ModelStore::Create, std::type_identity<message::CreateFailedResponse>{});
     add(&ModelStore::Get);
     add(&ModelStore::GetCount);
-    add(&ModelStore::Set);
-    add(&ModelStore::SetBy);
-    add(&ModelStore::Delete);
-    add(&ModelStore::DeleteBy);
-    add(&ModelStore::Search);
+    add(&ModelStore::Set, std::type_identity<message::SetFailedResponse>{});
+    add(&ModelStore::SetBy, std::type_identity<message::SetByFailedResponse>{});
+    add(&ModelStore::Delete, std::type_identity<message::DeleteFailedResponse>{});
+    add(&ModelStore::DeleteBy, std::type_identity<message::DeleteByFailedResponse>{});
+    add(&ModelStore::Search, std::type_identity<message::SearchFailedResponse>{});
     return registered;
 }
 
@@ -322,7 +317,7 @@ std::shared_ptr<Object> ModelStore::Create(const message::CreateMessage& request
     }
     table->records.emplace(key, std::move(stored));
     ++table->nextKey;
-    auto response = MakeAnswer<message::CreateResponse>(request);
+    auto response = AnswerTo<message::CreateResponse>(request);
     response->m_model = std::move(answered);
     return response;
 }
@@ -348,7 +343,7 @@ std::shared_ptr<Object> ModelStore::Get(const message::GetMessage_& request)
         return MakeFailure<message::ParameterFailureMessage>(
             request, Fail(codes::InternalError, "a stored record could not be copied"), "Get");
     }
-    auto response = MakeAnswer<message::GetResponse>(request);
+    auto response = AnswerTo<message::GetResponse>(request);
     response->m_model = std::move(copy);
     return response;
 }
@@ -363,7 +358,7 @@ std::shared_ptr<Object> ModelStore::GetCount(const message::GetCountMessage& req
     {
         return MakeFailure<message::ParameterFailureMessage>(request, failure, "GetCount");
     }
-    auto response = MakeAnswer<message::GetCountResponse>(request);
+    auto response = AnswerTo<message::GetCountResponse>(request);
     response->m_count = static_cast<long long>(selection.size());
     return response;
 }
@@ -393,7 +388,7 @@ std::shared_ptr<Object> ModelStore::Set(const message::SetMessage& request)
         return answer;
     }
     table->records[request.m_primaryKey] = std::move(changed);
-    auto response = MakeAnswer<message::SetResponse>(request);
+    auto response = AnswerTo<message::SetResponse>(request);
     response->m_primaryKey = request.m_primaryKey;
     return response;
 }
@@ -419,7 +414,7 @@ std::shared_ptr<Object> ModelStore::SetBy(const message::SetByMessage& request)
     {
         return MakeFailure<message::SetByFailedResponse>(request, failure, "SetBy");
     }
-    auto response = MakeAnswer<message::SetByResponse>(request);
+    auto response = AnswerTo<message::SetByResponse>(request);
     for (auto& [key, record] : selection)
     {
         std::shared_ptr<Object> answered = CopyModel(*record);
@@ -444,7 +439,7 @@ std::shared_ptr<Object> ModelStore::Delete(const message::DeleteMessage& request
         answer->m_primaryKey = request.m_primaryKey;
         return answer;
     }
-    auto response = MakeAnswer<message::DeleteResponse>(request);
+    auto response = AnswerTo<message::DeleteResponse>(request);
     response->m_primaryKey = request.m_primaryKey;
     return response;
 }
@@ -459,7 +454,7 @@ std::shared_ptr<Object> ModelStore::DeleteBy(const message::DeleteByMessage& req
     {
         return MakeFailure<message::DeleteByFailedResponse>(request, failure, "DeleteBy");
     }
-    auto response = MakeAnswer<message::DeleteByResponse>(request);
+    auto response = AnswerTo<message::DeleteByResponse>(request);
     for (const auto& [key, record] : selection)
     {
         table->records.erase(key);
@@ -541,7 +536,7 @@ std::shared_ptr<Object> ModelStore::Search(const message::SearchMessage& request
     {
         return MakeFailure<message::SearchFailedResponse>(request, failure, "Search");
     }
-    auto response = MakeAnswer<message::SearchResponse>(request);
+    auto response = AnswerTo<message::SearchResponse>(request);
     for (const auto& [key, record] : selection)
     {
         std::shared_ptr<Object> copy = CopyModel(*record);

@@ -7,7 +7,7 @@
 #include "client/core/auth/message/LoginResponse.h"
 #include "client/core/time/message/SyncTimeMessage.h"
 #include "client/core/time/message/SyncTimeResponse.h"
-#include "e2e/E2eSupport.h"
+#include "support/E2eSupport.h"
 #include "support/LogCapture.h"
 #include "support/RawSocket.h"
 

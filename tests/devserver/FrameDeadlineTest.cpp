@@ -6,8 +6,8 @@
 
 #include "client/core/time/message/SyncTimeMessage.h"
 #include "client/core/time/message/SyncTimeResponse.h"
-#include "e2e/E2eSupport.h"
 #include "net/frame/Frame.h"
+#include "support/E2eSupport.h"
 #include "support/LogCapture.h"
 #include "support/RawSocket.h"
 #include "support/WireBytes.h"

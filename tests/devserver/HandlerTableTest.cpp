@@ -1,14 +1,18 @@
 // The devserver's handler table: which registration a message reaches (by class, and by class and
-// parameter classes, never by a derived class), refused double registrations, and over real channels the
+// parameter classes, never by a derived class), refused double registrations, the one failure class of a
+// request class and the start it stops without one, and over real channels the
 // codes a client hears: 8 for a class nobody registered, the permission denial before a login, the
 // fault modes ahead of every handler.
 #include "devserver/HandlerTable.h"
 
+#include "client/core/auth/message/LoginFailedResponse.h"
 #include "client/core/auth/message/PermissionDeniedMessage.h"
+#include "client/core/message/CreateFailedResponse.h"
 #include "client/core/message/CreateResponse.h"
+#include "client/core/message/DefaultFailureMessage.h"
 #include "devserver/DevServer.h"
-#include "e2e/E2eSupport.h"
 #include "support/CrudTestSupport.h"
+#include "support/E2eSupport.h"
 #include "support/LogCapture.h"
 #include "support/MessageClasses.h"
 
@@ -24,8 +28,10 @@ namespace
 {
 
 using client::core::auth::message::PermissionDeniedMessage;
+using client::core::message::CreateFailedResponse;
 using client::core::message::CreateMessage;
 using client::core::message::CreateResponse;
+using client::core::message::DefaultFailureMessage;
 using client::core::message::DefaultResponseMessage;
 using client::core::test::TestRequest;
 using client::core::test::TestResponse;
@@ -150,8 +156,9 @@ TEST(HandlerTableTest, ATakenKeyOrAnEmptyRegistrationIsRefusedLoudlyAndTheFirstS
         {"the class and parameter again, typed",
          [&]
          {
-             return table.Add<CreateMessage>(Class<RoomModel>(), Access::kOpen,
-                                             [](Connection&, const CreateMessage&) { return nullptr; });
+             return table.Add<CreateMessage, CreateFailedResponse>(Class<RoomModel>(), Access::kOpen,
+                                                                   [](Connection&, const CreateMessage&)
+                                                                   { return nullptr; });
          },
          "CreateMessage [test.crud.RoomModel] registered twice"},
         {"no message class", [&] { return table.Add(nullptr, Access::kOpen, Recording(calls, "x")); },
@@ -179,14 +186,115 @@ TEST(HandlerTableTest, ATakenKeyOrAnEmptyRegistrationIsRefusedLoudlyAndTheFirstS
     EXPECT_EQ(calls, std::vector<std::string>{"first"});
 }
 
+TEST(HandlerTableTest, ARequestClassHasOneFailureClassAndTheFirstStays)
+{
+    client::test::RegisterCrudClasses();
+    nolva::test::LogCapture log;
+    HandlerTable table;
+    ASSERT_TRUE((table.AddFailureClass<CreateMessage, CreateFailedResponse>()));
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> add;
+        // Empty: accepted.
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"the same class again", [&] { return table.AddFailureClass<CreateMessage, CreateFailedResponse>(); },
+         ""},
+        {"another class", [&] { return table.AddFailureClass<CreateMessage, DefaultFailureMessage>(); },
+         "DefaultFailureMessage for kestrune.nolva.server.core.message.CreateMessage refused: it has"},
+        {"a handler with another class",
+         [&]
+         {
+             return table.Add<CreateMessage, DefaultFailureMessage>(Class<RoomModel>(), Access::kOpen,
+                                                                    [](Connection&, const CreateMessage&)
+                                                                    { return nullptr; });
+         },
+         "CreateMessage refused: it has"},
+        {"no request class",
+         [&] { return table.AddFailureClass(nullptr, FailureClass::Of<CreateFailedResponse>()); },
+         "failure class for (none) refused: no class"},
+        {"no failure class", [&] { return table.AddFailureClass(Class<TestRequest>(), FailureClass{}); },
+         "refused: no class"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        const bool accepted = std::string(c.logged).empty();
+        EXPECT_EQ(c.add(), accepted);
+        if (!accepted)
+        {
+            EXPECT_TRUE(log.Contains(c.logged)) << Joined(log);
+            EXPECT_TRUE(log.Contains("(ERROR)")) << Joined(log);
+        }
+    }
+    const FailureClass* recorded = table.FindFailureClass(Class<CreateMessage>());
+    ASSERT_NE(recorded, nullptr);
+    EXPECT_EQ(recorded->metaClass, Class<CreateFailedResponse>());
+    // The handler refused for its failure class was not registered either.
+    EXPECT_EQ(table.Find(*CreateWith({Class<RoomModel>()})), nullptr);
+    EXPECT_EQ(table.FindFailureClass(Class<TestRequest>()), nullptr);
+}
+
+TEST(HandlerTableTest, ARequestClassWithAHandlerButNoFailureClassFailsTheCheck)
+{
+    client::test::RegisterCrudClasses();
+    nolva::test::LogCapture log;
+    HandlerTable table;
+    std::vector<std::string> calls;
+    ASSERT_TRUE(table.Add(Class<TestRequest>(), Access::kOpen, Recording(calls, "request")));
+    // A message that is no request needs none; a route that only refuses a class that has one on record
+    // needs not name it.
+    ASSERT_TRUE(table.Add(Class<TestResponse>(), Access::kOpen, Recording(calls, "plain")));
+    ASSERT_TRUE(
+        table.Add(Class<CreateMessage>(), {Class<RoomModel>()}, Access::kOpen, Recording(calls, "route")));
+    ASSERT_TRUE((table.AddFailureClass<CreateMessage, CreateFailedResponse>()));
+
+    EXPECT_FALSE(table.CheckFailureClasses());
+    EXPECT_TRUE(log.Contains("request class test.client.TestRequest has a handler but no failure class"))
+        << Joined(log);
+    EXPECT_EQ(log.Lines().size(), 1U) << Joined(log);
+    // After the check a request class without one is refused at once, and its failure class mends it.
+    log.Clear();
+    EXPECT_FALSE(
+        table.Add(Class<TestRequest>(), {Class<RoomModel>()}, Access::kOpen, Recording(calls, "late")));
+    EXPECT_TRUE(log.Contains("TestRequest [test.crud.RoomModel] refused: no failure class")) << Joined(log);
+    ASSERT_TRUE((table.AddFailureClass<TestRequest, DefaultFailureMessage>()));
+    EXPECT_TRUE(table.CheckFailureClasses());
+    EXPECT_TRUE(
+        table.Add(Class<TestRequest>(), {Class<RoomModel>()}, Access::kOpen, Recording(calls, "late")));
+}
+
+TEST(HandlerTableTest, ARequestClassRegisteredWithoutItsFailureClassFailsStart)
+{
+    client::test::RegisterCrudClasses();
+    nolva::test::LogCapture log;
+    const std::shared_ptr<DevServer> server = DevServer::Create(DevServerConfig{});
+    std::vector<std::string> calls;
+    ASSERT_TRUE(server->GetHandlers().Add(Class<TestRequest>(), Access::kOpen, Recording(calls, "request")));
+    EXPECT_FALSE(server->Start());
+    EXPECT_FALSE(server->IsListening());
+    EXPECT_EQ(server->GetMasterPort(), 0);
+    EXPECT_TRUE(log.Contains("request class test.client.TestRequest has a handler but no failure class"))
+        << Joined(log);
+    EXPECT_TRUE(log.Contains("a request class has no failure class; not listening")) << Joined(log);
+    // The built-in services name every one of theirs: without the test's class the server starts.
+    const std::shared_ptr<DevServer> plain = DevServer::Create(DevServerConfig{});
+    EXPECT_TRUE(plain->Start());
+}
+
 TEST(HandlerTableTest, AServiceRegisteringABuiltInClassAgainIsRefused)
 {
     client::test::RegisterCrudClasses();
     nolva::test::LogCapture log;
     const std::shared_ptr<DevServer> server = DevServer::Create(DevServerConfig{});
-    EXPECT_FALSE(server->GetHandlers().Add<client::core::auth::message::LoginMessage>(
-        Access::kOpen,
-        [](Connection&, const client::core::auth::message::LoginMessage&) { return nullptr; }));
+    using client::core::auth::message::LoginFailedResponse;
+    using client::core::auth::message::LoginMessage;
+    const bool added = server->GetHandlers().Add<LoginMessage, LoginFailedResponse>(
+        Access::kOpen, [](Connection&, const LoginMessage&) { return nullptr; });
+    EXPECT_FALSE(added);
     EXPECT_TRUE(log.Contains("LoginMessage registered twice")) << Joined(log);
 }
 
@@ -206,7 +314,7 @@ protected:
 
     void AddEcho(Access access)
     {
-        ASSERT_TRUE(m_server->GetHandlers().Add<TestRequest>(
+        const bool added = m_server->GetHandlers().Add<TestRequest, DefaultFailureMessage>(
             access,
             [this](Connection&, const TestRequest& request)
             {
@@ -214,7 +322,8 @@ protected:
                 auto answer = std::make_shared<DefaultResponseMessage>();
                 answer->m_requestId = request.GetRequestId();
                 return answer;
-            }));
+            });
+        ASSERT_TRUE(added);
     }
 
     void LogIn()
@@ -294,7 +403,7 @@ TEST_F(HandlerTableServerTest, ACreateOfARoomReachesTheRoomHandlerAndAnyOtherCre
 {
     Start(net::message::kProtocolTcp, true);
     std::vector<std::string> calls;
-    ASSERT_TRUE(m_server->GetHandlers().Add<CreateMessage>(
+    const bool added = m_server->GetHandlers().Add<CreateMessage, CreateFailedResponse>(
         Class<RoomModel>(), Access::kNeedsLogin,
         [&calls](Connection& connection, const CreateMessage& request)
         {
@@ -303,7 +412,8 @@ TEST_F(HandlerTableServerTest, ACreateOfARoomReachesTheRoomHandlerAndAnyOtherCre
             answer->m_requestId = request.GetRequestId();
             answer->m_model = client::test::Hall();
             return answer;
-        }));
+        });
+    ASSERT_TRUE(added);
     LogIn();
 
     const auto room = Request<CreateResponse>(*m_client, std::make_shared<CreateMessage>(Class<RoomModel>()));

@@ -1,6 +1,6 @@
 // Clock sync against a skewed server, with the kit's SyncTimeClient: the offset it measures, and late
 // answers (a fault mode) that arrive after their request was replaced.
-#include "e2e/E2eSupport.h"
+#include "support/E2eSupport.h"
 
 #include "client/core/time/SyncTimeClient.h"
 #include "client/core/time/message/SyncTimeMessage.h"

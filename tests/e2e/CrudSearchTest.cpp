@@ -1,7 +1,7 @@
 // Searches end to end over each room protocol: one table of conditions, orders, limits and offsets with the
 // keys each must find, searches on fields the model lacks, and an answer far larger than one reliable-UDP
 // packet, also through a relay that loses one of its fragments.
-#include "e2e/CrudSupport.h"
+#include "support/E2eCrudSupport.h"
 
 #include "client/core/error/StandardErrorCode.h"
 #include "client/core/message/SearchFailedResponse.h"

@@ -1,7 +1,7 @@
 // The CRUD operations end to end over each room protocol: a logged-in CRUD client creates, gets, counts,
 // sets, sets by condition, deletes and deletes by condition records of one model class on the development
 // server, and sees each answer, or each refusal with its code, in its own handler before the callback.
-#include "e2e/CrudSupport.h"
+#include "support/E2eCrudSupport.h"
 
 #include "client/core/error/StandardErrorCode.h"
 #include "client/core/message/CreateFailedResponse.h"

@@ -2,7 +2,7 @@
 // UDP, multi-port) as nodes through the match node client, picks one with the random selection strategy
 // and logs in there; rooms made on two nodes show at once in the joinable node-room search, paired with
 // their node, and follow joins, leaves and deletes; node records change only for the node administrator.
-#include "e2e/E2eSupport.h"
+#include "support/E2eSupport.h"
 
 #include "client/core/ServerUID.h"
 #include "client/core/auth/message/PermissionDeniedMessage.h"

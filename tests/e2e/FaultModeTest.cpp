@@ -1,6 +1,6 @@
 // The server's fault modes, each seen from a client: no answer (the client's time-out fires), a late
 // answer, an error code, an answer of the wrong class, and a connection closed after N messages.
-#include "e2e/E2eSupport.h"
+#include "support/E2eSupport.h"
 
 #include "client/core/message/DefaultFailureMessage.h"
 #include "client/core/message/LocalFailureMessage.h"

@@ -3,7 +3,7 @@
 // protocol: the master finds the room's node, whose "authUrl" names the endpoint, the libcurl client buys a
 // session with the token, and the restore logs the room connection in as the token's user. Each HTTP fault
 // of the endpoint and each of its refusals ends the join once, with its code.
-#include "e2e/E2eSupport.h"
+#include "support/E2eSupport.h"
 
 #include "client/core/http/curl/CurlHttpClient.h"
 #include "client/ingame/network/MasterServerConnection.h"

@@ -1,6 +1,6 @@
 // The log of a whole session's life (login with a session, challenge, restore, a failed login) at TRACE for
 // every logger: one line per connection and per request, and none of the secrets used, in any form.
-#include "e2e/E2eSupport.h"
+#include "support/E2eSupport.h"
 
 #include "client/core/auth/message/SessionLoginResponse.h"
 #include "client/core/session/message/RestoreSessionMessage.h"

@@ -1,6 +1,6 @@
 // Login by application id end to end over each room protocol, with the kit's AuthClient: the uid the
 // server assigns, each refusal code for crafted credentials, replays, and the session a login can open.
-#include "e2e/E2eSupport.h"
+#include "support/E2eSupport.h"
 
 #include "client/core/UserUID.h"
 #include "client/core/auth/IdPasswordCredentials.h"

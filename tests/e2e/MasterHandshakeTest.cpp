@@ -3,8 +3,8 @@
 // whose first login fails (refused, or the connection closed on it) logs in on the next attempt and sends
 // what waited; and once every login is refused the channel gives up with 1010 once, failing each waiting
 // search once, while the connect callbacks stay silent.
-#include "e2e/ClientPollSupport.h"
-#include "e2e/E2eSupport.h"
+#include "support/ClientPollSupport.h"
+#include "support/E2eSupport.h"
 
 #include "client/core/auth/error/AuthErrorCode.h"
 #include "client/ingame/network/MasterServerConnection.h"

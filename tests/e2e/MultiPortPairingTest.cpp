@@ -3,7 +3,7 @@
 // closed before its UDP half), and two clients of one address connecting at once. A victim built from two
 // plain channels (TCP, then reliable UDP to the port it was told) puts every handshake in the order a case
 // names; what it sends is what the kit's multi-port client sends.
-#include "e2e/E2eSupport.h"
+#include "support/E2eSupport.h"
 
 #include "net/message/PortMessage.h"
 

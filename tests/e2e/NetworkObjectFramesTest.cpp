@@ -2,7 +2,7 @@
 // protocol: a create notification twice, a create or a set whose map holds a null, a create answer without
 // its model. Each shows at the receiving member's manager as the client's rules for such frames say, and a
 // control object's sets still reach every member after it.
-#include "e2e/NetworkObjectMembers.h"
+#include "support/NetworkObjectMembers.h"
 
 #include "client/replica/message/ReplicaCreateMessage.h"
 #include "client/replica/message/ReplicaSetMessage.h"

@@ -3,7 +3,7 @@
 // connection. Shows copies spawned once with their properties, sets leaving only when due and changed,
 // deletes, deferred copies, a late joiner, an owner's leave deleting or handing over its objects, and every
 // RPC form under every permission kind as the devserver relays it.
-#include "e2e/NetworkObjectMembers.h"
+#include "support/NetworkObjectMembers.h"
 
 #include "client/ingame/rpc/RpcContext.h"
 #include "client/ingame/rpc/RpcManager.h"

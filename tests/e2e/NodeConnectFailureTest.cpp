@@ -3,8 +3,8 @@
 // a node that cannot be reached, no joinable room, a failed node-room search, a refused join; each heard
 // once, with the code and category its row says. And an access-token client sent to a node that names
 // no "authUrl": no login can be made for it, so its join is refused with 2.
-#include "e2e/ClientPollSupport.h"
-#include "e2e/E2eSupport.h"
+#include "support/ClientPollSupport.h"
+#include "support/E2eSupport.h"
 #include "support/FakeHttpClient.h"
 #include "support/LogCapture.h"
 

@@ -1,8 +1,8 @@
 // What the caller of the client facade's connects hears, against the development server: one table of
 // the ways a room-server or master-server connect ends (ready, or failed with its code and category),
 // each heard exactly once; and connected callbacks that close or let go of the connection they are given.
-#include "e2e/ClientPollSupport.h"
-#include "e2e/E2eSupport.h"
+#include "support/ClientPollSupport.h"
+#include "support/E2eSupport.h"
 
 #include "client/core/auth/error/AuthErrorCode.h"
 #include "client/ingame/network/ConnectionMessageChannelListener.h"

@@ -4,7 +4,7 @@
 // as its channel's handshake, again after a dropped connection, and sends what waited after the login; a
 // random node-room join goes from the master to the room on its node, with the application id and with an
 // access token exchanged over HTTP for a session.
-#include "e2e/E2eSupport.h"
+#include "support/E2eSupport.h"
 #include "support/FakeHttpClient.h"
 
 #include "client/core/auth/error/AuthErrorCode.h"

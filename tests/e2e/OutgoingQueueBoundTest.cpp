@@ -2,7 +2,7 @@
 // whose client is no longer pumped (it neither reads nor acknowledges) is closed once its queue passes the
 // bound, with an INFO line naming it and the bytes held, while the sender and a member that reads get every
 // relay, before the close and after it.
-#include "e2e/E2eSupport.h"
+#include "support/E2eSupport.h"
 
 #include "client/match/CustomizableMatchRoomClient.h"
 #include "client/match/room/model/CustomizableMatchRoom.h"

@@ -1,8 +1,8 @@
 // What one Poll of the client facade does for a room context against the development server: its clock
 // request, once due, leaves before the replica sets of that context's owned objects; and a failure
 // callback run by the poll's time-outs may let go of the client and the connection.
-#include "e2e/ClientPollSupport.h"
-#include "e2e/E2eSupport.h"
+#include "support/ClientPollSupport.h"
+#include "support/E2eSupport.h"
 #include "support/NetworkObjectTestSupport.h"
 
 #include "client/core/message/SearchMessage.h"

@@ -2,7 +2,7 @@
 // handshake is the login. The server drops every connection: the channel reconnects, logs in again, and
 // the requests queued meanwhile reach the server after that login. With a wrong application id every
 // login fails and the channel gives up with 1010 after its attempts.
-#include "e2e/E2eSupport.h"
+#include "support/E2eSupport.h"
 
 #include "client/core/auth/message/RegisterMessage.h"
 #include "client/core/time/message/SyncTimeMessage.h"

@@ -1,6 +1,6 @@
 // Requests the server's own services do not answer go to its record store, on every listener, once the
 // connection is logged in: a record created over one protocol is counted over another.
-#include "e2e/E2eSupport.h"
+#include "support/E2eSupport.h"
 
 #include "client/core/message/CreateMessage.h"
 #include "client/core/message/CreateResponse.h"

@@ -2,7 +2,7 @@
 // replicas. A join whose notifications pass the bound is refused with 5000 before anything is sent (no
 // answer beyond the failure, no notification to anyone, no membership); at the bound and below it the
 // joiner hears of every replica.
-#include "e2e/ReplicaMemberSupport.h"
+#include "support/ReplicaMemberSupport.h"
 
 #include "client/core/message/CreateResponse.h"
 #include "client/core/message/DeleteMessage.h"

@@ -3,7 +3,7 @@
 // others and never the sender, the refusals as the replica client hears them, a late joiner hearing of the
 // existing replicas right after its join answer, the leave rules under leave, kick and close, and a deleted
 // room's replicas going without a word.
-#include "e2e/ReplicaMemberSupport.h"
+#include "support/ReplicaMemberSupport.h"
 
 #include "client/core/error/StandardErrorCode.h"
 #include "client/core/message/CreateFailedResponse.h"

@@ -1,6 +1,6 @@
 // The login check: before a login only the login itself, the session challenge and restore and the clock
 // sync are served; anything else is refused with PermissionDenied naming the refused class.
-#include "e2e/E2eSupport.h"
+#include "support/E2eSupport.h"
 
 #include "client/core/auth/message/PermissionDeniedMessage.h"
 #include "client/core/auth/message/RegisterMessage.h"

@@ -2,7 +2,7 @@
 // protocol: what each client's picture of the room and its events show while the others create, search,
 // join, set, relay, kick, leave, delete and close, and a random join, found, not found, or outrun by a
 // racing join.
-#include "e2e/RoomClientsSupport.h"
+#include "support/RoomClientsSupport.h"
 
 namespace nolva::e2e::test::rooms
 {

@@ -4,7 +4,7 @@
 // and a server that drops its connections fails each pending request once and invalidates the contexts.
 #include "support/ServerConnectionTestSupport.h"
 
-#include "e2e/E2eSupport.h"
+#include "support/E2eSupport.h"
 
 #include "client/ingame/auth/ApplicationIdAuthContext.h"
 #include "client/ingame/network/RegisterIngameClasses.h"

@@ -2,7 +2,7 @@
 // every refusal with its code and failure class, spoofed fields included, leaving every client and room
 // as it was; a client of other room classes refused everything; the owner's password guarding and
 // opening the room, and never shown.
-#include "e2e/RoomClientsSupport.h"
+#include "support/RoomClientsSupport.h"
 
 namespace nolva::e2e::test::rooms
 {

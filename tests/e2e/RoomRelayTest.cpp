@@ -1,7 +1,7 @@
 // Relays through the development server over every protocol, sent by match-room clients: the four relays
 // from the sender's login to the others, culling by the server's visibility set, every refusal, bodies
 // that are no relay, a dropped answer, and a payload of a class nobody here knows, forwarded byte for byte.
-#include "E2eSupport.h"
+#include "support/E2eSupport.h"
 
 #include "client/core/UserUID.h"
 #include "client/core/message/DefaultFailureMessage.h"

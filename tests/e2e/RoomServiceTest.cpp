@@ -2,7 +2,7 @@
 // room requests directly and read the answers and the notifications their channels receive. Shows the
 // request table with its refusals, notifications to the right members in join order, leave on close, and
 // that no room the server sends carries a password.
-#include "e2e/E2eSupport.h"
+#include "support/E2eSupport.h"
 
 #include "client/core/error/StandardErrorCode.h"
 #include "client/core/message/CreateFailedResponse.h"

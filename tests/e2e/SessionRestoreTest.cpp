@@ -1,6 +1,6 @@
 // Session restore end to end: the client builds its token as the in-game layer does (session id, server
 // nonce, client nonce and the two-step HMAC of the session password), the server checks every part.
-#include "e2e/E2eSupport.h"
+#include "support/E2eSupport.h"
 
 #include "client/core/auth/message/RegisterMessage.h"
 #include "client/core/session/message/RestoreSessionFailedResponse.h"

@@ -12,7 +12,8 @@ failures=0
 make_tree() {
   local t="$1"
   mkdir -p "$t/platform/sockets/src" "$t/platform/engine/include/UObject" "$t/kit/net/object" "$t/kit/client/room" "$t/devserver" \
-    "$t/Plugins/NolvaSDK/Source/NolvaSDK/Public" "$t/Plugins/NolvaSDK/Source/NolvaSDK/Private"
+    "$t/Plugins/NolvaSDK/Source/NolvaSDK/Public" "$t/Plugins/NolvaSDK/Source/NolvaSDK/Private" "$t/tests/support" \
+    "$t/tests/devserver"
   printf '#include <net/if.h>\n#include "PortCore.h"\n' > "$t/platform/sockets/src/Socket.cpp"
   : > "$t/platform/sockets/src/PortCore.h"
   : > "$t/platform/engine/include/CoreMinimal.h"
@@ -25,6 +26,8 @@ make_tree() {
   : > "$t/Plugins/NolvaSDK/Source/NolvaSDK/Public/NolvaNetworkFacade.h"
   printf '#include "NolvaNetworkFacade.h"\n#include "client/room/RoomClient.h"\n' \
     > "$t/Plugins/NolvaSDK/Source/NolvaSDK/Private/NolvaNetworkFacade.cpp"
+  : > "$t/tests/support/E2eSupport.h"
+  printf '#include "support/E2eSupport.h"\n' > "$t/tests/devserver/ServerTest.cpp"
 }
 
 expect() {
@@ -53,6 +56,7 @@ cases=(
   "kit includes a plugin header by name|kit/client/room/Local.h|#include \"NolvaNetworkFacade.h\"|Local.h:1: includes \"NolvaNetworkFacade.h\": kit must not include the plugin"
   "kit includes an engine header|kit/client/room/Local.h|#include \"CoreMinimal.h\"|Local.h:1: includes \"CoreMinimal.h\": kit must not include an engine header"
   "kit includes an engine header by its folder|kit/net/object/Object.h|#include \"UObject/Object.h\"|kit must not include an engine header"
+  "a test includes a helper through e2e/|tests/devserver/ServerTest.cpp|#include \"e2e/E2eSupport.h\"|ServerTest.cpp:2: includes \"e2e/E2eSupport.h\": tests take their helpers from tests/support"
   "kit includes the plugin by its folder|kit/net/object/Object.h|#include \"Plugins/NolvaSDK/Source/NolvaSDK/Public/NolvaNetworkFacade.h\"|kit must not include the plugin"
 )
 i=0

@@ -2,7 +2,7 @@
 // and the digest the server expects.
 #include "devserver/login/SessionToken.h"
 
-#include "e2e/E2eSupport.h"
+#include "support/E2eSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -66,6 +66,8 @@ using client::room::error::RoomErrorCode;
 using net::object::MetaClassT;
 using net::object::Object;
 using namespace nolva::replica::test;
+// The test's own, over two shared uids, before the server's of the same name.
+using nolva::replica::test::SameUid;
 
 const net::object::MetaClass* RoomClass()
 {

@@ -4,7 +4,7 @@
 #include "devserver/DevServer.h"
 
 #include "client/core/auth/message/LoginResponse.h"
-#include "e2e/E2eSupport.h"
+#include "support/E2eSupport.h"
 #include "support/LogCapture.h"
 #include "support/RUDPTestSupport.h"
 

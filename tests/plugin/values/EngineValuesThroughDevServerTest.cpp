@@ -3,7 +3,7 @@
 // member that takes bodies raw exactly as the kit writes the message around them: as a room relay payload,
 // as replica property values (create, set, a late joiner's picture) and as the arguments of a relayed
 // remote procedure call. A value cut short in a replica map is refused with 6003 and changes nothing.
-#include "e2e/ReplicaMemberSupport.h"
+#include "support/ReplicaMemberSupport.h"
 
 #include "client/core/message/CreateFailedResponse.h"
 #include "client/core/message/CreateResponse.h"

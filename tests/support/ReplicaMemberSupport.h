@@ -3,7 +3,7 @@
 // a record of what its channel receives.
 #pragma once
 
-#include "e2e/E2eSupport.h"
+#include "support/E2eSupport.h"
 
 #include "client/match/CustomizableMatchRoomClient.h"
 #include "client/replica/ReplicaClient.h"

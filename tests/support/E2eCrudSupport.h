@@ -3,7 +3,7 @@
 // one operation at a time, checking that the client's handler saw the answer before the caller's callback.
 #pragma once
 
-#include "e2e/E2eSupport.h"
+#include "support/E2eSupport.h"
 
 #include "client/core/CRUDClient.h"
 #include "client/core/message/FailureMessage.h"

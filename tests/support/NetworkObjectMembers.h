@@ -3,8 +3,8 @@
 // test copies) and an RPC manager on its connection, and the steps the tests take with them.
 #pragma once
 
-#include "e2e/E2eSupport.h"
-#include "e2e/ReplicaMemberSupport.h"
+#include "support/E2eSupport.h"
+#include "support/ReplicaMemberSupport.h"
 
 #include "client/core/message/CreateResponse.h"
 #include "client/ingame/rpc/RpcManager.h"

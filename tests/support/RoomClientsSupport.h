@@ -5,7 +5,7 @@
 // password as it arrives.
 #pragma once
 
-#include "e2e/E2eSupport.h"
+#include "support/E2eSupport.h"
 
 #include "client/core/error/StandardErrorCode.h"
 #include "client/core/message/CreateFailedResponse.h"
