@@ -29,24 +29,6 @@ template <class X, int Id>
 using W = ComparableWrapperObjectImpl<X, Id>;
 using FConverterPtr = std::shared_ptr<FNolvaRpcArgumentConverter>;
 
-// As a procedure picks them: containers by their element (or key and value) property.
-FConverterPtr ConverterFor(const FProperty* Property)
-{
-    if (const auto* Array = CastField<FArrayProperty>(Property))
-    {
-        return FNolvaRpcArgumentConverter::CreateForArrayElement(Array->Inner);
-    }
-    if (const auto* Set = CastField<FSetProperty>(Property))
-    {
-        return FNolvaRpcArgumentConverter::CreateForSetElement(Set->ElementProp);
-    }
-    if (const auto* Map = CastField<FMapProperty>(Property))
-    {
-        return FNolvaRpcArgumentConverter::CreateForMap(Map->KeyProp, Map->ValueProp);
-    }
-    return FNolvaRpcArgumentConverter::CreateForProperty(Property);
-}
-
 std::shared_ptr<nolva::client::ingame::rpc::RpcContext> ContextFrom(long long PrimaryKey, long long RoomId)
 {
     auto Context = std::make_shared<nolva::client::ingame::rpc::RpcContext>();
@@ -232,7 +214,7 @@ TEST_F(NolvaRpcArgumentConverterTest, EachTypeAcceptsItsClassAndRejectsTheOthers
     for (const AcceptCase& Row : Cases)
     {
         SCOPED_TRACE(ToUtf8(FString(Row.Member)));
-        const auto Converter = ConverterFor(Find(Row.Member));
+        const auto Converter = FNolvaRpcArgumentConverter::CreateForParameter(Find(Row.Member));
         ASSERT_NE(Converter, nullptr);
         std::set<std::int32_t> Accepted = Row.AlsoAccepted;
         Accepted.insert(Row.Good->GetMetaClass()->GetClassId());
@@ -259,11 +241,14 @@ TEST_F(NolvaRpcArgumentConverterTest, RejectedValueWritesNothing)
     Target->I = 4;
     Target->S = FString(u"kept");
     Target->IntArray = {1};
-    EXPECT_FALSE(ConverterFor(Find(u"I"))->Convert(std::make_shared<Int64Number>(9), Destination(u"I")));
-    EXPECT_FALSE(ConverterFor(Find(u"I"))->Convert(std::make_shared<UInt8Number>(9), Destination(u"I")));
-    EXPECT_FALSE(ConverterFor(Find(u"S"))->Convert(std::make_shared<StringObject>("x"), Destination(u"S")));
+    EXPECT_FALSE(FNolvaRpcArgumentConverter::CreateForParameter(Find(u"I"))
+                     ->Convert(std::make_shared<Int64Number>(9), Destination(u"I")));
+    EXPECT_FALSE(FNolvaRpcArgumentConverter::CreateForParameter(Find(u"I"))
+                     ->Convert(std::make_shared<UInt8Number>(9), Destination(u"I")));
+    EXPECT_FALSE(FNolvaRpcArgumentConverter::CreateForParameter(Find(u"S"))
+                     ->Convert(std::make_shared<StringObject>("x"), Destination(u"S")));
     EXPECT_FALSE(
-        ConverterFor(Find(u"IntArray"))
+        FNolvaRpcArgumentConverter::CreateForParameter(Find(u"IntArray"))
             ->Convert(std::make_shared<W<TArray<float>, -43>>(TArray<float>{2}), Destination(u"IntArray")));
     EXPECT_EQ(Target->I, 4);
     EXPECT_EQ(Target->S, FString(u"kept"));
@@ -277,7 +262,7 @@ TEST_F(NolvaRpcArgumentConverterTest, TypesWithoutConversionGetNoneAndDoublesAnd
           u"Int64Array", u"NameArray", u"BoolSet", u"NameIntMap", u"Int64IntMap", u"IntNameMap"})
     {
         SCOPED_TRACE(ToUtf8(FString(Member)));
-        EXPECT_EQ(ConverterFor(Find(Member)), nullptr);
+        EXPECT_EQ(FNolvaRpcArgumentConverter::CreateForParameter(Find(Member)), nullptr);
     }
     EXPECT_EQ(FNolvaRpcArgumentConverter::CreateForProperty(nullptr), nullptr);
     EXPECT_EQ(FNolvaRpcArgumentConverter::CreateForMap(Find(u"I"), nullptr), nullptr);
@@ -289,7 +274,7 @@ TEST_F(NolvaRpcArgumentConverterTest, TypesWithoutConversionGetNoneAndDoublesAnd
     for (const char16_t* Member : {u"DoubleArray", u"DoubleSet", u"QuatSet", u"IntDoubleMap"})
     {
         SCOPED_TRACE(ToUtf8(FString(Member)));
-        const auto Converter = ConverterFor(Find(Member));
+        const auto Converter = FNolvaRpcArgumentConverter::CreateForParameter(Find(Member));
         ASSERT_NE(Converter, nullptr);
         for (const ObjectPtr& Value : Offered)
         {
@@ -300,7 +285,7 @@ TEST_F(NolvaRpcArgumentConverterTest, TypesWithoutConversionGetNoneAndDoublesAnd
 
 TEST_F(NolvaRpcArgumentConverterTest, ContextNeedsASenderAndTakesDerivedContexts)
 {
-    const auto Converter = ConverterFor(Find(u"Context"));
+    const auto Converter = FNolvaRpcArgumentConverter::CreateForParameter(Find(u"Context"));
     Target->Context.SenderMemberId = 3;
     EXPECT_FALSE(Converter->Convert(std::make_shared<nolva::client::ingame::rpc::RpcContext>(),
                                     Destination(u"Context")));
@@ -331,7 +316,7 @@ TEST_F(NolvaRpcArgumentConverterTest, NetworkIdArrivesWhole)
 TEST_F(NolvaRpcArgumentConverterTest, EmptyTextArrayGivesAnEmptyArray)
 {
     Target->TextArray = {FText::FromString(FString(u"old"))};
-    EXPECT_TRUE(ConverterFor(Find(u"TextArray"))
+    EXPECT_TRUE(FNolvaRpcArgumentConverter::CreateForParameter(Find(u"TextArray"))
                     ->Convert(std::make_shared<W<TArray<FTextObject>, -80>>(), Destination(u"TextArray")));
     EXPECT_EQ(Target->TextArray.Num(), 0);
 }

@@ -296,3 +296,20 @@ FConverterPtr FNolvaRpcArgumentConverter::CreateForMap(const FProperty* Key, con
     }
     return nullptr;
 }
+
+FConverterPtr FNolvaRpcArgumentConverter::CreateForParameter(const FProperty* Parameter)
+{
+    if (const auto* Array = CastField<FArrayProperty>(Parameter))
+    {
+        return CreateForArrayElement(Array->Inner);
+    }
+    if (const auto* Set = CastField<FSetProperty>(Parameter))
+    {
+        return CreateForSetElement(Set->ElementProp);
+    }
+    if (const auto* Map = CastField<FMapProperty>(Parameter))
+    {
+        return CreateForMap(Map->KeyProp, Map->ValueProp);
+    }
+    return CreateForProperty(Parameter);
+}

@@ -37,6 +37,8 @@ public:
     // Keys of int32 or FString only.
     static std::shared_ptr<FNolvaRpcArgumentConverter> CreateForMap(const FProperty* Key,
                                                                     const FProperty* Value);
+    // Any parameter: an array, set or map by its element (or key and value) property, else by itself.
+    static std::shared_ptr<FNolvaRpcArgumentConverter> CreateForParameter(const FProperty* Parameter);
     // False for every value.
     static std::shared_ptr<FNolvaRpcArgumentConverter> Reject();
 };
