@@ -71,6 +71,7 @@ IMPLEMENT_NOLVA_CLASS(UBP_Avatar_C, UObject, "/Script/SyncTest",
                           C.Property(TEXT("Strings"), &UBP_Avatar_C::Strings, CPF_Net);
                           C.Property(TEXT("Names"), &UBP_Avatar_C::Names, CPF_Net);
                           C.Property(TEXT("Texts"), &UBP_Avatar_C::Texts, CPF_Net);
+                          C.Property(TEXT("LegacyModes"), &UBP_Avatar_C::LegacyModes, CPF_Net);
                           C.Property(TEXT("Stats"), &UBP_Avatar_C::Stats, CPF_Net | CPF_RepNotify,
                                      TEXT("OnRep_Stats"));
                           C.Property(TEXT("Modes"), &UBP_Avatar_C::Modes, CPF_Net);

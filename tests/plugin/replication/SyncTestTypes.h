@@ -74,6 +74,7 @@ public:
     TArray<FString> Strings;
     TArray<FName> Names;
     TArray<FText> Texts;
+    TArray<TEnumAsByte<ESyncTestLegacy>> LegacyModes;
     FSyncTestStats Stats;
     // Not synchronised.
     TArray<ESyncTestMode> Modes;

@@ -98,6 +98,11 @@ TEST_F(UESyncContainerPropertiesTest, ArraysSendOneElementObjectPerElementInOrde
     EXPECT_EQ(ClassIdsOf(Make(u"Bytes")->GetValue()), (std::vector<std::int32_t>{-2, -2, -2}));
     EXPECT_EQ(std::static_pointer_cast<UInt8Number>(ElementsOf(Make(u"Bytes")->GetValue())[2])->m_value, 200);
     EXPECT_EQ(ClassIdsOf(Make(u"Bools")->GetValue()), (std::vector<std::int32_t>{-13, -13}));
+    // Byte enums travel as their bytes, like uint8.
+    Avatar->LegacyModes = {Legacy_B};
+    EXPECT_EQ(ClassIdsOf(Make(u"LegacyModes")->GetValue()), (std::vector<std::int32_t>{-2}));
+    Make(u"LegacyModes")->SetValue(Vec({std::make_shared<UInt8Number>(0), std::make_shared<UInt8Number>(1)}));
+    EXPECT_EQ(Avatar->LegacyModes, (TArray<TEnumAsByte<ESyncTestLegacy>>{Legacy_A, Legacy_B}));
     EXPECT_EQ(ClassIdsOf(Make(u"Doubles")->GetValue()), (std::vector<std::int32_t>{-12}));
     EXPECT_EQ(std::static_pointer_cast<StringObject>(ElementsOf(Make(u"Strings")->GetValue())[0])->m_value,
               "\xc3\xa9t\xc3\xa9");
@@ -205,8 +210,8 @@ TEST_F(UESyncContainerPropertiesTest, AddingWalksWhatIsSupportedAndSkipsTheRestQ
     {
         UESyncPropertyUtils::AddUESyncProperty(*It, Avatar, Group);
     }
-    // 28 supported properties before Stats, its 6 members; the 9 after it are left out.
-    EXPECT_EQ(Group->GetProperties().size(), 34u);
+    // 29 supported properties before Stats, its 6 members; the 9 after it are left out.
+    EXPECT_EQ(Group->GetProperties().size(), 35u);
     EXPECT_EQ(Log.GetLines().Num(), 0);
 
     // Registering twice holds each property twice.
@@ -215,7 +220,7 @@ TEST_F(UESyncContainerPropertiesTest, AddingWalksWhatIsSupportedAndSkipsTheRestQ
     UESyncPropertyUtils::AddUESyncProperty(nullptr, Avatar, Group);
     UESyncPropertyUtils::AddUESyncProperty(UBP_Avatar_C::StaticClass()->FindPropertyByName(FName(u"Score")),
                                            static_cast<UObject*>(nullptr), Group);
-    EXPECT_EQ(Group->GetProperties().size(), 35u);
+    EXPECT_EQ(Group->GetProperties().size(), 36u);
     EXPECT_EQ(Group->GetProperties().back()->GetName(), "BP_Avatar_C.Score");
 }
 
