@@ -32,15 +32,16 @@ PropertyMap ToKitPropertyMap(const FNolvaPropertyMap& Properties, const std::set
     using namespace nolva::net::object;
     PropertyMap Result;
     auto Custom = std::make_shared<ObjectMapObject>();
+    // The entries come in byte order, which string objects keep, so each one goes in at the end.
     for (const auto& [Name, Value] : Properties.Get())
     {
         if (ReservedNames.contains(Name))
         {
-            Result.emplace(Name, Value);
+            Result.emplace_hint(Result.end(), Name, Value);
         }
         else
         {
-            Custom->m_value.emplace(std::make_shared<StringObject>(Name), Value);
+            Custom->m_value.emplace_hint(Custom->m_value.end(), std::make_shared<StringObject>(Name), Value);
         }
     }
     Result.emplace("properties", std::move(Custom));
