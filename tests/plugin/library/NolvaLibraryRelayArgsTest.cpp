@@ -418,7 +418,7 @@ TEST_F(NolvaLibraryRelayArgsTest, AbsentEmptyAndForeignEntriesReadAsNothing)
     }
 }
 
-// The pure functions need no facade: the same results before initialisation and after a stop.
+// The value builders need no facade: the same results before initialisation and after a stop.
 class NolvaLibraryRelayArgsWorldTest : public nolva::plugin::test::FPluginTestWorld
 {
 protected:
@@ -434,6 +434,11 @@ protected:
                                 Value);
         EXPECT_TRUE(Result);
         EXPECT_TRUE(Same(Value, FString(u"v")));
+        const FNolvaCondition Condition =
+            L::CreateNolvaStringStartsWithCondition(FString(u"name"), FString(u"a"));
+        ASSERT_NE(Condition.Condition, nullptr);
+        EXPECT_EQ(Condition.Condition->GetMetaClass()->GetDisplayName(), "Like");
+        EXPECT_NE(L::CreateNolvaDescendingOrder(FString(u"name")).Order, nullptr);
     }
 };
 
