@@ -50,8 +50,9 @@ public:
     // Relay arguments and property maps.
     // Pure: they need no facade. Each conversion makes a new kit object holding its own copy of val (the
     // by-value parameter is moved into it). A Set function returns a changed copy and leaves its input alone;
-    // a TryGet function reads an entry only when its object is of the function's class, and else leaves value
-    // as it was and sets result false.
+    // a TryGet function reads an entry only when its object is of the function's class, and else (no entry,
+    // an entry without an object, another class) leaves value as it was and sets result false. A byte goes
+    // unsigned (class id -2) in a relay argument and as the signed number of its bits (-1) in a map.
     UFUNCTION(BlueprintPure)
     static FNolvaRelayArg Conv_BoolArrayToNolvaRelayArg(TArray<bool> val);
     UFUNCTION(BlueprintPure)
@@ -166,7 +167,9 @@ public:
 
     // Query conditions and orders.
     // Pure: they need no facade and never fail. Field names and texts go to the kit as UTF-8, unchecked; the
-    // Between builders take left as the lower bound and compare the bounds with nothing.
+    // Between builders take left as the lower bound and compare the bounds with nothing. Constants carry
+    // bytes unsigned (-2) and floats widened to doubles (-12). And and Or keep their elements as given: an
+    // empty handle is an empty entry, nothing is flattened.
     UFUNCTION(BlueprintPure)
     static FNolvaCondition CreateNolvaAndCondition(TArray<FNolvaCondition> conditions);
     UFUNCTION(BlueprintPure)
