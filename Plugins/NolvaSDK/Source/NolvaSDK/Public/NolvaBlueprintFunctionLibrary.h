@@ -8,6 +8,8 @@
 #include "NolvaEnums.h"
 #include "NolvaFailureReporting.h"
 #include "Records/NolvaHandles.h"
+#include "Records/NolvaPropertyMap.h"
+#include "Values/NolvaNetworkId.h"
 
 #include "NolvaBlueprintFunctionLibrary.generated.h"
 
@@ -46,9 +48,226 @@ public:
     // (end of relay, remote procedure calls, network objects and the synchronised clock)
 
     // Relay arguments and property maps.
+    // Pure: they need no facade. Each conversion makes a new kit object holding its own copy of val (the
+    // by-value parameter is moved into it). A Set function returns a changed copy and leaves its input alone;
+    // a TryGet function reads an entry only when its object is of the function's class, and else (no entry,
+    // an entry without an object, another class) leaves value as it was and sets result false. A byte goes
+    // unsigned (class id -2) in a relay argument and as the signed number of its bits (-1) in a map.
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_BoolArrayToNolvaRelayArg(TArray<bool> val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_BoolToNolvaRelayArg(bool val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_ByteArrayToNolvaRelayArg(TArray<uint8> val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_ByteSetToNolvaRelayArg(TSet<uint8> val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_ByteToNolvaRelayArg(uint8 val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_FloatArrayToNolvaRelayArg(TArray<float> val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_FloatSetToNolvaRelayArg(TSet<float> val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_FloatToNolvaRelayArg(float val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_IntArrayToNolvaRelayArg(TArray<int32> val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_IntKeyBoolMapToNolvaRelayArg(TMap<int32, bool> val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_IntKeyByteMapToNolvaRelayArg(TMap<int32, uint8> val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_IntKeyFloatMapToNolvaRelayArg(TMap<int32, float> val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_IntKeyIntMapToNolvaRelayArg(TMap<int32, int32> val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_IntKeyRotatorMapToNolvaRelayArg(TMap<int32, FRotator> val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_IntKeyStringMapToNolvaRelayArg(TMap<int32, FString> val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_IntKeyVectorMapToNolvaRelayArg(TMap<int32, FVector> val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_IntSetToNolvaRelayArg(TSet<int32> val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_IntToNolvaRelayArg(int32 val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_NolvaNetworkIdToNolvaRelayArg(FNolvaNetworkId val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_QuatArrayToNolvaRelayArg(TArray<FQuat> val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_QuatToNolvaRelayArg(FQuat val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_RotatorArrayToNolvaRelayArg(TArray<FRotator> val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_RotatorToNolvaRelayArg(FRotator val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_StringArrayToNolvaRelayArg(TArray<FString> val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_StringKeyBoolMapToNolvaRelayArg(TMap<FString, bool> val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_StringKeyByteMapToNolvaRelayArg(TMap<FString, uint8> val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_StringKeyFloatMapToNolvaRelayArg(TMap<FString, float> val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_StringKeyIntMapToNolvaRelayArg(TMap<FString, int32> val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_StringKeyRotatorMapToNolvaRelayArg(TMap<FString, FRotator> val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_StringKeyStringMapToNolvaRelayArg(TMap<FString, FString> val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_StringKeyVectorMapToNolvaRelayArg(TMap<FString, FVector> val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_StringSetToNolvaRelayArg(TSet<FString> val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_StringToNolvaRelayArg(FString val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_TextArrayToNolvaRelayArg(TArray<FText> val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_TextToNolvaRelayArg(FText val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_TransformArrayToNolvaRelayArg(TArray<FTransform> val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_TransformToNolvaRelayArg(FTransform val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_VectorArrayToNolvaRelayArg(TArray<FVector> val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_VectorSetToNolvaRelayArg(TSet<FVector> val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaRelayArg Conv_VectorToNolvaRelayArg(FVector val);
+    UFUNCTION(BlueprintPure)
+    static FNolvaPropertyMap SetBoolProperty(FNolvaPropertyMap nolvaStructure, FString propertyName,
+                                             bool value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaPropertyMap SetByteProperty(FNolvaPropertyMap nolvaStructure, FString propertyName,
+                                             uint8 value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaPropertyMap SetFloatProperty(FNolvaPropertyMap nolvaStructure, FString propertyName,
+                                              float value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaPropertyMap SetIntProperty(FNolvaPropertyMap nolvaStructure, FString propertyName,
+                                            int32 value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaPropertyMap SetStringProperty(FNolvaPropertyMap nolvaStructure, FString propertyName,
+                                               FString value);
+    UFUNCTION(BlueprintPure)
+    static void TryGetBoolProperty(const FNolvaPropertyMap& nolvaStructure, FString propertyName,
+                                   bool& result, bool& value);
+    UFUNCTION(BlueprintPure)
+    static void TryGetByteProperty(const FNolvaPropertyMap& nolvaStructure, FString propertyName,
+                                   bool& result, uint8& value);
+    UFUNCTION(BlueprintPure)
+    static void TryGetFloatProperty(const FNolvaPropertyMap& nolvaStructure, FString propertyName,
+                                    bool& result, float& value);
+    UFUNCTION(BlueprintPure)
+    static void TryGetIntProperty(const FNolvaPropertyMap& nolvaStructure, FString propertyName, bool& result,
+                                  int32& value);
+    UFUNCTION(BlueprintPure)
+    static void TryGetStringProperty(const FNolvaPropertyMap& nolvaStructure, FString propertyName,
+                                     bool& result, FString& value);
     // (end of relay arguments and property maps)
 
     // Query conditions and orders.
+    // Pure: they need no facade and never fail. Field names and texts go to the kit as UTF-8, unchecked; the
+    // Between builders take left as the lower bound and compare the bounds with nothing. Constants carry
+    // bytes unsigned (-2) and floats widened to doubles (-12). And and Or keep their elements as given: an
+    // empty handle is an empty entry, nothing is flattened.
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaAndCondition(TArray<FNolvaCondition> conditions);
+    UFUNCTION(BlueprintPure)
+    static FNolvaOrder CreateNolvaAscendingOrder(FString fieldName);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaBoolEqualsCondition(FString fieldName, bool value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaBoolNotEqualsCondition(FString fieldName, bool value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaByteBetweenExclusiveCondition(FString fieldName, uint8 left,
+                                                                    uint8 right);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaByteBetweenInclusiveCondition(FString fieldName, uint8 left,
+                                                                    uint8 right);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaByteEqualsCondition(FString fieldName, uint8 value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaByteGreaterThanCondition(FString fieldName, uint8 value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaByteGreaterThanEqualsCondition(FString fieldName, uint8 value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaByteLessThanCondition(FString fieldName, uint8 value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaByteLessThanEqualsCondition(FString fieldName, uint8 value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaByteNotEqualsCondition(FString fieldName, uint8 value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaOrder CreateNolvaDescendingOrder(FString fieldName);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaFieldBetweenExclusiveCondition(FString fieldName, FString left,
+                                                                     FString right);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaFieldBetweenInclusiveCondition(FString fieldName, FString left,
+                                                                     FString right);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaFieldEqualsCondition(FString fieldName, FString value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaFieldGreaterThanCondition(FString fieldName, FString value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaFieldGreaterThanEqualsCondition(FString fieldName, FString value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaFieldIsNotNullCondition(FString fieldName);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaFieldIsNullCondition(FString fieldName);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaFieldLessThanCondition(FString fieldName, FString value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaFieldLessThanEqualsCondition(FString fieldName, FString value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaFieldNotEqualsCondition(FString fieldName, FString value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaFloatBetweenExclusiveCondition(FString fieldName, float left,
+                                                                     float right);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaFloatBetweenInclusiveCondition(FString fieldName, float left,
+                                                                     float right);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaFloatEqualsCondition(FString fieldName, float value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaFloatGreaterThanCondition(FString fieldName, float value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaFloatGreaterThanEqualsCondition(FString fieldName, float value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaFloatLessThanCondition(FString fieldName, float value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaFloatLessThanEqualsCondition(FString fieldName, float value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaFloatNotEqualsCondition(FString fieldName, float value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaIntBetweenExclusiveCondition(FString fieldName, int32 left,
+                                                                   int32 right);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaIntBetweenInclusiveCondition(FString fieldName, int32 left,
+                                                                   int32 right);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaIntEqualsCondition(FString fieldName, int32 value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaIntGreaterThanCondition(FString fieldName, int32 value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaIntGreaterThanEqualsCondition(FString fieldName, int32 value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaIntLessThanCondition(FString fieldName, int32 value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaIntLessThanEqualsCondition(FString fieldName, int32 value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaIntNotEqualsCondition(FString fieldName, int32 value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaOrCondition(TArray<FNolvaCondition> conditions);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaStringContainsCondition(FString fieldName, FString value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaStringEndsWithCondition(FString fieldName, FString value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaStringEqualsCondition(FString fieldName, FString value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaStringNotEqualsCondition(FString fieldName, FString value);
+    UFUNCTION(BlueprintPure)
+    static FNolvaCondition CreateNolvaStringStartsWithCondition(FString fieldName, FString value);
     // (end of query conditions and orders)
 
     // Blueprint remote procedures.
