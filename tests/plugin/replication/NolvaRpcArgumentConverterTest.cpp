@@ -300,10 +300,9 @@ TEST_F(NolvaRpcArgumentConverterTest, ContextNeedsASenderAndTakesDerivedContexts
 
 TEST_F(NolvaRpcArgumentConverterTest, NetworkIdArrivesWhole)
 {
-    // The id has no reflection of its own: a parameter of its type is made directly.
+    // A parameter of the id's type, as the engine would make it for a reflected function.
     std::unique_ptr<FProperty> Parameter(
-        nolva::platform::engine::NewTypedProperty<FStructProperty, FNolvaNetworkId>(FFieldVariant(),
-                                                                                    FName(u"Id"), CPF_Parm));
+        nolva::platform::engine::MakeProperty<FNolvaNetworkId>(FFieldVariant(), FName(u"Id"), CPF_Parm));
     const auto Converter = FNolvaRpcArgumentConverter::CreateForProperty(Parameter.get());
     ASSERT_NE(Converter, nullptr);
     FNolvaNetworkId Id;
