@@ -1,11 +1,17 @@
 // The id of a networked object: the signed 64-bit numeric id (-1 for none) and its decimal text, the only
-// field Blueprint sees. A plain record; its reflection comes with the network facade.
+// field Blueprint sees.
 #pragma once
 
 #include "CoreMinimal.h"
+#include "UObject/ObjectMacros.h"
 
+#include "NolvaNetworkId.generated.h"
+
+USTRUCT(BlueprintType)
 struct FNolvaNetworkId
 {
+    GENERATED_BODY()
+
     FNolvaNetworkId() = default;
     explicit FNolvaNetworkId(int64 InNumericId) : NumericId(InNumericId), StringId(ToText(InNumericId)) {}
 
