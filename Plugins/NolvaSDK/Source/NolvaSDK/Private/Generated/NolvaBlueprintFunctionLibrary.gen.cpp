@@ -8,17 +8,26 @@ IMPLEMENT_NOLVA_CLASS(UNolvaBlueprintFunctionLibrary, UBlueprintFunctionLibrary,
                       {
                           using L = UNolvaBlueprintFunctionLibrary;
                           C.Function(TEXT("InitializeNolvaNetwork"), &L::InitializeNolvaNetwork,
-                                     {TEXT("WorldContextObject"), TEXT("ApplicationId")},
+                                     {TEXT("WorldContextObject"), TEXT("applicationId")},
                                      FUNC_BlueprintCallable);
                           C.Function(TEXT("InitializeNolvaNetworkWithHttpAccessToken"),
                                      &L::InitializeNolvaNetworkWithHttpAccessToken,
-                                     {TEXT("WorldContextObject"), TEXT("ApplicationId"), TEXT("AccessToken")},
+                                     {TEXT("WorldContextObject"), TEXT("applicationId"), TEXT("accessToken")},
                                      FUNC_BlueprintCallable);
                           C.Function(TEXT("IsInitialized"), &L::IsInitialized, {TEXT("WorldContextObject")},
-                                     FUNC_BlueprintCallable | FUNC_BlueprintPure);
+                                     FUNC_BlueprintCallable);
                           C.Function(TEXT("StopNolvaNetwork"), &L::StopNolvaNetwork,
                                      {TEXT("WorldContextObject")}, FUNC_BlueprintCallable);
                           // Room-server connections.
+                          C.Function(TEXT("ConnectToRoomServer"), &L::ConnectToRoomServer,
+                                     {TEXT("WorldContextObject"), TEXT("host"), TEXT("port"),
+                                      TEXT("protocol"), TEXT("channelId"), TEXT("successCallback"),
+                                      TEXT("failureCallback")},
+                                     FUNC_BlueprintCallable);
+                          C.Function(TEXT("DisconnectRoomServer"), &L::DisconnectRoomServer,
+                                     {TEXT("WorldContextObject"), TEXT("channelId")}, FUNC_BlueprintCallable);
+                          C.Function(TEXT("IsRoomServerConnected"), &L::IsRoomServerConnected,
+                                     {TEXT("WorldContextObject"), TEXT("channelId")}, FUNC_BlueprintCallable);
                           // (end of room-server connections)
                           // Master server and node rooms.
                           // (end of master server and node rooms)
