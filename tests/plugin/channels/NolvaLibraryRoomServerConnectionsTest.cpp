@@ -5,8 +5,8 @@
 #include "Library/NolvaOwnedReplicatorRule.h"
 #include "NolvaBlueprintFunctionLibrary.h"
 #include "plugin/support/PluginTestWorld.h"
+#include "plugin/support/ReflectedNames.h"
 
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -26,15 +26,7 @@ protected:
     }
 };
 
-std::string Lower(std::string Text)
-{
-    for (char& C : Text)
-        C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-    return Text;
-}
-
-// Blueprint assets bind by name: each function callable (none pure), its pins in order. Pin names compared
-// without case: an FName keeps the spelling first made in the process ("ChannelId" of the delegates).
+// Blueprint assets bind by name: each function callable (none pure), its pins in order.
 TEST(NolvaLibraryPinsTest, LifecycleAndConnectionFunctionsAreCallableWithTheirPinNames)
 {
     struct Case
@@ -61,13 +53,7 @@ TEST(NolvaLibraryPinsTest, LifecycleAndConnectionFunctionsAreCallableWithTheirPi
         ASSERT_NE(Function, nullptr);
         EXPECT_TRUE(Function->HasAnyFunctionFlags(FUNC_BlueprintCallable));
         EXPECT_FALSE(Function->HasAnyFunctionFlags(FUNC_BlueprintPure));
-        std::vector<std::string> Pins;
-        for (TFieldIterator<FProperty> It(Function); It; ++It)
-            Pins.push_back(Lower(TCHAR_TO_UTF8(*It->GetName())));
-        std::vector<std::string> Expected;
-        for (const std::string& Pin : c.pins)
-            Expected.push_back(Lower(Pin));
-        EXPECT_EQ(Pins, Expected);
+        EXPECT_EQ(ReflectedNames(Function), Lower(c.pins));
     }
 }
 

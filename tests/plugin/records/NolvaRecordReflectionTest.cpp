@@ -8,34 +8,23 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
-#include "UObject/Class.h"
-#include "UObject/UnrealType.h"
+#include "plugin/support/ReflectedNames.h"
 
 namespace
 {
 
-std::string Lower(std::string Text)
-{
-    for (char& C : Text)
-        C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-    return Text;
-}
+using namespace nolva::plugin::test;
 
-// Names compared without case: an FName keeps the spelling it was first made with in the process ("id" of
-// the statistics and "Id" of the records are one name), as in the engine.
-std::vector<std::string> FieldNames(UScriptStruct* Struct)
+// Every field Blueprint-read-only.
+bool AllReadOnly(UScriptStruct* Struct)
 {
-    std::vector<std::string> Names;
     for (TFieldIterator<FProperty> It(Struct); It; ++It)
-    {
-        Names.push_back(Lower(TCHAR_TO_UTF8(*It->GetName())));
-        EXPECT_TRUE(It->HasAllPropertyFlags(CPF_BlueprintVisible | CPF_BlueprintReadOnly)) << Names.back();
-    }
-    return Names;
+        if (!It->HasAllPropertyFlags(CPF_BlueprintVisible | CPF_BlueprintReadOnly))
+            return false;
+    return true;
 }
 
 // The property map's own struct is reflected with the property-map functions; until then the records list
@@ -84,10 +73,8 @@ TEST(NolvaRecordReflectionTest, EachStructShowsItsFieldsReadOnlyInOrder)
         SCOPED_TRACE(c.name);
         ASSERT_NE(c.type, nullptr);
         EXPECT_EQ(std::string(TCHAR_TO_UTF8(*c.type->GetName())), c.name);
-        std::vector<std::string> Expected;
-        for (const std::string& Field : c.fields)
-            Expected.push_back(Lower(Field));
-        EXPECT_EQ(FieldNames(c.type), Expected);
+        EXPECT_EQ(ReflectedNames(c.type), Lower(c.fields));
+        EXPECT_TRUE(AllReadOnly(c.type));
     }
 }
 

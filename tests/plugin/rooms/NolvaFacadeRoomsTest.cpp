@@ -2,6 +2,9 @@
 // as the other member: what a create sends (fields and custom properties), passwords, full rooms, random
 // joins, searches, sets, kicks, deletes, the synchronous reads, and the refusals that send nothing.
 #include "plugin/rooms/RoomsTestWorld.h"
+#include "plugin/support/ReflectedNames.h"
+
+#include "client/ingame/object/NetworkObjectManager.h"
 
 #include <algorithm>
 #include <functional>
@@ -447,6 +450,26 @@ TEST_F(NolvaFacadeRoomsTest, RefusalsComeAtOnceInTheirOrderAndSendNothing)
     EXPECT_EQ(Probe->Channels, std::vector<int32>{Channel}); // the one create above
 }
 
+// pauseNetworkObjects becomes the new context's deferred instantiation, for creates and joins alike.
+TEST_F(NolvaFacadeRoomsTest, PauseNetworkObjectsStartsTheNewContextPaused)
+{
+    const int64 KitRoom = PeerCreatesRoom({});
+    ConnectChannel(2);
+    Library::CreateRoom(World(), Channel, FNolvaPropertyMap(), FNolvaPropertyMap(), true, Opened(),
+                        Probe->Failure());
+    Library::JoinRoom(World(), 2, static_cast<int32>(KitRoom), FNolvaPropertyMap(), FString(), false,
+                      Opened(), Probe->Failure());
+    ASSERT_TRUE(RunUntilAnswers(2));
+    ASSERT_TRUE(Probe->Failures.empty());
+    UNolvaNetworkFacade* Facade = GetNetworkFacadeInstance();
+    ASSERT_NE(Facade->GetRoomContext(Channel), nullptr);
+    ASSERT_NE(Facade->GetRoomContext(2), nullptr);
+    EXPECT_TRUE(Facade->GetRoomContext(Channel)->GetNetworkObjectManager()->IsDeferringInstantiation());
+    EXPECT_FALSE(Facade->GetRoomContext(2)->GetNetworkObjectManager()->IsDeferringInstantiation());
+    // Two channels, two rooms.
+    EXPECT_NE(Library::GetCurrentRoom(World(), Channel).Id, Library::GetCurrentRoom(World(), 2).Id);
+}
+
 // A request in flight when the room server drops fails once, with the kit's connection code.
 TEST_F(NolvaFacadeRoomsTest, ARequestInFlightWhenTheServerDropsFailsOnce)
 {
@@ -493,6 +516,68 @@ TEST(NolvaLibraryRoomsBeforeInitialisationTest, NothingHappensAndReadsGiveDefaul
     EXPECT_EQ(Library::GetCurrentRoomMemberById(World, 1, 0).Model, nullptr);
     EXPECT_TRUE(Library::GetCurrentRoomMembers(World, 1).IsEmpty());
     EXPECT_FALSE(Library::IsRoomOwner(World, 1));
+}
+
+} // namespace
+
+namespace
+{
+
+// The room-operation functions as Blueprint assets bind to them: callable, pins in order. Those with a
+// property-map, condition or order pin are registered once the handles have structs of their own.
+TEST(NolvaLibraryRoomPinsTest, RoomOperationsAreCallableWithTheirPinsInOrder)
+{
+    using nolva::platform::engine::CHasStaticStruct;
+    constexpr bool HandlesReflected = CHasStaticStruct<FNolvaPropertyMap> &&
+                                      CHasStaticStruct<FNolvaCondition> && CHasStaticStruct<FNolvaOrder>;
+    const std::vector<std::string> Delegates = {"successCallback", "failureCallback"};
+    auto With = [](std::vector<std::string> Pins, const std::vector<std::string>& More)
+    {
+        Pins.insert(Pins.begin(), "WorldContextObject");
+        Pins.insert(Pins.end(), More.begin(), More.end());
+        return Pins;
+    };
+    struct Case
+    {
+        const char* function;
+        bool handles;
+        std::vector<std::string> pins;
+    };
+    const Case Cases[] = {
+        {"CreateRoom", true,
+         With({"channelId", "roomProperties", "memberProperties", "pauseNetworkObjects"}, Delegates)},
+        {"DeleteRoom", false, With({"channelId"}, Delegates)},
+        {"GetCurrentRoom", false, With({"channelId", "ReturnValue"}, {})},
+        {"GetCurrentRoomMember", false, With({"channelId", "ReturnValue"}, {})},
+        {"GetCurrentRoomMemberById", false, With({"channelId", "memberId", "ReturnValue"}, {})},
+        {"GetCurrentRoomMembers", false, With({"channelId", "ReturnValue"}, {})},
+        {"IsRoomOwner", false, With({"channelId", "ReturnValue"}, {})},
+        {"JoinRandomRoom", true,
+         With({"channelId", "condition", "memberProperties", "pauseNetworkObjects"}, Delegates)},
+        {"JoinRoom", true,
+         With({"channelId", "roomId", "memberProperties", "password", "pauseNetworkObjects"}, Delegates)},
+        {"KickRoomMember", false, With({"channelId", "member"}, Delegates)},
+        {"LeaveRoom", false, With({"channelId"}, Delegates)},
+        {"SearchJoinableRoom", true, With({"channelId", "limit", "offset", "condition", "order"}, Delegates)},
+        {"SearchRoom", true, With({"channelId", "limit", "offset", "condition", "order"}, Delegates)},
+        {"SetRoom", true, With({"channelId", "roomProperties"}, Delegates)},
+        {"SetRoomMember", true, With({"channelId", "memberProperties"}, Delegates)},
+    };
+    for (const Case& c : Cases)
+    {
+        SCOPED_TRACE(c.function);
+        const UFunction* Function = UNolvaBlueprintFunctionLibrary::StaticClass()->FindFunctionByName(
+            FName(UTF8_TO_TCHAR(c.function)));
+        if (c.handles && !HandlesReflected)
+        {
+            EXPECT_EQ(Function, nullptr);
+            continue;
+        }
+        ASSERT_NE(Function, nullptr);
+        EXPECT_TRUE(Function->HasAnyFunctionFlags(FUNC_BlueprintCallable));
+        EXPECT_FALSE(Function->HasAnyFunctionFlags(FUNC_BlueprintPure));
+        EXPECT_EQ(ReflectedNames(Function), Lower(c.pins));
+    }
 }
 
 } // namespace

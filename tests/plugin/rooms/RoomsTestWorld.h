@@ -13,6 +13,7 @@
 #include "client/ingame/network/RoomServerConnection.h"
 #include "net/object/MetaClassT.h"
 #include "net/object/WrapperObjectImpl.h"
+#include "nolva/platform/engine/Reflection.h"
 #include "plugin/support/PluginTestWorld.h"
 
 #include <functional>
