@@ -450,6 +450,28 @@ TEST_F(NolvaFacadeRoomsTest, RefusalsComeAtOnceInTheirOrderAndSendNothing)
     EXPECT_EQ(Probe->Channels, std::vector<int32>{Channel}); // the one create above
 }
 
+// A member's Id is its key's low 32 bits, and the lookup by id compares those bits: keys from 2^31 on
+// (which a sign-extended compare would miss) find their member.
+TEST_F(NolvaFacadeRoomsTest, MembersWithKeysFrom2To31AreFoundByTheirId)
+{
+    CreateRoom(FNolvaPropertyMap());
+    PeerJoins(Library::GetCurrentRoom(World(), Channel).Model->m_primaryKey);
+    ASSERT_TRUE(Run([&] { return Library::GetCurrentRoomMembers(World(), Channel).Num() == 2; }));
+    // The keys the facade's room holds, moved to where an int32 no longer reaches.
+    const long long Keys[] = {(1LL << 31) + 1, (1LL << 32) + 5};
+    int Next = 0;
+    for (const auto& [Uid, Member] :
+         GetNetworkFacadeInstance()->GetRoomContext(Channel)->GetRoom()->GetMembers())
+        Member->SetPrimaryKey(Keys[Next++]);
+    for (const FNolvaRoomMember& Member : Library::GetCurrentRoomMembers(World(), Channel))
+    {
+        SCOPED_TRACE(Member.Model->m_primaryKey);
+        EXPECT_EQ(Member.Id, static_cast<int32>(static_cast<uint32>(Member.Model->m_primaryKey)));
+        EXPECT_EQ(Library::GetCurrentRoomMemberById(World(), Channel, Member.Id).Model, Member.Model);
+    }
+    EXPECT_EQ(Library::GetCurrentRoomMemberById(World(), Channel, 1).Model, nullptr);
+}
+
 // pauseNetworkObjects becomes the new context's deferred instantiation, for creates and joins alike.
 TEST_F(NolvaFacadeRoomsTest, PauseNetworkObjectsStartsTheNewContextPaused)
 {

@@ -4,6 +4,7 @@
 
 #include "NolvaSDKTables.h"
 #include "NolvaUtf8.h"
+#include "Records/NolvaRecordFill.h"
 #include "client/core/model/manager/filter/Condition.h"
 #include "client/core/model/manager/filter/Order.h"
 #include "client/ingame/network/RoomContext.h"
@@ -345,7 +346,7 @@ FNolvaRoomMember UNolvaNetworkFacade::GetCurrentRoomMemberById(int32 ChannelId, 
     // A copy: the member map may change while the struct is being made.
     const nolva::client::room::MemberMap Members = Data->GetMembers();
     for (const auto& [Uid, Member] : Members)
-        if (Member && static_cast<int32>(static_cast<uint32>(Member->GetPrimaryKey())) == MemberId)
+        if (Member && NolvaRecordFill::LowBits(Member->GetPrimaryKey()) == MemberId)
             return FNolvaRoomMember(ModelAs<CustomizableMatchRoomMember>(Member));
     return FNolvaRoomMember();
 }
