@@ -472,6 +472,35 @@ TEST_F(NolvaFacadeRoomsTest, MembersWithKeysFrom2To31AreFoundByTheirId)
     EXPECT_EQ(Library::GetCurrentRoomMemberById(World(), Channel, 1).Model, nullptr);
 }
 
+// The open listeners hear the new context before the success delegate; one that stops the network leaves
+// the delegate of the stopped facade unrun.
+TEST_F(NolvaFacadeRoomsTest, ContextOpenListenersRunFirstAndMayStopTheNetwork)
+{
+    UNolvaNetworkFacade* Facade = GetNetworkFacadeInstance();
+    std::vector<int32> Opened;
+    bool Stop = false;
+    Facade->AddRoomContextOpenListener(
+        [&](int32 ChannelId, const auto& Context)
+        {
+            EXPECT_EQ(Facade->GetRoomContext(ChannelId), Context);
+            EXPECT_TRUE(Probe->Calls.empty());
+            Opened.push_back(ChannelId);
+            if (Stop)
+                Library::StopNolvaNetwork(World());
+        });
+    CreateRoom(FNolvaPropertyMap());
+    EXPECT_EQ(Opened, std::vector<int32>{Channel});
+
+    ConnectChannel(2);
+    Stop = true;
+    Library::CreateRoom(World(), 2, FNolvaPropertyMap(), FNolvaPropertyMap(), false, this->Opened(),
+                        Probe->Failure());
+    ASSERT_TRUE(Run([&] { return Opened.size() == 2; }));
+    RunFrames(10);
+    EXPECT_EQ(GetNetworkFacadeInstance(), nullptr);
+    EXPECT_TRUE(Probe->Calls.empty());
+}
+
 // pauseNetworkObjects becomes the new context's deferred instantiation, for creates and joins alike.
 TEST_F(NolvaFacadeRoomsTest, PauseNetworkObjectsStartsTheNewContextPaused)
 {

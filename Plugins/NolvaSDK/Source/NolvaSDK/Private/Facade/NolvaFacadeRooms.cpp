@@ -135,7 +135,9 @@ void UNolvaNetworkFacade::OnRoomContextReady(int32 ChannelId, const FRoomContext
 {
     if (TryAddRoomContext(ChannelId, Context))
     {
-        OnSuccess.ExecuteIfBound(ChannelId);
+        // An open listener may have stopped the network.
+        if (Client)
+            OnSuccess.ExecuteIfBound(ChannelId);
         return;
     }
     // Nobody could reach the room through this channel: the member must not stay in it.
