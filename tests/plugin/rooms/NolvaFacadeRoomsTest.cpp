@@ -5,6 +5,7 @@
 #include "plugin/support/ReflectedNames.h"
 
 #include "client/ingame/object/NetworkObjectManager.h"
+#include "client/room/message/RoomCreateMessage.h"
 
 #include <algorithm>
 #include <functional>
@@ -93,6 +94,85 @@ TEST_F(NolvaFacadeRoomsTest, ACreatedRoomCarriesItsFieldsAndCustomProperties)
     EXPECT_EQ(Nobody.Id, 0);
     EXPECT_TRUE(Nobody.Name.IsEmpty());
     EXPECT_EQ(Nobody.Model, nullptr);
+}
+
+// The top-level names of a request's map, and the custom names inside its "properties" object map.
+struct FSentMap
+{
+    std::vector<std::string> fields;
+    std::vector<std::string> custom;
+};
+FSentMap Sent(const nolva::client::core::util::PropertyMap& Map)
+{
+    FSentMap Result;
+    for (const auto& [Name, Value] : Map)
+    {
+        Result.fields.push_back(Name);
+        if (Name != "properties")
+            continue;
+        const auto* Custom = dynamic_cast<const nolva::net::object::ObjectMapObject*>(Value.get());
+        if (Custom == nullptr)
+            ADD_FAILURE() << "\"properties\" is not an object map";
+        else
+            for (const auto& [Key, Entry] : Custom->m_value)
+                Result.custom.push_back(StringOf(Key));
+    }
+    return Result;
+}
+
+// The room's and the member's maps as the create request carries them: reserved names at the top, all
+// others inside "properties", which is there also when empty.
+TEST_F(NolvaFacadeRoomsTest, ACreateRequestCarriesReservedNamesAsFieldsAndTheRestAsCustomProperties)
+{
+    struct Case
+    {
+        const char* name;
+        FNolvaPropertyMap room;
+        FNolvaPropertyMap member;
+        std::vector<std::string> roomFields, roomCustom, memberFields, memberCustom;
+    };
+    const Case Cases[] = {
+        {"empty maps", FNolvaPropertyMap(), FNolvaPropertyMap(), {"properties"}, {}, {"properties"}, {}},
+        {"reserved and custom",
+         Properties({{"capacity", ToObject(4)},
+                     {"key8", ToObject(1.5)},
+                     {"password", ToObject("pw")},
+                     {"properties", ToObject(1)},
+                     {"zone", ToObject("eu")}}),
+         Properties({{"capacity", ToObject(2)}, {"name", ToObject("Ada")}}),
+         {"capacity", "key8", "password", "properties"},
+         {"properties", "zone"},
+         {"name", "properties"},
+         {"capacity"}},
+    };
+    std::vector<FSentMap> Rooms, Members;
+    Server->SetMessageObserver(
+        [&](const auto&, const ObjectPtr& Message)
+        {
+            if (const auto* Create =
+                    dynamic_cast<const nolva::client::room::message::RoomCreateMessage*>(Message.get()))
+            {
+                Rooms.push_back(Sent(Create->m_properties));
+                Members.push_back(Sent(Create->m_roomMemberProperties));
+            }
+        });
+    int32 ChannelId = 10;
+    for (const Case& c : Cases)
+    {
+        SCOPED_TRACE(c.name);
+        ConnectChannel(ChannelId);
+        Library::CreateRoom(World(), ChannelId, c.room, c.member, false, Opened(), Probe->Failure());
+        ASSERT_TRUE(RunUntilAnswers(1));
+        ASSERT_EQ(Probe->Calls, std::vector<std::string>{"OnChannel"});
+        ASSERT_EQ(Rooms.size(), 1u);
+        EXPECT_EQ(Rooms[0].fields, c.roomFields);
+        EXPECT_EQ(Rooms[0].custom, c.roomCustom);
+        EXPECT_EQ(Members[0].fields, c.memberFields);
+        EXPECT_EQ(Members[0].custom, c.memberCustom);
+        Rooms.clear();
+        Members.clear();
+        ++ChannelId;
+    }
 }
 
 TEST_F(NolvaFacadeRoomsTest, PasswordsAndFullRoomsRefuseJoinsWithTheServersCodes)
