@@ -1,7 +1,7 @@
 #include "Records/NolvaRoomRecords.h"
 
+#include "client/match/room/model/CustomizableMatchRoom.h"
 #include "client/match/room/model/CustomizableMatchRoomMember.h"
-#include "client/match/room/model/MatchRoom.h"
 #include "net/object/WrapperObjectImpl.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +48,7 @@ TEST(NolvaRoomRecordsTest, AMovedRoomLeavesEmptyStringsAndANullModel)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const auto model = std::make_shared<nolva::client::match::room::model::MatchRoom>();
+        const auto model = std::make_shared<nolva::client::match::room::model::CustomizableMatchRoom>();
         const ObjectPtr value = ToObject(std::string("blue"));
         FNolvaRoom source;
         source.Id = 5;

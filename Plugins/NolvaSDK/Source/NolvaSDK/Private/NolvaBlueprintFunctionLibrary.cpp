@@ -8,7 +8,7 @@ namespace
 
 // Without a game instance the new facade stays unreferenced and the collector takes it.
 template <typename F>
-void InitializeWith(UObject* WorldContextObject, F&& Initialize)
+void InitializeWith(const UObject* WorldContextObject, F&& Initialize)
 {
     if (GetNetworkFacadeInstance() != nullptr)
         return;
@@ -19,27 +19,26 @@ void InitializeWith(UObject* WorldContextObject, F&& Initialize)
 
 } // namespace
 
-void UNolvaBlueprintFunctionLibrary::InitializeNolvaNetwork(UObject* WorldContextObject,
-                                                            const FString& ApplicationId)
+void UNolvaBlueprintFunctionLibrary::InitializeNolvaNetwork(const UObject* WorldContextObject,
+                                                            FString applicationId)
 {
     InitializeWith(WorldContextObject, [&](UNolvaNetworkFacade& Facade, UGameInstance* GameInstance)
-                   { Facade.Initialize(GameInstance, ApplicationId); });
+                   { Facade.Initialize(GameInstance, applicationId); });
 }
 
-void UNolvaBlueprintFunctionLibrary::InitializeNolvaNetworkWithHttpAccessToken(UObject* WorldContextObject,
-                                                                               const FString& ApplicationId,
-                                                                               const FString& AccessToken)
+void UNolvaBlueprintFunctionLibrary::InitializeNolvaNetworkWithHttpAccessToken(
+    const UObject* WorldContextObject, FString applicationId, FString accessToken)
 {
     InitializeWith(WorldContextObject, [&](UNolvaNetworkFacade& Facade, UGameInstance* GameInstance)
-                   { Facade.InitializeWithHttpAccessToken(GameInstance, ApplicationId, AccessToken); });
+                   { Facade.InitializeWithHttpAccessToken(GameInstance, applicationId, accessToken); });
 }
 
-bool UNolvaBlueprintFunctionLibrary::IsInitialized(UObject*)
+bool UNolvaBlueprintFunctionLibrary::IsInitialized(const UObject*)
 {
     return GetNetworkFacadeInstance() != nullptr && UNolvaNetworkFacade::IsInitialized();
 }
 
-void UNolvaBlueprintFunctionLibrary::StopNolvaNetwork(UObject* WorldContextObject)
+void UNolvaBlueprintFunctionLibrary::StopNolvaNetwork(const UObject* WorldContextObject)
 {
     if (UNolvaNetworkFacade* Facade = GetNetworkFacadeInstance())
         Facade->StopNolvaNetwork(UGameplayStatics::GetGameInstance(WorldContextObject));

@@ -152,6 +152,8 @@ void UNolvaNetworkFacade::Shutdown()
         }
         RoomServerConnections.clear();
         RoomContexts.clear();
+        ConnectionListenerIds.clear();
+        ContextListenerIds.clear();
         Client.reset();
     }
     m_spawnerClasses.Empty();

@@ -14,6 +14,7 @@
 #include "Engine/World.h"
 #include "NolvaDelegates.h"
 #include "NolvaFailureReporting.h"
+#include "Records/NolvaHandles.h"
 #include "UObject/Object.h"
 #include "UObject/WeakObjectPtrTemplates.h"
 #include "client/core/util/DelegateList.h"
@@ -34,6 +35,10 @@ class MasterServerConnection;
 class RoomServerConnection;
 class RoomContext;
 } // namespace nolva::client::ingame::network
+namespace nolva::client::match
+{
+class MatchRoomData;
+}
 
 UCLASS()
 class UNolvaNetworkFacade : public UObject
@@ -95,6 +100,57 @@ public:
     // (end of master server and node rooms)
 
     // Room operations.
+    // Each checks the channel in this order and reports a refusal at once with NolvaUESDK, nothing sent:
+    // create and join 201 (the channel holds a room context) before 102 (no connected room server); random
+    // join and the searches 102; leave, delete, set, set member and kick 202. Kit and server failures come
+    // later, inside the pump, with the kit's code. A create or join answered with a context the channel
+    // cannot take (it gained one meanwhile) leaves that room again and reports 201. In a property map the
+    // names of the room's fields (the member's: "name") travel as fields, every other name as a custom
+    // property. PauseNetworkObjects starts the new context's networked objects paused.
+    void CreateRoom(int32 ChannelId, const FNolvaPropertyMap& RoomProperties,
+                    const FNolvaPropertyMap& MemberProperties, bool PauseNetworkObjects,
+                    const FNolvaRoomContextOpenDelegate& OnSuccess,
+                    const FNolvaErrorCodeFailureDelegate& OnFailure);
+    // The id is sign-extended: a room whose 64-bit id does not fit in 31 bits cannot be named here.
+    void JoinRoom(int32 ChannelId, int32 RoomId, const FNolvaPropertyMap& MemberProperties,
+                  const FString& Password, bool PauseNetworkObjects,
+                  const FNolvaRoomContextOpenDelegate& OnSuccess,
+                  const FNolvaErrorCodeFailureDelegate& OnFailure);
+    // The first joinable room that matches (no password); none: 5010 from the kit.
+    void JoinRandomRoom(int32 ChannelId, const FNolvaCondition& Condition,
+                        const FNolvaPropertyMap& MemberProperties, bool PauseNetworkObjects,
+                        const FNolvaRoomContextOpenDelegate& OnSuccess,
+                        const FNolvaErrorCodeFailureDelegate& OnFailure);
+    // An empty condition or order means none; nothing found gives an empty array.
+    void SearchRoom(int32 ChannelId, int32 Limit, int32 Offset, const FNolvaCondition& Condition,
+                    const FNolvaOrder& Order, const FNolvaRoomSearchDelegate& OnSuccess,
+                    const FNolvaErrorCodeFailureDelegate& OnFailure);
+    void SearchJoinableRoom(int32 ChannelId, int32 Limit, int32 Offset, const FNolvaCondition& Condition,
+                            const FNolvaOrder& Order, const FNolvaRoomSearchDelegate& OnSuccess,
+                            const FNolvaErrorCodeFailureDelegate& OnFailure);
+    // The context leaves the channel when the kit invalidates it, not here.
+    void LeaveRoom(int32 ChannelId, const FNolvaRoomLeaveDelegate& OnSuccess,
+                   const FNolvaErrorCodeFailureDelegate& OnFailure);
+    void DeleteRoom(int32 ChannelId, const FNolvaRoomDeleteDelegate& OnSuccess,
+                    const FNolvaErrorCodeFailureDelegate& OnFailure);
+    void SetRoom(int32 ChannelId, const FNolvaPropertyMap& RoomProperties,
+                 const FNolvaRoomSetDelegate& OnSuccess, const FNolvaErrorCodeFailureDelegate& OnFailure);
+    void SetRoomMember(int32 ChannelId, const FNolvaPropertyMap& MemberProperties,
+                       const FNolvaRoomMemberSetDelegate& OnSuccess,
+                       const FNolvaErrorCodeFailureDelegate& OnFailure);
+    // The member's uid comes from its Model: a member without one (a default struct) fails at once with
+    // 5005 and NolvaClient, after the 202 check, and nothing is sent.
+    void KickRoomMember(int32 ChannelId, const FNolvaRoomMember& Member,
+                        const FNolvaRoomMemberKickDelegate& OnSuccess,
+                        const FNolvaErrorCodeFailureDelegate& OnFailure);
+    // The default struct, or an empty array, without a room context on the channel.
+    FNolvaRoom GetCurrentRoom(int32 ChannelId) const;
+    FNolvaRoomMember GetCurrentRoomMember(int32 ChannelId) const;
+    // The first member, in the member map's order, whose key's low 32 bits are MemberId: each member
+    // struct's Id finds its member, also for keys from 2^31 on.
+    FNolvaRoomMember GetCurrentRoomMemberById(int32 ChannelId, int32 MemberId) const;
+    TArray<FNolvaRoomMember> GetCurrentRoomMembers(int32 ChannelId) const;
+    bool IsRoomOwner(int32 ChannelId) const;
     // (end of room operations)
 
     // Relay, remote procedure calls, network objects and the synchronised clock.
@@ -125,6 +181,31 @@ private:
     // State of the master-server and node-room operations.
     // (end of master-server state)
     // State of the room operations.
+    // The channel's connection when it reports itself connected, else null.
+    FRoomConnectionPtr GetConnectedRoomServer(int32 ChannelId) const;
+    // The same, reporting 102 when there is none.
+    FRoomConnectionPtr ConnectedRoomServerOrReport(int32 ChannelId,
+                                                   const FNolvaErrorCodeFailureDelegate& OnFailure) const;
+    // The channel's context, reporting 202 when there is none.
+    FRoomContextPtr RoomContextOrReport(int32 ChannelId,
+                                        const FNolvaErrorCodeFailureDelegate& OnFailure) const;
+    std::shared_ptr<nolva::client::match::MatchRoomData> GetCurrentRoomData(int32 ChannelId) const;
+    // The kit's answer to a create or join: the context registered for the channel, or left again.
+    void OnRoomContextReady(int32 ChannelId, const FRoomContextPtr& Context,
+                            const FNolvaRoomContextOpenDelegate& OnSuccess,
+                            const FNolvaErrorCodeFailureDelegate& OnFailure);
+    // Kit callbacks of the room operations, each doing nothing once the facade is gone or stopped.
+    static std::function<void(FRoomContextPtr)>
+    RegisterWhileLive(const TWeakObjectPtr<UNolvaNetworkFacade>& Self, int32 ChannelId,
+                      const FNolvaRoomContextOpenDelegate& OnSuccess,
+                      const FNolvaErrorCodeFailureDelegate& OnFailure);
+    template <class KitFailure>
+    static std::function<void(KitFailure)> ReportWhileLive(const TWeakObjectPtr<UNolvaNetworkFacade>& Self,
+                                                           const FNolvaErrorCodeFailureDelegate& OnFailure);
+    template <class KitArgs, class Delegate>
+    static std::function<void(KitArgs)>
+    AnswerChannelWhileLive(const TWeakObjectPtr<UNolvaNetworkFacade>& Self, int32 ChannelId,
+                           const Delegate& OnSuccess);
     // (end of room-operation state)
     // State of the relay, procedure-call and clock operations.
     // (end of relay state)

@@ -5,14 +5,31 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "UObject/ObjectMacros.h"
 #include "Records/NolvaPropertyMap.h"
 #include "client/match/node/model/CustomizableMatchServerNode.h"
 #include "client/match/node/model/CustomizableMatchServerNodeRoom.h"
 
 #include <memory>
 
+#include "NolvaNodeRecords.generated.h"
+
+namespace nolva::client::ingame::network::data
+{
+class NodeRoomInfo;
+}
+
+// Ids are the low 32 bits of the kit's 64-bit keys.
+USTRUCT(BlueprintType)
 struct FNolvaNode
 {
+    GENERATED_BODY()
+
+    FNolvaNode() = default;
+    // Null gives the default record. The node's internal properties are not copied.
+    explicit FNolvaNode(
+        std::shared_ptr<nolva::client::match::node::model::CustomizableMatchServerNode> InModel);
+
     int32 Id = 0;
     FString Host;
     int32 Port = 0;
@@ -23,8 +40,16 @@ struct FNolvaNode
     std::shared_ptr<nolva::client::match::node::model::CustomizableMatchServerNode> Model;
 };
 
+USTRUCT(BlueprintType)
 struct FNolvaNodeRoom
 {
+    GENERATED_BODY()
+
+    FNolvaNodeRoom() = default;
+    // Null gives the default record.
+    explicit FNolvaNodeRoom(
+        std::shared_ptr<nolva::client::match::node::model::CustomizableMatchServerNodeRoom> InModel);
+
     int32 Id = 0;
     int32 RoomId = 0;
     int32 Capacity = 0;
@@ -47,8 +72,14 @@ struct FNolvaNodeRoom
 };
 
 // One result of a node-room search, and what a join of that room is given.
+USTRUCT(BlueprintType)
 struct FNolvaNodeRoomInfo
 {
+    GENERATED_BODY()
+
+    FNolvaNodeRoomInfo() = default;
+    explicit FNolvaNodeRoomInfo(const nolva::client::ingame::network::data::NodeRoomInfo& Info);
+
     FNolvaNode Node;
     FNolvaNodeRoom NodeRoom;
 };

@@ -1,18 +1,29 @@
 // The engine-side records of a room and of a room member that the facade hands to Blueprint content, filled
-// from kit models. A move takes the strings and the model and leaves the source with empty strings and a null
-// model; the property map is copied, so every record owns a map of its own. The implicit copies and moves
-// do exactly that, member by member.
+// from the kit's match-room models. A move takes the strings and the model and leaves the source with empty
+// strings and a null model; the property map is copied, so every record owns a map of its own. The implicit
+// copies and moves do exactly that, member by member.
 #pragma once
 
 #include "CoreMinimal.h"
+#include "UObject/ObjectMacros.h"
 #include "Records/NolvaPropertyMap.h"
-#include "client/room/model/Room.h"
-#include "client/room/model/RoomMember.h"
+#include "client/match/room/model/CustomizableMatchRoom.h"
+#include "client/match/room/model/CustomizableMatchRoomMember.h"
 
 #include <memory>
 
+#include "NolvaRoomRecords.generated.h"
+
+// Ids are the low 32 bits of the kit's 64-bit keys.
+USTRUCT(BlueprintType)
 struct FNolvaRoom
 {
+    GENERATED_BODY()
+
+    FNolvaRoom() = default;
+    // Null gives the default record.
+    explicit FNolvaRoom(std::shared_ptr<nolva::client::match::room::model::CustomizableMatchRoom> InModel);
+
     int32 Id = 0;
     int32 Capacity = 0;
     int32 MemberCount = 0;
@@ -30,14 +41,22 @@ struct FNolvaRoom
     float Key8 = 0;
     FString StringKey;
     FNolvaPropertyMap Properties;
-    std::shared_ptr<nolva::client::room::model::Room> Model;
+    std::shared_ptr<nolva::client::match::room::model::CustomizableMatchRoom> Model;
 };
 
+USTRUCT(BlueprintType)
 struct FNolvaRoomMember
 {
+    GENERATED_BODY()
+
+    FNolvaRoomMember() = default;
+    // Null gives the default record. Operations that address a member take its uid from the model.
+    explicit FNolvaRoomMember(
+        std::shared_ptr<nolva::client::match::room::model::CustomizableMatchRoomMember> InModel);
+
     int32 Id = 0;
     int32 RoomId = 0;
     FString Name;
     FNolvaPropertyMap Properties;
-    std::shared_ptr<nolva::client::room::model::RoomMember> Model;
+    std::shared_ptr<nolva::client::match::room::model::CustomizableMatchRoomMember> Model;
 };
