@@ -16,6 +16,7 @@
 #include "client/room/message/RoomRelayMessage.h"
 #include "net/object/WrapperObjectImpl.h"
 #include "plugin/support/RelayRoomWorld.h"
+#include "support/NetworkObjectTestSupport.h"
 
 namespace
 {
@@ -250,7 +251,7 @@ TEST_F(NolvaFacadeRelayTest, TheOwnerOfAnObjectIsTheRoomMemberOfItsUid)
     }
 }
 
-TEST_F(NolvaFacadeRelayTest, PausingInstantiationSetsTheContextsFlagOnly)
+TEST_F(NolvaFacadeRelayTest, PausingAndUnpausingSetAndClearTheContextsFlag)
 {
     EXPECT_FALSE(Facade->IsNetworkObjectManagerPaused(Channel));
     Facade->PauseNetworkObjectManager(Channel);
@@ -285,6 +286,51 @@ TEST_F(NolvaFacadeRelayTest, TheClockStartsUnsynchronisedAndAPeriodOfZeroAsksAtE
     EXPECT_LE(SyncRequests - Before, Frames);
 }
 
+// The peer's objects reach this member through a spawner of their type; while paused, the copies are made
+// but not completed, and the unpause completes them in ascending instance id.
+TEST_F(NolvaFacadeRelayTest, WhilePausedTheCopiesOfThePeersObjectsWaitForTheUnpause)
+{
+    using nolva::client::ingame::test::TestNetworkObject;
+    using nolva::client::ingame::test::TestSpawner;
+    constexpr int32 Type = 11;
+    std::vector<std::string> Log;
+    const auto Spawner = std::make_shared<TestSpawner>(Type, Log);
+    const auto Objects = Context()->GetNetworkObjectManager();
+    Objects->RegisterSpawner(Type, Spawner);
+    Facade->PauseNetworkObjectManager(Channel);
+
+    std::vector<std::string> PeerLog;
+    for (int Made = 0; Made < 2; ++Made)
+        PeerContext->GetNetworkObjectManager()->CreateNetworkObject(
+            std::make_shared<TestNetworkObject>(Type, PeerLog));
+    ASSERT_TRUE(PumpUntil([&] { return Objects->GetNetworkObjects().size() == 2; }));
+    // The spawner's calls and the copies' initialisations, in order.
+    const auto Steps = [&]
+    {
+        std::vector<std::string> Kept;
+        for (const std::string& Line : Log)
+            if (Line.find("Instance") != std::string::npos || Line.find(" OnInit") != std::string::npos)
+                Kept.push_back(Line);
+        return Kept;
+    };
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"CreateDeferredInstance", "CreateDeferredInstance"}));
+    std::vector<std::string> Expected;
+    for (const auto& [Id, Object] : Objects->GetNetworkObjects())
+    {
+        EXPECT_FALSE(Object->IsInitialized());
+        // No actor stands for a kit object of another kind.
+        EXPECT_EQ(Facade->GetObjectFromNetworkId(Id, Channel), nullptr);
+        Expected.push_back("CompleteInstance");
+        Expected.push_back(static_cast<TestNetworkObject&>(*Object).name + " OnInit");
+    }
+    Log.clear();
+    Facade->UnpauseNetworkObjectManager(Channel);
+    EXPECT_FALSE(Facade->IsNetworkObjectManagerPaused(Channel));
+    for (const auto& [Id, Object] : Objects->GetNetworkObjects())
+        EXPECT_TRUE(Object->IsInitialized());
+    EXPECT_EQ(Steps(), Expected);
+}
+
 class NolvaFacadeRelayPausedRoomTest : public FRelayRoomWorld
 {
 };
@@ -307,18 +353,18 @@ TEST_F(NolvaFacadeRelaySkewedClockTest, TheSynchronisedTimeIsTheServersClock)
 {
     OpenRoom();
     // A request at the next pump, then none for a minute: a newer request would replace it before its answer.
-    Facade->SetSyncTimePeriod(Channel, 0);
+    Library::SetSyncTimePeriod(World(), Channel, 0);
     ASSERT_TRUE(PumpUntil([&] { return SyncRequests > 0; }));
-    Facade->SetSyncTimePeriod(Channel, 60000);
+    Library::SetSyncTimePeriod(World(), Channel, 60000);
     const auto Clock = Context()->GetSyncTimeClient();
     ASSERT_TRUE(PumpUntil([&] { return Clock->GetOffset() != 0; }));
 
     const FDateTime Before = FDateTime::UtcNow();
-    const FDateTime Synchronised = Facade->GetSynchronizedTime(Channel);
-    const FDateTime Unsynchronised = Facade->GetSynchronizedTime(Channel + 1);
+    const FDateTime Synchronised = Library::GetSynchronizedTime(World(), Channel);
+    const FDateTime Unsynchronised = Library::GetSynchronizedTime(World(), Channel + 1);
     const FDateTime After = FDateTime::UtcNow();
     // The offset is measured to within half the round trip and a millisecond of rounding.
-    const int64 Slack = (Facade->GetSyncRTT(Channel) / 2 + 1) * ETimespan::TicksPerMillisecond;
+    const int64 Slack = (Library::GetSyncRTT(World(), Channel) / 2 + 1) * ETimespan::TicksPerMillisecond;
     const int64 Ahead = 1500 * ETimespan::TicksPerMillisecond;
     EXPECT_GE(Synchronised.GetTicks(), Before.GetTicks() + Ahead - Slack);
     EXPECT_LE(Synchronised.GetTicks(), After.GetTicks() + Ahead + Slack);
