@@ -14,6 +14,7 @@
 #include "client/room/message/RoomDirectRelayMessage.h"
 #include "client/room/message/RoomRelayCulledMessage.h"
 #include "client/room/message/RoomRelayMessage.h"
+#include "net/object/SuperFastHash.h"
 #include "net/object/WrapperObjectImpl.h"
 #include "plugin/support/RelayRoomWorld.h"
 #include "support/NetworkObjectTestSupport.h"
@@ -329,6 +330,29 @@ TEST_F(NolvaFacadeRelayTest, WhilePausedTheCopiesOfThePeersObjectsWaitForTheUnpa
     for (const auto& [Id, Object] : Objects->GetNetworkObjects())
         EXPECT_TRUE(Object->IsInitialized());
     EXPECT_EQ(Steps(), Expected);
+}
+
+// Senders and registrations derive the id alike: the hash of the name's UTF-8 bytes.
+TEST(NolvaProcedureIdTest, AProcedureIdIsTheHashOfTheNamesUtf8Bytes)
+{
+    struct Case
+    {
+        const char16_t* Name;
+        const char* Utf8;
+    };
+    const Case Cases[] = {{u"Fire", "Fire"},
+                          {u"OnHit_2", "OnHit_2"},
+                          {u"Z\u00fcnden", "Z\xc3\xbcnden"},
+                          {u"\u706b", "\xe7\x81\xab"}};
+    for (const Case& C : Cases)
+    {
+        SCOPED_TRACE(C.Utf8);
+        EXPECT_EQ(UNolvaNetworkFacade::ProcedureIdOf(FString(C.Name)),
+                  nolva::net::object::SuperFastHash(C.Utf8));
+    }
+    EXPECT_EQ(UNolvaNetworkFacade::ProcedureIdOf(FString()), 0);
+    EXPECT_NE(UNolvaNetworkFacade::ProcedureIdOf(FString(u"fire")),
+              UNolvaNetworkFacade::ProcedureIdOf(FString(u"Fire")));
 }
 
 class NolvaFacadeRelayPausedRoomTest : public FRelayRoomWorld

@@ -343,6 +343,34 @@ TEST_F(NolvaLibraryRelayTest, ThePauseAndTheClockForwardToTheChannelsContext)
     EXPECT_EQ(Library::GetSyncTimePeriod(W, Channel + 1), -1);
 }
 
+class NolvaLibraryRelayRefusedTest : public NolvaLibraryRelayTest
+{
+protected:
+    void Configure(nolva::devserver::DevServerConfig& Config) override
+    {
+        Config.m_rooms.m_maxRelayPayloadBytes = 64;
+    }
+};
+
+// The server's refusal reaches the failure delegate with its code, inside a later pump.
+TEST_F(NolvaLibraryRelayRefusedTest, ARelayTheServerRefusesReportsTheServersCode)
+{
+    const FNolvaRelayArg TooLong{ToObject(std::string(200, 'x'))};
+    for (const FRelayCase& C : RelayCases())
+    {
+        SCOPED_TRACE(C.Name);
+        Probe->Calls.clear();
+        Probe->Failures.clear();
+        CallRelay(World(), Channel, C, TooLong, PeerMember(), *Probe);
+        EXPECT_TRUE(Probe->Calls.empty());
+        ASSERT_TRUE(PumpUntil([&] { return !Probe->Calls.empty(); }));
+        EXPECT_EQ(Probe->Calls, std::vector<std::string>{"OnFailure"});
+        EXPECT_EQ(Probe->Failures, (std::vector<Failure>{{7, ENolvaErrorCategory::NolvaClient}}));
+    }
+    SentBeforeMarker();
+    EXPECT_TRUE(Heard.empty());
+}
+
 TEST(NolvaNetworkIdTextTest, TextsAreReadAsStrtollReadsThemInBaseTen)
 {
     constexpr int64 Max = std::numeric_limits<int64>::max();
