@@ -10,6 +10,7 @@
 #include "client/core/UserUID.h"
 #include "client/ingame/rpc/RpcManager.h"
 #include "client/ingame/rpc/RpcProcedure.h"
+#include "client/match/room/model/CustomizableMatchRoomMember.h"
 #include "client/room/message/RoomDirectRelayCulledMessage.h"
 #include "client/room/message/RoomDirectRelayMessage.h"
 #include "client/room/message/RoomRelayCulledMessage.h"
@@ -209,10 +210,26 @@ TEST_F(NolvaFacadeRelayTest, ProcedureCallsOnAChannelWithoutARoomDoNothing)
 
 TEST_F(NolvaFacadeRelayTest, TheOwnerOfAnObjectIsTheRoomMemberOfItsUid)
 {
-    const auto& Members = Context()->GetRoom()->GetMembers();
-    const auto PeerModel = std::dynamic_pointer_cast<nolva::client::match::room::model::MatchRoomMember>(
-        Members.at(UidOf(PeerContext)));
-    ASSERT_NE(PeerModel, nullptr);
+    const ObjectPtr Level = ToObject(3);
+    const nolva::net::object::ObjectMap Free{{ToObject("level"), Level}};
+    PeerContext->SetRoomMember({{"name", ToObject("Bee")},
+                                {"properties", std::make_shared<nolva::net::object::ObjectMapObject>(Free)}},
+                               nullptr, nullptr, nullptr);
+    using nolva::client::match::room::model::CustomizableMatchRoomMember;
+    const auto PeerModelHere = [&]
+    {
+        const auto& Members = Context()->GetRoom()->GetMembers();
+        const auto Found = Members.find(UidOf(PeerContext));
+        return Found != Members.end() ? std::dynamic_pointer_cast<CustomizableMatchRoomMember>(Found->second)
+                                      : nullptr;
+    };
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            const auto Model = PeerModelHere();
+            return Model && Model->m_name == "Bee" && Model->m_properties.count("level") == 1;
+        }));
+    const auto PeerModel = PeerModelHere();
     // Another object of the same user finds the member too: uids compare by content.
     const auto PeerUser = std::dynamic_pointer_cast<nolva::client::core::UserUID>(UidOf(PeerContext));
     ASSERT_NE(PeerUser, nullptr);
@@ -243,6 +260,9 @@ TEST_F(NolvaFacadeRelayTest, TheOwnerOfAnObjectIsTheRoomMemberOfItsUid)
             EXPECT_TRUE(SameUid(Member.Model->GetUid(), UidOf(PeerContext)));
             EXPECT_EQ(Member.Id, static_cast<int32>(PeerModel->m_primaryKey));
             EXPECT_EQ(Member.RoomId, static_cast<int32>(Context()->GetRoomId()));
+            EXPECT_EQ(Member.Name, FString(u"Bee"));
+            ASSERT_EQ(Member.Properties.Get().count("level"), 1u);
+            EXPECT_EQ(Member.Properties.Get().at("level")->Compare(*Level), 0);
         }
         else
         {

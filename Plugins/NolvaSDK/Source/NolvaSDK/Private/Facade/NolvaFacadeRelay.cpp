@@ -8,7 +8,7 @@
 #include "client/ingame/network/RoomContext.h"
 #include "client/ingame/object/NetworkObjectManager.h"
 #include "client/ingame/rpc/RpcManager.h"
-#include "client/match/room/model/MatchRoomMember.h"
+#include "client/match/room/model/CustomizableMatchRoomMember.h"
 #include "client/room/RoomData.h"
 #include "client/room/error/RoomErrorCode.h"
 #include "net/object/SuperFastHash.h"
@@ -62,7 +62,8 @@ RoomContext::FailureCallback RelayFailure(const TWeakObjectPtr<UNolvaNetworkFaca
     };
 }
 
-// The record of a kit member as the room operations fill it: ids cut to their low 32 bits.
+// The record of a kit member as the room operations fill it: ids cut to their low 32 bits, the custom
+// properties copied (their objects shared).
 FNolvaRoomMember ToMemberRecord(const std::shared_ptr<nolva::client::room::model::RoomMember>& Member)
 {
     FNolvaRoomMember Record;
@@ -74,6 +75,9 @@ FNolvaRoomMember ToMemberRecord(const std::shared_ptr<nolva::client::room::model
         Record.RoomId = static_cast<int32>(Match->m_roomId);
         Record.Name = FString(UTF8_TO_TCHAR(Match->m_name.c_str()));
     }
+    if (const auto Custom =
+            std::dynamic_pointer_cast<nolva::client::match::room::model::CustomizableMatchRoomMember>(Member))
+        Record.Properties = FNolvaPropertyMap(Custom->m_properties);
     return Record;
 }
 
