@@ -3,6 +3,7 @@
 // the refusals that send nothing, the reading of network-id texts, and the group's reflected signatures.
 #include "NolvaBlueprintFunctionLibrary.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -46,6 +47,32 @@ void CallEverySendRpc(const UObject* W, const AActor* Target, const FNolvaRoomMe
     Library::SendRpcToOtherMembersCulled(W, Target, Name, Culled, Args);
     Library::SendRpcToRoomOwner(W, Target, Name, Args);
     Library::SendRpcToRoomOwnerCulled(W, Target, Name, Culled, Args);
+}
+
+// Same class and value, containers element by element (they compare their elements by address).
+bool SameContent(const ObjectPtr& A, const ObjectPtr& B)
+{
+    using nolva::net::object::ObjectMapObject;
+    using nolva::net::object::ObjectVectorObject;
+    if (!A || !B)
+        return A == B;
+    if (A->GetMetaClass() != B->GetMetaClass())
+        return false;
+    if (const auto VectorA = std::dynamic_pointer_cast<ObjectVectorObject>(A))
+    {
+        const auto& X = VectorA->m_value;
+        const auto& Y = std::static_pointer_cast<ObjectVectorObject>(B)->m_value;
+        return std::equal(X.begin(), X.end(), Y.begin(), Y.end(), SameContent);
+    }
+    if (const auto MapA = std::dynamic_pointer_cast<ObjectMapObject>(A))
+    {
+        const auto& X = MapA->m_value;
+        const auto& Y = std::static_pointer_cast<ObjectMapObject>(B)->m_value;
+        return std::equal(X.begin(), X.end(), Y.begin(), Y.end(),
+                          [](const auto& P, const auto& Q)
+                          { return SameContent(P.first, Q.first) && SameContent(P.second, Q.second); });
+    }
+    return A->Compare(*B) == 0;
 }
 
 // The group's callable functions with their results as rule 4 gives them without a facade.
@@ -212,7 +239,19 @@ std::vector<FRelayCase> RelayCases()
 
 TEST_F(NolvaLibraryRelayTest, EveryRelayFormReachesThePeerFromThisMemberWithTheObjectGiven)
 {
-    int32 Count = 0;
+    // Relay arguments as the conversions make them (bytes -2, floats -11), and containers.
+    const std::vector<ObjectPtr> Messages = {
+        ToObject(static_cast<unsigned char>(200)),
+        ToObject(-42),
+        ToObject(1.5f),
+        ToObject(true),
+        ToObject(std::string("gr\xc3\xbc\xc3\x9f")),
+        ToObject(std::vector<int>{1, 2, 3}),
+        std::make_shared<nolva::net::object::ObjectMapObject>(
+            nolva::net::object::ObjectMap{{ToObject("x"), ToObject(2.25f)}}),
+        ToObject(std::string(1000, 'm')),
+    };
+    size_t Count = 0;
     for (const FRelayCase& C : RelayCases())
     {
         SCOPED_TRACE(C.Name);
@@ -220,7 +259,7 @@ TEST_F(NolvaLibraryRelayTest, EveryRelayFormReachesThePeerFromThisMemberWithTheO
         Probe->Channels.clear();
         Heard.clear();
         Received.clear();
-        const ObjectPtr Object = ToObject(std::string("message ") + C.Name);
+        const ObjectPtr Object = Messages.at(Count);
         CallRelay(World(), Channel, C, FNolvaRelayArg{Object}, PeerMember(), *Probe);
         EXPECT_TRUE(Probe->Calls.empty()); // answered inside a later pump
         ASSERT_TRUE(PumpUntil([&] { return !Probe->Calls.empty() && !Heard.empty(); }));
@@ -230,12 +269,11 @@ TEST_F(NolvaLibraryRelayTest, EveryRelayFormReachesThePeerFromThisMemberWithTheO
         EXPECT_EQ(Heard[0].Direct, C.Direct);
         EXPECT_TRUE(SameUid(Heard[0].From, UidOf(Context())));
         ASSERT_NE(Heard[0].Message, nullptr);
-        EXPECT_EQ(Heard[0].Message->GetMetaClass(), Object->GetMetaClass());
-        EXPECT_EQ(Heard[0].Message->Compare(*Object), 0);
+        EXPECT_TRUE(SameContent(Heard[0].Message, Object));
         EXPECT_EQ(Received, std::vector<const MetaClass*>{C.Sent});
         ++Count;
     }
-    EXPECT_EQ(Count, 8);
+    EXPECT_EQ(Count, Messages.size());
 }
 
 TEST_F(NolvaLibraryRelayTest, AnEmptyRelayArgumentRelaysANullObject)
