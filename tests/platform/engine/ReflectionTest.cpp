@@ -227,6 +227,10 @@ TEST(ReflectionTest, NamesPathsAndLookups) {
   EXPECT_EQ(Find(Transform, u"Scale3D")->GetOffset_ForInternal(), 56);
   EXPECT_EQ(Find(TBaseStructure<FQuat4f>::Get(), u"W")->GetClass(), FFloatProperty::StaticClass());
   EXPECT_EQ(Find(TBaseStructure<FRotator>::Get(), u"Roll")->GetOffset_ForInternal(), 16);
+  UScriptStruct* DateTime = TBaseStructure<FDateTime>::Get();
+  EXPECT_EQ(DateTime->GetPathName(), FString(u"/Script/CoreUObject.DateTime"));
+  EXPECT_EQ(DateTime->GetStructureSize(), static_cast<int32>(sizeof(FDateTime)));
+  EXPECT_EQ(Find(DateTime, u"Ticks")->GetClass(), FInt64Property::StaticClass());
 
   UEnum* Mode = StaticEnum<ETestMode>();
   EXPECT_EQ(Mode->NumEnums(), 3);

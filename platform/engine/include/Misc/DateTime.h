@@ -43,4 +43,11 @@ class FDateTime {
 
  private:
   int64 Ticks = 0;
+
+  friend struct FDateTimeMembers;
+};
+
+// The member's pointer, for the reflection of the built-in DateTime struct.
+struct FDateTimeMembers {
+  static constexpr auto Ticks() { return &FDateTime::Ticks; }
 };

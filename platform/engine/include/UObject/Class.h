@@ -6,6 +6,7 @@
 #include "Containers/Array.h"
 #include "Containers/Map.h"
 #include "Math/Transform.h"
+#include "Misc/DateTime.h"
 #include "Templates/Function.h"
 #include "UObject/Object.h"
 
@@ -179,3 +180,4 @@ NOLVA_DECLARE_BASE_STRUCTURE(FQuat)
 NOLVA_DECLARE_BASE_STRUCTURE(FQuat4f)
 NOLVA_DECLARE_BASE_STRUCTURE(FTransform)
 NOLVA_DECLARE_BASE_STRUCTURE(FTransform3f)
+NOLVA_DECLARE_BASE_STRUCTURE(FDateTime)

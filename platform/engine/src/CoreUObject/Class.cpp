@@ -327,3 +327,12 @@ UScriptStruct* TBaseStructure<FQuat>::Get() { return VectorStruct<FQuat>(u"Quat"
 UScriptStruct* TBaseStructure<FQuat4f>::Get() { return VectorStruct<FQuat4f>(u"Quat4f"); }
 UScriptStruct* TBaseStructure<FTransform>::Get() { return TransformStruct<double>(u"Transform"); }
 UScriptStruct* TBaseStructure<FTransform3f>::Get() { return TransformStruct<float>(u"Transform3f"); }
+UScriptStruct* TBaseStructure<FDateTime>::Get() {
+  static bool bBuilt = false;
+  UScriptStruct* Struct = GetNativeStruct<FDateTime>(u"DateTime", u"/Script/CoreUObject");
+  if (!bBuilt) {
+    bBuilt = true;
+    TStructBuilder<FDateTime>(Struct).Property(u"Ticks", FDateTimeMembers::Ticks());
+  }
+  return Struct;
+}

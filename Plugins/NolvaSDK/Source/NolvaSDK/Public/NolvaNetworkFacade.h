@@ -13,6 +13,7 @@
 #include "Delegates/Delegate.h"
 #include "Engine/World.h"
 #include "NolvaDelegates.h"
+#include "NolvaEnums.h"
 #include "NolvaFailureReporting.h"
 #include "Records/NolvaHandles.h"
 #include "UObject/Object.h"
@@ -25,8 +26,19 @@
 
 #include "NolvaNetworkFacade.generated.h"
 
+class AActor;
 class UGameInstance;
 class FNolvaReplicatorGameTypes;
+
+namespace nolva::client::core
+{
+class UID;
+} // namespace nolva::client::core
+
+namespace nolva::client::ingame::rpc
+{
+class RpcProcedure;
+} // namespace nolva::client::ingame::rpc
 
 namespace nolva::client::ingame::network
 {
@@ -154,6 +166,65 @@ public:
     // (end of room operations)
 
     // Relay, remote procedure calls, network objects and the synchronised clock.
+    //
+    // Each looks the channel's room context up afresh. The relays report 202 (NolvaUESDK) at once without a
+    // context; a member without a kit model has no uid to address, so DirectRelay then reports 5005
+    // (NolvaClient) at once and sends nothing. Otherwise the kit's answer runs one of the two delegates
+    // inside the pump (the success: the room server took the relay), unless the facade has been stopped by
+    // then. A culled relay (any mode but Disabled, kit mode 1) always goes reliably; a plain one as
+    // IsReliable says.
+    void Relay(int32 ChannelId, bool IsReliable, const FNolvaRelayArg& Message, ECullingMode CullingMode,
+               const FNolvaRoomRelayDelegate& OnSuccess, const FNolvaErrorCodeFailureDelegate& OnFailure);
+    void DirectRelay(int32 ChannelId, bool IsReliable, const FNolvaRelayArg& Message,
+                     const FNolvaRoomMember& Member, ECullingMode CullingMode,
+                     const FNolvaRoomDirectRelayDelegate& OnSuccess,
+                     const FNolvaErrorCodeFailureDelegate& OnFailure);
+    // Procedure calls report nothing. Without a context, and for instance id -1 (no replica yet), nothing is
+    // sent or run; the kit refuses a call outside a room, one whose procedure it does not know here, and one
+    // its permission check rejects, with a warning in its log. SendRpc to the local member's own uid and
+    // SendRpcToAll run the procedure here at once; SendRpc sends nothing then. The arguments' objects travel
+    // shared, in order; an empty argument is a null object.
+    void SendRpc(int32 ChannelId, std::shared_ptr<nolva::client::core::UID> To, int64 InstanceId,
+                 int32 ProcedureId, ECullingMode CullingMode, const TArray<FNolvaRelayArg>& Args);
+    void SendRpcToAll(int32 ChannelId, int64 InstanceId, int32 ProcedureId, ECullingMode CullingMode,
+                      const TArray<FNolvaRelayArg>& Args);
+    void SendRpcToOtherMembers(int32 ChannelId, int64 InstanceId, int32 ProcedureId, ECullingMode CullingMode,
+                               const TArray<FNolvaRelayArg>& Args);
+    void SendRpcToRoomOwner(int32 ChannelId, int64 InstanceId, int32 ProcedureId, ECullingMode CullingMode,
+                            const TArray<FNolvaRelayArg>& Args);
+    // Stores the procedure with the channel's context, which drops it with the object's procedures or with
+    // the context. Nothing without a context, and nothing for instance id -1: no call can reach that id, and
+    // the object's end of play would never drop it. A second procedure of the same id stays out (kit
+    // warning).
+    void RegisterRpc(int32 ChannelId, int64 InstanceId,
+                     std::shared_ptr<nolva::client::ingame::rpc::RpcProcedure> Procedure);
+    void UnregisterNetworkObject(int32 ChannelId, int64 InstanceId);
+    // The actor of the channel's network object of that id, owned here or by another member; null without a
+    // context or object, and when the actor is no longer valid.
+    AActor* GetObjectFromNetworkId(int64 InstanceId, int32 ChannelId) const;
+    // The current room's member of that uid; a default member without a context, for an empty uid or when
+    // no member matches.
+    FNolvaRoomMember GetRoomMemberOfObject(int32 ChannelId,
+                                           std::shared_ptr<nolva::client::core::UID> OwnerUid) const;
+    // While paused, other members' new objects are made but stay uninitialised; unpausing completes them
+    // in ascending instance id. Without a context: nothing, and not paused.
+    void PauseNetworkObjectManager(int32 ChannelId);
+    void UnpauseNetworkObjectManager(int32 ChannelId);
+    bool IsNetworkObjectManagerPaused(int32 ChannelId) const;
+    // The channel's clock, in milliseconds: the last round trip (0 before the first answer) and the period of
+    // the sync requests (10000 in a new context); both -1 without a context. A period is stored unchecked;
+    // 0 asks at every pump.
+    int32 GetSyncRTT(int32 ChannelId) const;
+    int32 GetSyncTimePeriod(int32 ChannelId) const;
+    void SetSyncTimePeriod(int32 ChannelId, int32 Period);
+    // The room's clock in UTC: the system clock moved by the measured offset, or the system clock itself
+    // without a context.
+    FDateTime GetSynchronizedTime(int32 ChannelId) const;
+    // The system clock as an engine time in UTC.
+    static FDateTime GetSystemTime();
+    // The id a procedure of this name is registered and called under: SuperFastHash of the name in UTF-8
+    // (up to a NUL), seeded with its byte length; 0 for an empty name.
+    static int32 ProcedureIdOf(const FString& FunctionName);
     // (end of relay, remote procedure calls, network objects and the synchronised clock)
 
     // Empty before initialisation and after a stop.

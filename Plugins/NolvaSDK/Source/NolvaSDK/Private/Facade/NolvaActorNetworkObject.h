@@ -1,0 +1,31 @@
+// Where the relay and procedure-call operations meet the replicator component: the network object an
+// actor's component holds, with the component's channel, and the actor a network object of the plugin is
+// bound to. Until the replicator component and its network object exist, no actor has an object and no
+// object an actor; the replication work fills these two functions.
+#pragma once
+
+#include "CoreMinimal.h"
+
+#include <memory>
+#include <optional>
+
+class AActor;
+
+namespace nolva::client::ingame::object
+{
+class NetworkObject;
+} // namespace nolva::client::ingame::object
+
+struct FNolvaActorNetworkObject
+{
+    // Never null.
+    std::shared_ptr<nolva::client::ingame::object::NetworkObject> Object;
+    // The component's ChannelId.
+    int32 ChannelId = 0;
+};
+
+// None for a null actor, an actor without a replicator component and a component without a network object.
+std::optional<FNolvaActorNetworkObject> FindActorNetworkObject(const AActor* Actor);
+
+// The actor the object is bound to, as it holds it (no validity check); null for an object of another kind.
+AActor* FindNetworkObjectActor(const nolva::client::ingame::object::NetworkObject& Object);
