@@ -149,6 +149,7 @@ void UNolvaNetworkFacade::Shutdown()
         }
         RoomServerConnections.clear();
         RoomContexts.clear();
+        UnregisteredJoinConnections.clear();
         Client.reset();
     }
     m_spawnerClasses.Empty();

@@ -1,0 +1,615 @@
+// The master server and node rooms through the library against a development server in this process: the
+// plugin's codes with nothing sent, the searches and the node count, the node-room create, join and random
+// join on each kind of node, a join over a connection the channel holds, refused registrations that leave the
+// room they made, the records' copies released with the callbacks that held them, and an access-token join
+// that logs in by an HTTP session bought over https.
+#include "NolvaNetworkFacade.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "NodeRoomProbe.h"
+#include "client/core/message/GetCountMessage.h"
+#include "client/core/model/manager/filter/builder/ConditionBuilder.h"
+#include "client/core/model/manager/filter/builder/ExpectingFieldClause.h"
+#include "client/core/model/manager/filter/builder/FieldClauseBuilder.h"
+#include "client/ingame/network/NolvaClient.h"
+#include "client/ingame/network/RoomContext.h"
+#include "client/ingame/network/RoomServerConnection.h"
+#include "devserver/http/SelfSignedCertificate.h"
+#include "net/message/ProcessorFactory.h"
+#include "net/object/MetaClassT.h"
+#include "net/object/WrapperObjectImpl.h"
+#include "plugin/support/PluginTestWorld.h"
+
+namespace
+{
+
+using namespace nolva::plugin::test;
+namespace network = nolva::client::ingame::network;
+using nolva::client::core::model::manager::filter::builder::ConditionBuilder;
+using nolva::net::object::ToObject;
+
+constexpr int Tcp = nolva::net::message::kProtocolTcp;
+constexpr int Udp = nolva::net::message::kProtocolReliableUdp;
+constexpr int MultiPort = nolva::net::message::kProtocolMultiPort;
+const FString Loopback(TEXT("127.0.0.1"));
+
+const Failure Sdk(int32 Code) { return {Code, ENolvaErrorCategory::NolvaUESDK}; }
+const Failure Client(int32 Code) { return {Code, ENolvaErrorCategory::NolvaClient}; }
+
+class NolvaFacadeMasterTest : public FPluginTestWorld
+{
+protected:
+    void SetUp() override
+    {
+        FPluginTestWorld::SetUp();
+        Server->SetMessageObserver([this](const auto&, const auto&) { ++Messages; });
+        Found = NewObject<UNolvaNodeRoomProbe>(GetTransientPackage());
+        Found->AddToRoot();
+        Facade = InitializeFacade();
+        ASSERT_NE(Facade, nullptr);
+    }
+    void TearDown() override
+    {
+        HostConnection.reset();
+        HostClient.reset();
+        FPluginTestWorld::TearDown();
+    }
+    virtual UNolvaNetworkFacade* InitializeFacade() { return Initialize(); }
+
+    // Frames of the world, the server and the plain kit member.
+    bool Pump(const std::function<bool()>& Done, int Frames = 5000)
+    {
+        return TickUntil(
+            [&]
+            {
+                if (HostClient)
+                    HostClient->Poll();
+                return Done();
+            },
+            Frames);
+    }
+    bool PumpAnswers(size_t Count)
+    {
+        return Pump([&] { return Probe->Answers() >= Count; });
+    }
+
+    void ConnectMaster()
+    {
+        const size_t Before = Probe->Answers();
+        Library::ConnectToMasterServer(World(), Loopback, Server->GetMasterPort(),
+                                       Probe->Bind<FNolvaMasterServerConnectedDelegate>("OnDone"),
+                                       Probe->Failure());
+        ASSERT_TRUE(PumpAnswers(Before + 1));
+        ASSERT_EQ(Probe->Calls.back(), "OnDone");
+    }
+
+    // A room made by a plain kit member on the server's listener of that protocol.
+    std::shared_ptr<network::RoomContext> HostRoom(int Protocol)
+    {
+        HostClient = network::NolvaClient::Create(ApplicationId);
+        std::shared_ptr<network::RoomContext> Room;
+        HostClient->ConnectRoomServer(
+            "127.0.0.1", Server->GetRoomPort(Protocol), Protocol,
+            [&](network::RoomServerConnectEventArgs Args)
+            {
+                HostConnection = Args.m_connection;
+                HostConnection->CreateRoom(
+                    {}, {}, false, [&](std::shared_ptr<network::RoomContext> C) { Room = std::move(C); },
+                    nullptr, nullptr);
+            },
+            nullptr);
+        EXPECT_TRUE(Pump([&] { return Room != nullptr; }));
+        HostRooms.push_back(Room);
+        return Room;
+    }
+
+    FNolvaNodeRoomSearchDelegate NodeRoomsFound()
+    {
+        return Found->Bind<FNolvaNodeRoomSearchDelegate>("OnNodeRooms");
+    }
+    TArray<FNolvaNodeRoomInfo> SearchNodeRooms(const FNolvaCondition& Condition = {})
+    {
+        const size_t Before = Found->NodeRooms.size();
+        Library::SearchNodeRoom(World(), 10, 0, Condition, {}, NodeRoomsFound(), Probe->Failure());
+        EXPECT_TRUE(Pump([&] { return Found->NodeRooms.size() > Before; }));
+        return Found->NodeRooms.size() > Before ? Found->NodeRooms.back() : TArray<FNolvaNodeRoomInfo>();
+    }
+
+    FNolvaRoomContextOpenDelegate Opened() { return Probe->Bind<FNolvaRoomContextOpenDelegate>("OnChannel"); }
+    std::shared_ptr<network::RoomServerConnection> ChannelConnection(int32 Channel)
+    {
+        const auto Context = Facade->GetRoomContext(Channel);
+        return Context ? Context->GetServerConnection().lock() : nullptr;
+    }
+
+    UNolvaNodeRoomProbe* Found = nullptr;
+    UNolvaNetworkFacade* Facade = nullptr;
+    int Messages = 0;
+    std::shared_ptr<network::NolvaClient> HostClient;
+    std::shared_ptr<network::RoomServerConnection> HostConnection;
+    std::vector<std::shared_ptr<network::RoomContext>> HostRooms;
+};
+
+// Every node operation needs a held master connection and fails with 2 before it returns, sending nothing;
+// a connect while one is connected fails with 1 and opens nothing.
+TEST_F(NolvaFacadeMasterTest, CodesOneAndTwoAreReportedAtOnceWithNothingSent)
+{
+    FNolvaNodeRoomInfo Info;
+    Info.Node.Host = Loopback;
+    Info.Node.Port = Server->GetRoomTcpPort();
+    Info.Node.Protocol = FString(TEXT("TCP"));
+    const struct Case
+    {
+        const char* Name;
+        std::function<void()> Call;
+    } NeedMaster[] = {
+        {"SearchNode",
+         [&]
+         {
+             Library::SearchNode(World(), 10, 0, {}, {}, Found->Bind<FNolvaNodeSearchDelegate>("OnNodes"),
+                                 Probe->Failure());
+         }},
+        {"SearchNodeRoom",
+         [&] { Library::SearchNodeRoom(World(), 10, 0, {}, {}, NodeRoomsFound(), Probe->Failure()); }},
+        {"SearchJoinableNodeRoom", [&]
+         { Library::SearchJoinableNodeRoom(World(), 10, 0, {}, {}, NodeRoomsFound(), Probe->Failure()); }},
+        {"GetNodeCount",
+         [&] {
+             Library::GetNodeCount(World(), Probe->Bind<FNolvaNodeGetCountDelegate>("OnCount"),
+                                   Probe->Failure());
+         }},
+        {"CreateNodeRoom",
+         [&] { Library::CreateNodeRoom(World(), 1, {}, {}, false, Opened(), Probe->Failure()); }},
+        {"JoinNodeRoom",
+         [&] { Library::JoinNodeRoom(World(), 1, Info, {}, FString(), false, Opened(), Probe->Failure()); }},
+        {"JoinRandomNodeRoom",
+         [&] { Library::JoinRandomNodeRoom(World(), 1, {}, {}, false, Opened(), Probe->Failure()); }},
+    };
+    for (const Case& C : NeedMaster)
+    {
+        SCOPED_TRACE(C.Name);
+        Probe->Failures.clear();
+        C.Call();
+        EXPECT_EQ(Probe->Failures, std::vector<Failure>{Sdk(2)}); // before the call returned
+    }
+    TickFrames(20);
+    EXPECT_EQ(Messages, 0);
+    EXPECT_EQ(Server->GetConnectionCount(), 0u);
+    EXPECT_FALSE(Library::IsMasterServerConnected(World()));
+
+    ConnectMaster();
+    EXPECT_TRUE(Library::IsMasterServerConnected(World()));
+    const int Sent = Messages;
+    Probe->Failures.clear();
+    Library::ConnectToMasterServer(World(), Loopback, Server->GetMasterPort(),
+                                   Probe->Bind<FNolvaMasterServerConnectedDelegate>("OnDone"),
+                                   Probe->Failure());
+    EXPECT_EQ(Probe->Failures, std::vector<Failure>{Sdk(1)});
+    TickFrames(20);
+    EXPECT_EQ(Server->GetConnectionCount(), 1u);
+    EXPECT_EQ(Messages, Sent);
+
+    Library::DisconnectMasterServer(World());
+    EXPECT_FALSE(Library::IsMasterServerConnected(World()));
+    Probe->Failures.clear();
+    NeedMaster[0].Call();
+    EXPECT_EQ(Probe->Failures, std::vector<Failure>{Sdk(2)});
+    ASSERT_TRUE(Pump([&] { return Server->GetConnectionCount() == 0; }));
+    Library::DisconnectMasterServer(World()); // none held: nothing
+}
+
+// Connects started together both go out; the first to connect is kept and the second reports 1.
+TEST_F(NolvaFacadeMasterTest, OfTwoConnectsInFlightTheSecondToCompleteReportsOne)
+{
+    for (int I = 0; I < 2; ++I)
+        Library::ConnectToMasterServer(World(), Loopback, Server->GetMasterPort(),
+                                       Probe->Bind<FNolvaMasterServerConnectedDelegate>("OnDone"),
+                                       Probe->Failure());
+    EXPECT_EQ(Probe->Answers(), 0u);
+    ASSERT_TRUE(PumpAnswers(2));
+    EXPECT_EQ(Probe->Calls, (std::vector<std::string>{"OnDone", "OnFailure"}));
+    EXPECT_EQ(Probe->Failures, std::vector<Failure>{Sdk(1)});
+    EXPECT_TRUE(Library::IsMasterServerConnected(World()));
+    ASSERT_TRUE(Pump([&] { return Server->GetConnectionCount() == 1; }));
+}
+
+TEST_F(NolvaFacadeMasterTest, ANodeCountIsTheServersAndItsFailuresAreAlwaysNolvaClient)
+{
+    ConnectMaster();
+    Library::GetNodeCount(World(), Probe->Bind<FNolvaNodeGetCountDelegate>("OnCount"), Probe->Failure());
+    ASSERT_TRUE(PumpAnswers(2));
+    EXPECT_EQ(Probe->Counts, std::vector<int32>{3}); // the three room listeners
+
+    // Codes the kit files under other categories still come as NolvaClient.
+    for (int32 Code : {1004, 7, 4000})
+    {
+        SCOPED_TRACE(Code);
+        Server->GetFaults().Set(
+            nolva::net::object::MetaClassT<nolva::client::core::message::GetCountMessage>::GetInstance(),
+            nolva::devserver::Fault::ErrorCode(Code));
+        Probe->Failures.clear();
+        Library::GetNodeCount(World(), Probe->Bind<FNolvaNodeGetCountDelegate>("OnCount"), Probe->Failure());
+        ASSERT_TRUE(Pump([&] { return !Probe->Failures.empty(); }));
+        EXPECT_EQ(Probe->Failures, std::vector<Failure>{Client(Code)});
+    }
+}
+
+TEST_F(NolvaFacadeMasterTest, SearchesListTheNodesAndTheRoomsOnThem)
+{
+    ConnectMaster();
+    const auto FindNodes = [&](int32 Limit, int32 Offset, const FNolvaCondition& Condition)
+    {
+        const size_t Before = Found->Nodes.size();
+        Library::SearchNode(World(), Limit, Offset, Condition, {},
+                            Found->Bind<FNolvaNodeSearchDelegate>("OnNodes"), Probe->Failure());
+        EXPECT_TRUE(Pump([&] { return Found->Nodes.size() > Before; }));
+        return Found->Nodes.size() > Before ? Found->Nodes.back() : TArray<FNolvaNode>();
+    };
+    const TArray<FNolvaNode> Nodes = FindNodes(10, 0, {});
+    ASSERT_EQ(Nodes.Num(), 3);
+    const struct
+    {
+        const TCHAR* Protocol;
+        int Number;
+    } Expected[] = {{TEXT("TCP"), Tcp}, {TEXT("UDP"), Udp}, {TEXT("MULTIPORT"), MultiPort}};
+    for (const auto& E : Expected)
+    {
+        SCOPED_TRACE(E.Number);
+        const FNolvaNode* Node = Nodes.FindByPredicate(
+            [&](const FNolvaNode& N)
+            { return N.Protocol.Equals(FString(E.Protocol), ESearchCase::CaseSensitive); });
+        ASSERT_NE(Node, nullptr);
+        EXPECT_TRUE(Node->Host.Equals(Loopback, ESearchCase::CaseSensitive));
+        EXPECT_EQ(Node->Port, Server->GetRoomPort(E.Number));
+        ASSERT_NE(Node->Model, nullptr);
+        EXPECT_EQ(Node->Id, static_cast<int32>(Node->Model->m_primaryKey));
+    }
+    EXPECT_EQ(FindNodes(1, 1, {}).Num(), 1);
+    // A condition made directly from the kit's filter classes.
+    FNolvaCondition OnlyUdp{ConditionBuilder::Create()->Where("protocol")->Equals(ToObject("UDP"))->Build()};
+    const TArray<FNolvaNode> Udps = FindNodes(10, 0, OnlyUdp);
+    ASSERT_EQ(Udps.Num(), 1);
+    EXPECT_EQ(Udps[0].Port, Server->GetRoomPort(Udp));
+
+    EXPECT_EQ(SearchNodeRooms().Num(), 0); // nothing matched: an empty array
+    const auto Room = HostRoom(Tcp);
+    ASSERT_NE(Room, nullptr);
+    const TArray<FNolvaNodeRoomInfo> Rooms = SearchNodeRooms();
+    ASSERT_EQ(Rooms.Num(), 1);
+    EXPECT_TRUE(Rooms[0].Node.Protocol.Equals(FString(TEXT("TCP")), ESearchCase::CaseSensitive));
+    EXPECT_EQ(Rooms[0].NodeRoom.RoomId, static_cast<int32>(Room->GetRoomId()));
+    EXPECT_EQ(Rooms[0].NodeRoom.MemberCount, 1);
+    ASSERT_NE(Rooms[0].NodeRoom.Model, nullptr);
+    EXPECT_EQ(Rooms[0].NodeRoom.Model->m_roomId, Room->GetRoomId());
+    EXPECT_NE(&Rooms[0].Node.Properties.Get(), &Rooms[0].NodeRoom.Properties.Get());
+
+    const auto Joinable = [&](const FNolvaCondition& Condition)
+    {
+        const size_t Before = Found->NodeRooms.size();
+        Library::SearchJoinableNodeRoom(World(), 10, 0, Condition, {}, NodeRoomsFound(), Probe->Failure());
+        EXPECT_TRUE(Pump([&] { return Found->NodeRooms.size() > Before; }));
+        return Found->NodeRooms.size() > Before ? Found->NodeRooms.back().Num() : -1;
+    };
+    EXPECT_EQ(Joinable({}), 1);
+    EXPECT_EQ(Joinable({ConditionBuilder::Create()->Where("capacity")->Equals(ToObject(1000))->Build()}), 0);
+    EXPECT_TRUE(Probe->Failures.empty());
+}
+
+// A channel that holds a connection joins over it when the node is the same server, and refuses another.
+TEST_F(NolvaFacadeMasterTest, JoinNodeRoomUsesTheChannelsConnectionOnlyForTheSameServer)
+{
+    const auto Room = HostRoom(Tcp);
+    ASSERT_NE(Room, nullptr);
+    ConnectMaster();
+    const TArray<FNolvaNodeRoomInfo> Rooms = SearchNodeRooms();
+    ASSERT_EQ(Rooms.Num(), 1);
+    const auto Connect = [&](int32 Channel, int Protocol, const TCHAR* Name)
+    {
+        const size_t Before = Probe->Answers();
+        Facade->ConnectToRoomServer(Loopback, Server->GetRoomPort(Protocol), FString(Name), Channel,
+                                    Probe->Bind<FNolvaRoomServerConnectedDelegate>("OnChannel"),
+                                    Probe->Failure());
+        ASSERT_TRUE(PumpAnswers(Before + 1));
+    };
+    Connect(1, Tcp, TEXT("TCP"));
+    const size_t Connections = Server->GetConnectionCount();
+    Library::JoinNodeRoom(World(), 1, Rooms[0], {}, FString(), false, Opened(), Probe->Failure());
+    ASSERT_TRUE(PumpAnswers(3));
+    EXPECT_EQ(Probe->Channels, (std::vector<int32>{1, 1}));
+    ASSERT_NE(Facade->GetRoomContext(1), nullptr);
+    EXPECT_EQ(Facade->GetRoomContext(1)->GetRoomId(), Room->GetRoomId());
+    EXPECT_EQ(Server->GetConnectionCount(), Connections);
+    // The same server again: the checks of a room join.
+    Library::JoinNodeRoom(World(), 1, Rooms[0], {}, FString(), false, Opened(), Probe->Failure());
+    EXPECT_EQ(Probe->Failures, std::vector<Failure>{Sdk(201)});
+
+    // The same host and port over another protocol, and another port: another server.
+    Connect(2, Udp, TEXT("UDP"));
+    FNolvaNodeRoomInfo OtherProtocol = Rooms[0];
+    OtherProtocol.Node.Protocol = FString(TEXT("UDP"));
+    Connect(3, Tcp, TEXT("TCP"));
+    Probe->Failures.clear();
+    const int Sent = Messages;
+    Library::JoinNodeRoom(World(), 2, Rooms[0], {}, FString(), false, Opened(), Probe->Failure());
+    Library::JoinNodeRoom(World(), 3, OtherProtocol, {}, FString(), false, Opened(), Probe->Failure());
+    EXPECT_EQ(Probe->Failures, (std::vector<Failure>{Sdk(101), Sdk(101)}));
+    TickFrames(20);
+    EXPECT_EQ(Messages, Sent);
+    EXPECT_EQ(Facade->GetRoomContext(2), nullptr);
+    EXPECT_EQ(Facade->GetRoomContext(3), nullptr);
+}
+
+// Without the kit models the record's fields say where to go: any protocol text but the three is TCP.
+// With the model the join takes the kit's 64-bit room id, whatever the record's RoomId says.
+TEST_F(NolvaFacadeMasterTest, JoinNodeRoomReadsItsTargetFromTheRecordAndTheRoomIdFromTheModel)
+{
+    const auto Room = HostRoom(Tcp);
+    ASSERT_NE(Room, nullptr);
+    ConnectMaster();
+    const TArray<FNolvaNodeRoomInfo> Rooms = SearchNodeRooms();
+    ASSERT_EQ(Rooms.Num(), 1);
+
+    FNolvaNodeRoomInfo WrongRecordId = Rooms[0];
+    WrongRecordId.NodeRoom.RoomId += 1000;
+    FNolvaNodeRoomInfo LowerCase = Rooms[0];
+    LowerCase.Node.Model = nullptr;
+    LowerCase.NodeRoom.Model = nullptr;
+    LowerCase.Node.Protocol = FString(TEXT("tcp"));
+    FNolvaNodeRoomInfo Empty = LowerCase;
+    Empty.Node.Protocol = FString();
+    const FNolvaNodeRoomInfo* Infos[] = {&WrongRecordId, &LowerCase, &Empty};
+    for (int32 Channel = 0; Channel < 3; ++Channel)
+        Library::JoinNodeRoom(World(), Channel, *Infos[Channel], {}, FString(), false, Opened(),
+                              Probe->Failure());
+    ASSERT_TRUE(PumpAnswers(4));
+    EXPECT_TRUE(Probe->Failures.empty());
+    for (int32 Channel = 0; Channel < 3; ++Channel)
+    {
+        SCOPED_TRACE(Channel);
+        ASSERT_NE(ChannelConnection(Channel), nullptr);
+        EXPECT_EQ(ChannelConnection(Channel)->GetProtocol(), Tcp);
+        EXPECT_EQ(Facade->GetRoomContext(Channel)->GetRoomId(), Room->GetRoomId());
+    }
+
+    // Without the model the record's id is what is joined.
+    FNolvaNodeRoomInfo NoSuchRoom = LowerCase;
+    NoSuchRoom.NodeRoom.RoomId += 1000;
+    Library::JoinNodeRoom(World(), 5, NoSuchRoom, {}, FString(), false, Opened(), Probe->Failure());
+    ASSERT_TRUE(PumpAnswers(5));
+    ASSERT_EQ(Probe->Failures.size(), 1u);
+    EXPECT_EQ(Probe->Failures[0].second, ENolvaErrorCategory::NolvaClient);
+    EXPECT_EQ(Facade->GetRoomContext(5), nullptr);
+}
+
+// Each create gives the master a new node selection, which its node search holds weakly: a create started
+// while another is still searching must not leave that one without a node (4000).
+TEST_F(NolvaFacadeMasterTest, NodeRoomCreatesInFlightTogetherEachFindANode)
+{
+    ConnectMaster();
+    for (int32 Channel = 1; Channel <= 3; ++Channel)
+        Library::CreateNodeRoom(World(), Channel, {}, {}, false, Opened(), Probe->Failure());
+    ASSERT_TRUE(PumpAnswers(4));
+    EXPECT_TRUE(Probe->Failures.empty());
+    EXPECT_EQ(Probe->Channels.size(), 3u);
+    EXPECT_EQ(Server->GetRooms().GetRoomCount(), 3u);
+}
+
+// Creates and joins started together on one channel: the channel takes one connection and one room. A
+// second room made on it is left before 201; a random join that got a connection of its own leaves its room
+// before 101; a join whose connection the channel refused joins nothing.
+TEST_F(NolvaFacadeMasterTest, RefusedRegistrationsLeaveTheRoomTheyMade)
+{
+    ConnectMaster();
+    for (int I = 0; I < 2; ++I)
+        Library::CreateNodeRoom(World(), 1, {}, {}, false, Opened(), Probe->Failure());
+    ASSERT_TRUE(PumpAnswers(3));
+    EXPECT_EQ(Probe->Channels, (std::vector<int32>{1}));
+    EXPECT_EQ(Probe->Failures, std::vector<Failure>{Sdk(201)});
+    ASSERT_TRUE(Pump([&] { return Server->GetRooms().GetRoomCount() == 1; }));
+    EXPECT_EQ(SearchNodeRooms().Num(), 1);
+
+    const auto Member = [&](int32 Channel) { return Facade->GetRoomContext(Channel) != nullptr; };
+    const auto MembersOf = [&]
+    {
+        const TArray<FNolvaNodeRoomInfo> Rooms = SearchNodeRooms();
+        return Rooms.Num() == 1 ? Rooms[0].NodeRoom.MemberCount : -1;
+    };
+    Probe->Calls.clear();
+    Probe->Channels.clear();
+    Probe->Failures.clear();
+    for (int I = 0; I < 2; ++I)
+        Library::JoinRandomNodeRoom(World(), 2, {}, {}, false, Opened(), Probe->Failure());
+    ASSERT_TRUE(PumpAnswers(2));
+    EXPECT_EQ(Probe->Channels, (std::vector<int32>{2}));
+    EXPECT_EQ(Probe->Failures, std::vector<Failure>{Sdk(101)});
+    EXPECT_TRUE(Member(2));
+    ASSERT_TRUE(Pump([&] { return MembersOf() == 2; }));
+
+    const TArray<FNolvaNodeRoomInfo> Rooms = SearchNodeRooms();
+    ASSERT_EQ(Rooms.Num(), 1);
+    Probe->Calls.clear();
+    Probe->Channels.clear();
+    Probe->Failures.clear();
+    for (int I = 0; I < 2; ++I)
+        Library::JoinNodeRoom(World(), 3, Rooms[0], {}, FString(), false, Opened(), Probe->Failure());
+    ASSERT_TRUE(PumpAnswers(2));
+    EXPECT_EQ(Probe->Channels, (std::vector<int32>{3}));
+    EXPECT_EQ(Probe->Failures, std::vector<Failure>{Sdk(101)});
+    TickFrames(20);
+    EXPECT_EQ(MembersOf(), 3);
+    EXPECT_EQ(Probe->Answers(), 2u);
+}
+
+// The node operations on a server whose only room listener is of one protocol, so that every node-room
+// flow lands on that node: create, random join and join of the room found.
+class NolvaFacadeNodeFlowTest : public NolvaFacadeMasterTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    void Configure(nolva::devserver::DevServerConfig& Config) override
+    {
+        Config.m_roomTcp.m_enabled = GetParam() == Tcp;
+        Config.m_roomReliableUdp.m_enabled = GetParam() == Udp;
+        Config.m_multiPortEnabled = GetParam() == MultiPort;
+    }
+};
+
+TEST_P(NolvaFacadeNodeFlowTest, CreateRandomJoinAndJoinMeetInOneRoom)
+{
+    ConnectMaster();
+    FNolvaPropertyMap RoomProperties;
+    RoomProperties.Get().emplace("capacity", ToObject(4));
+    Library::CreateNodeRoom(World(), 1, RoomProperties, {}, false, Opened(), Probe->Failure());
+    ASSERT_TRUE(PumpAnswers(2));
+    ASSERT_EQ(Probe->Channels, std::vector<int32>{1});
+    ASSERT_NE(ChannelConnection(1), nullptr);
+    EXPECT_EQ(ChannelConnection(1)->GetProtocol(), GetParam());
+    EXPECT_TRUE(Library::IsMasterServerConnected(World()));
+    EXPECT_TRUE(Facade->IsRoomServerConnected(1));
+    const int64 RoomId = Facade->GetRoomContext(1)->GetRoomId();
+
+    Library::JoinRandomNodeRoom(World(), 2, {}, {}, false, Opened(), Probe->Failure());
+    ASSERT_TRUE(PumpAnswers(3));
+    const TArray<FNolvaNodeRoomInfo> Rooms = SearchNodeRooms();
+    ASSERT_EQ(Rooms.Num(), 1);
+    EXPECT_EQ(Rooms[0].NodeRoom.Capacity, 4);
+    EXPECT_EQ(Rooms[0].NodeRoom.MemberCount, 2);
+    Library::JoinNodeRoom(World(), 3, Rooms[0], {}, FString(), false, Opened(), Probe->Failure());
+    ASSERT_TRUE(PumpAnswers(4));
+    EXPECT_EQ(Probe->Channels, (std::vector<int32>{1, 2, 3}));
+    EXPECT_TRUE(Probe->Failures.empty());
+    for (int32 Channel : {2, 3})
+    {
+        SCOPED_TRACE(Channel);
+        ASSERT_NE(ChannelConnection(Channel), nullptr);
+        EXPECT_EQ(ChannelConnection(Channel)->GetProtocol(), GetParam());
+        EXPECT_NE(ChannelConnection(Channel), ChannelConnection(1));
+        EXPECT_EQ(Facade->GetRoomContext(Channel)->GetRoomId(), RoomId);
+    }
+    // A channel that holds a connection creates there, without a node search.
+    Library::JoinRandomNodeRoom(World(), 1, {}, {}, false, Opened(), Probe->Failure());
+    Library::CreateNodeRoom(World(), 1, {}, {}, false, Opened(), Probe->Failure());
+    EXPECT_EQ(Probe->Failures, (std::vector<Failure>{Sdk(101), Sdk(201)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachNode, NolvaFacadeNodeFlowTest, ::testing::Values(Tcp, Udp, MultiPort),
+                         [](const auto& Info) {
+                             return std::string(Info.param == Tcp   ? "Tcp"
+                                                : Info.param == Udp ? "Udp"
+                                                                    : "MultiPort");
+                         });
+
+// A master that lists no node: nothing to create on or to join, nothing left on the channel, and the copies
+// of the property maps that the pending callbacks held are released with them.
+class NolvaFacadeNoNodeTest : public NolvaFacadeMasterTest
+{
+protected:
+    void Configure(nolva::devserver::DevServerConfig& Config) override
+    {
+        Config.m_roomTcp.m_enabled = false;
+        Config.m_roomReliableUdp.m_enabled = false;
+        Config.m_multiPortEnabled = false;
+    }
+};
+
+TEST_F(NolvaFacadeNoNodeTest, CreateAndRandomJoinFailWithTheKitsCodesAndReleaseWhatTheyHeld)
+{
+    ConnectMaster();
+    const auto RoomValue = ToObject(1);
+    const auto MemberValue = ToObject(2);
+    FNolvaPropertyMap RoomProperties;
+    RoomProperties.Get().emplace("level", RoomValue);
+    FNolvaPropertyMap MemberProperties;
+    MemberProperties.Get().emplace("rank", MemberValue);
+
+    Library::CreateNodeRoom(World(), 1, RoomProperties, MemberProperties, false, Opened(), Probe->Failure());
+    EXPECT_GT(RoomValue.use_count(), 2); // the callback's copies
+    EXPECT_GT(MemberValue.use_count(), 2);
+    ASSERT_TRUE(PumpAnswers(2));
+    Library::JoinRandomNodeRoom(World(), 1, {}, MemberProperties, false, Opened(), Probe->Failure());
+    ASSERT_TRUE(PumpAnswers(3));
+    EXPECT_EQ(Probe->Failures, (std::vector<Failure>{Client(4000), Client(5010)}));
+    EXPECT_FALSE(Facade->IsRoomServerConnected(1));
+    EXPECT_EQ(Facade->GetRoomContext(1), nullptr);
+
+    // A node that cannot be reached: its join's copies go with the failed connect.
+    FNolvaNodeRoomInfo Unreachable;
+    Unreachable.Node.Host = Loopback;
+    Unreachable.Node.Port = 1;
+    Library::JoinNodeRoom(World(), 2, Unreachable, MemberProperties, FString(TEXT("secret")), false, Opened(),
+                          Probe->Failure());
+    EXPECT_GT(MemberValue.use_count(), 2);
+    ASSERT_TRUE(PumpAnswers(4));
+    EXPECT_EQ(Probe->Failures.back().second, ENolvaErrorCategory::NolvaNet);
+    EXPECT_FALSE(Facade->IsRoomServerConnected(2));
+    TickFrames(5);
+    EXPECT_EQ(RoomValue.use_count(), 2); // the test's and its map's
+    EXPECT_EQ(MemberValue.use_count(), 2);
+}
+
+// An access-token facade joins a node room as the token's user: the join connects through the master, whose
+// node login buys a session from the node's "authUrl" over https (the test CA trusted by the engine's HTTP
+// settings). The same record without the kit node connects directly, with no login, and is refused.
+class NolvaFacadeAccessTokenTest : public NolvaFacadeMasterTest
+{
+protected:
+    static constexpr const char* AccessToken = "plugin-node-access-token";
+
+    void Configure(nolva::devserver::DevServerConfig& Config) override
+    {
+        Config.m_sessionsEnabled = true;
+        Config.m_loginDeadlineMs = 0;
+        Config.m_roomReliableUdp.m_enabled = false;
+        Config.m_multiPortEnabled = false;
+        Config.m_httpAuth.m_enabled = true;
+        Config.m_httpAuth.m_headDeadlineMs = 0;
+        Config.m_httpAuth.m_bodyDeadlineMs = 0;
+        Config.m_httpAuth.m_accessTokens = {AccessToken};
+        const auto Pair = nolva::devserver::MakeSelfSignedCertificate();
+        ASSERT_TRUE(Pair.has_value());
+        Config.m_httpAuth.m_keyPem = Pair->key;
+        Config.m_httpAuth.m_certificatePem = Pair->certificate;
+        const std::string Ca = Project.Utf8Dir() + "/ca.pem";
+        ASSERT_TRUE(nolva::devserver::WritePemFile(Ca, Pair->certificate));
+        Project.WriteConfig("DefaultEngine.ini", "[HTTP]\nCaFile=" + Ca + "\n");
+    }
+    UNolvaNetworkFacade* InitializeFacade() override
+    {
+        Library::InitializeNolvaNetworkWithHttpAccessToken(World(), FString(UTF8_TO_TCHAR(ApplicationId)),
+                                                           FString(UTF8_TO_TCHAR(AccessToken)));
+        return GetNetworkFacadeInstance();
+    }
+};
+
+TEST_F(NolvaFacadeAccessTokenTest, JoinNodeRoomLogsInByAnHttpSession)
+{
+    ASSERT_TRUE(Server->GetHttpAuth().IsHttps());
+    const auto Room = HostRoom(Tcp);
+    ASSERT_NE(Room, nullptr);
+    ConnectMaster();
+    const TArray<FNolvaNodeRoomInfo> Rooms = SearchNodeRooms();
+    ASSERT_EQ(Rooms.Num(), 1);
+    Library::JoinNodeRoom(World(), 1, Rooms[0], {}, FString(), false, Opened(), Probe->Failure());
+    ASSERT_TRUE(Pump([&] { return Probe->Answers() >= 2; }, 100000));
+    EXPECT_EQ(Probe->Channels, std::vector<int32>{1});
+    ASSERT_NE(Facade->GetRoomContext(1), nullptr);
+    const auto User = Server->GetHttpAuth().GetTokens().Find(AccessToken);
+    ASSERT_NE(User, nullptr);
+    ASSERT_NE(ChannelConnection(1)->GetAuthClient()->GetUid(), nullptr);
+    EXPECT_EQ(ChannelConnection(1)->GetAuthClient()->GetUid()->Compare(*User), 0);
+
+    FNolvaNodeRoomInfo WithoutNode = Rooms[0];
+    WithoutNode.Node.Model = nullptr;
+    Library::JoinNodeRoom(World(), 2, WithoutNode, {}, FString(), false, Opened(), Probe->Failure());
+    ASSERT_TRUE(Pump([&] { return Probe->Answers() >= 3; }, 100000));
+    EXPECT_EQ(Probe->Failures, std::vector<Failure>{Client(2)});
+    EXPECT_EQ(Facade->GetRoomContext(2), nullptr);
+}
+
+} // namespace
