@@ -220,6 +220,21 @@ TEST_F(NolvaFacadeMasterTest, OfTwoConnectsInFlightTheSecondToCompleteReportsOne
     ASSERT_TRUE(Pump([&] { return Server->GetConnectionCount() == 1; }));
 }
 
+// A dropped master channel keeps its connection held while it is not connected: a connect proceeds and
+// replaces it, and the node operations go on the new one.
+TEST_F(NolvaFacadeMasterTest, AConnectReplacesAHeldMasterConnectionThatIsNotConnected)
+{
+    ConnectMaster();
+    Server->DropConnections();
+    ASSERT_TRUE(Pump([&] { return !Library::IsMasterServerConnected(World()); }));
+    ConnectMaster();
+    EXPECT_TRUE(Library::IsMasterServerConnected(World()));
+    Library::GetNodeCount(World(), Probe->Bind<FNolvaNodeGetCountDelegate>("OnCount"), Probe->Failure());
+    ASSERT_TRUE(PumpAnswers(3));
+    EXPECT_EQ(Probe->Counts, std::vector<int32>{3});
+    EXPECT_TRUE(Probe->Failures.empty());
+}
+
 TEST_F(NolvaFacadeMasterTest, ANodeCountIsTheServersAndItsFailuresAreAlwaysNolvaClient)
 {
     ConnectMaster();
