@@ -361,6 +361,45 @@ TEST_F(NolvaFacadeMasterTest, JoinNodeRoomUsesTheChannelsConnectionOnlyForTheSam
     EXPECT_EQ(Facade->GetRoomContext(3), nullptr);
 }
 
+// A channel that holds a connection makes the node room there: no master is needed and no node is connected.
+TEST_F(NolvaFacadeMasterTest, CreateNodeRoomOnAChannelWithAConnectionCreatesThere)
+{
+    Facade->ConnectToRoomServer(Loopback, Server->GetRoomPort(Udp), FString(TEXT("UDP")), 4,
+                                Probe->Bind<FNolvaRoomServerConnectedDelegate>("OnChannel"),
+                                Probe->Failure());
+    ASSERT_TRUE(PumpAnswers(1));
+    const size_t Connections = Server->GetConnectionCount();
+    Library::CreateNodeRoom(World(), 4, {}, {}, false, Opened(), Probe->Failure());
+    ASSERT_TRUE(PumpAnswers(2));
+    EXPECT_EQ(Probe->Channels, (std::vector<int32>{4, 4}));
+    ASSERT_NE(ChannelConnection(4), nullptr);
+    EXPECT_EQ(ChannelConnection(4)->GetProtocol(), Udp);
+    EXPECT_EQ(Server->GetConnectionCount(), Connections);
+    EXPECT_FALSE(Library::IsMasterServerConnected(World()));
+}
+
+// A stop while random joins are under way, one of them on a connection the channel refused: no delegate runs
+// afterwards and the connection the facade kept for it goes with the stop.
+TEST_F(NolvaFacadeMasterTest, AStopDuringRandomJoinsRunsNothingMore)
+{
+    ASSERT_NE(HostRoom(Tcp), nullptr);
+    ConnectMaster();
+    const auto Old = Facade->GetClient();
+    for (int I = 0; I < 2; ++I)
+        Library::JoinRandomNodeRoom(World(), 1, {}, {}, false, Opened(), Probe->Failure());
+    ASSERT_TRUE(PumpAnswers(2));
+    Library::StopNolvaNetwork(World());
+    const size_t Answered = Probe->Answers();
+    for (int I = 0; I < 100; ++I)
+    {
+        Old->Poll();
+        HostClient->Poll();
+        Server->Process();
+    }
+    TickFrames(20);
+    EXPECT_EQ(Probe->Answers(), Answered);
+}
+
 // Without the kit models the record's fields say where to go: any protocol text but the three is TCP.
 // With the model the join takes the kit's 64-bit room id, whatever the record's RoomId says.
 TEST_F(NolvaFacadeMasterTest, JoinNodeRoomReadsItsTargetFromTheRecordAndTheRoomIdFromTheModel)
