@@ -607,6 +607,39 @@ TEST_F(NolvaFacadeNoNodeTest, CreateAndRandomJoinFailWithTheKitsCodesAndReleaseW
     EXPECT_EQ(MemberValue.use_count(), 2);
 }
 
+// A property value that notes when it is freed.
+struct FReleaseRecorder : nolva::net::object::Object
+{
+    FReleaseRecorder(std::vector<std::string>& InLog, std::string InName)
+        : Log(InLog), Name(std::move(InName))
+    {
+    }
+    ~FReleaseRecorder() override { Log.push_back(Name); }
+    std::vector<std::string>& Log;
+    std::string Name;
+};
+
+// The copies a node-room create's callback holds are its own: the caller's maps may go at once, and the
+// callback frees the member map, then the room map, when it goes unrun.
+TEST_F(NolvaFacadeNoNodeTest, ACreateCallbackThatNeverRanFreesTheMemberMapThenTheRoomMap)
+{
+    ConnectMaster();
+    std::vector<std::string> Released;
+    {
+        FNolvaPropertyMap RoomProperties;
+        RoomProperties.Get().emplace("level", std::make_shared<FReleaseRecorder>(Released, "room"));
+        FNolvaPropertyMap MemberProperties;
+        MemberProperties.Get().emplace("rank", std::make_shared<FReleaseRecorder>(Released, "member"));
+        Library::CreateNodeRoom(World(), 1, RoomProperties, MemberProperties, false, Opened(),
+                                Probe->Failure());
+    }
+    EXPECT_TRUE(Released.empty());
+    ASSERT_TRUE(PumpAnswers(2));
+    TickFrames(5);
+    EXPECT_EQ(Probe->Failures, std::vector<Failure>{Client(4000)});
+    EXPECT_EQ(Released, (std::vector<std::string>{"member", "room"}));
+}
+
 // An access-token facade joins a node room as the token's user: the join connects through the master, whose
 // node login buys a session from the node's "authUrl" over https (the test CA trusted by the engine's HTTP
 // settings). The same record without the kit node connects directly, with no login, and is refused.
