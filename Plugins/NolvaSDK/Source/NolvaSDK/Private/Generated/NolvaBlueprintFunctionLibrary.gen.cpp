@@ -39,15 +39,13 @@ IMPLEMENT_NOLVA_CLASS(UNolvaBlueprintFunctionLibrary, UBlueprintFunctionLibrary,
                                           TEXT("failureCallback")},
                                          FUNC_BlueprintCallable);
                           C.Function(TEXT("DisconnectMasterServer"), &L::DisconnectMasterServer,
-                                     {TEXT("WorldContextObject")},
-                                     FUNC_BlueprintCallable);
-                          C.Function(TEXT("GetNodeCount"), &L::GetNodeCount,
-                                     {TEXT("WorldContextObject"), TEXT("successCallback"),
-                                      TEXT("failureCallback")},
-                                     FUNC_BlueprintCallable);
+                                     {TEXT("WorldContextObject")}, FUNC_BlueprintCallable);
+                          C.Function(
+                              TEXT("GetNodeCount"), &L::GetNodeCount,
+                              {TEXT("WorldContextObject"), TEXT("successCallback"), TEXT("failureCallback")},
+                              FUNC_BlueprintCallable);
                           C.Function(TEXT("IsMasterServerConnected"), &L::IsMasterServerConnected,
-                                     {TEXT("WorldContextObject")},
-                                     FUNC_BlueprintCallable);
+                                     {TEXT("WorldContextObject")}, FUNC_BlueprintCallable);
                           if constexpr (bNodeTypesReflected)
                               C.Function(TEXT("JoinNodeRoom"), &L::JoinNodeRoom,
                                          {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("roomInfo"),
