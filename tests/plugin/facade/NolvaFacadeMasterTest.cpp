@@ -91,7 +91,8 @@ protected:
     }
 
     // A room made by a plain kit member on the server's listener of that protocol.
-    std::shared_ptr<network::RoomContext> HostRoom(int Protocol)
+    std::shared_ptr<network::RoomContext> HostRoom(int Protocol,
+                                                   nolva::client::core::util::PropertyMap Properties = {})
     {
         HostClient = network::NolvaClient::Create(ApplicationId);
         std::shared_ptr<network::RoomContext> Room;
@@ -101,8 +102,8 @@ protected:
             {
                 HostConnection = Args.m_connection;
                 HostConnection->CreateRoom(
-                    {}, {}, false, [&](std::shared_ptr<network::RoomContext> C) { Room = std::move(C); },
-                    nullptr, nullptr);
+                    Properties, {}, false,
+                    [&](std::shared_ptr<network::RoomContext> C) { Room = std::move(C); }, nullptr, nullptr);
             },
             nullptr);
         EXPECT_TRUE(Pump([&] { return Room != nullptr; }));
@@ -453,6 +454,27 @@ TEST_F(NolvaFacadeMasterTest, NodeRoomCreatesInFlightTogetherEachFindANode)
     EXPECT_TRUE(Probe->Failures.empty());
     EXPECT_EQ(Probe->Channels.size(), 3u);
     EXPECT_EQ(Server->GetRooms().GetRoomCount(), 3u);
+}
+
+// The password goes with the join whichever road it takes: a new node connection or the channel's own.
+TEST_F(NolvaFacadeMasterTest, JoinNodeRoomCarriesThePassword)
+{
+    ASSERT_NE(HostRoom(Tcp, {{"password", ToObject("open sesame")}}), nullptr);
+    ConnectMaster();
+    const TArray<FNolvaNodeRoomInfo> Rooms = SearchNodeRooms();
+    ASSERT_EQ(Rooms.Num(), 1);
+    EXPECT_TRUE(Rooms[0].NodeRoom.IsPasswordProtected);
+    Library::JoinNodeRoom(World(), 1, Rooms[0], {}, FString(TEXT("wrong")), false, Opened(),
+                          Probe->Failure());
+    ASSERT_TRUE(PumpAnswers(2));
+    EXPECT_EQ(Probe->Failures, std::vector<Failure>{Client(5008)});
+    EXPECT_TRUE(Facade->IsRoomServerConnected(1)); // the connection stays on the channel
+    Library::JoinNodeRoom(World(), 1, Rooms[0], {}, FString(TEXT("open sesame")), false, Opened(),
+                          Probe->Failure());
+    Library::JoinNodeRoom(World(), 2, Rooms[0], {}, FString(TEXT("open sesame")), false, Opened(),
+                          Probe->Failure());
+    ASSERT_TRUE(PumpAnswers(4));
+    EXPECT_EQ(Probe->Channels, (std::vector<int32>{1, 2}));
 }
 
 // Creates and joins started together on one channel: the channel takes one connection and one room. A
