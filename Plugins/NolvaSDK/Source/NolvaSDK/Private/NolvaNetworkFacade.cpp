@@ -154,6 +154,7 @@ void UNolvaNetworkFacade::Shutdown()
         RoomContexts.clear();
         ConnectionListenerIds.clear();
         ContextListenerIds.clear();
+        UnregisteredJoinConnections.clear();
         Client.reset();
     }
     m_spawnerClasses.Empty();

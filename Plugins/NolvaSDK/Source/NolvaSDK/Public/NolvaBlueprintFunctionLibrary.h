@@ -52,6 +52,58 @@ public:
     // (end of room-server connections)
 
     // Master server and node rooms.
+    //
+    // Called from an actor whose replicator component is not the owner, ConnectToMasterServer and
+    // JoinRandomNodeRoom do nothing. Before initialisation none of them does anything (false for
+    // IsMasterServerConnected). Failures carry NolvaUESDK for 1 (a connected master is held), 2 (none is
+    // held), 101 and 201 (see the facade), the kit's codes with their category otherwise, and always
+    // NolvaClient for GetNodeCount. JoinNodeRoom joins the node room's full 64-bit room id when roomInfo came
+    // from a search.
+    UFUNCTION(BlueprintCallable, meta = (WorldContext = "WorldContextObject"))
+    static void ConnectToMasterServer(const UObject* WorldContextObject, FString host, int32 port,
+                                      const FNolvaMasterServerConnectedDelegate& successCallback,
+                                      const FNolvaErrorCodeFailureDelegate& failureCallback);
+    UFUNCTION(BlueprintCallable, meta = (WorldContext = "WorldContextObject"))
+    static void CreateNodeRoom(const UObject* WorldContextObject, int32 channelId,
+                               const FNolvaPropertyMap& roomProperties,
+                               const FNolvaPropertyMap& memberProperties, bool pauseNetworkObjects,
+                               const FNolvaRoomContextOpenDelegate& successCallback,
+                               const FNolvaErrorCodeFailureDelegate& failureCallback);
+    UFUNCTION(BlueprintCallable, meta = (WorldContext = "WorldContextObject"))
+    static void DisconnectMasterServer(const UObject* WorldContextObject);
+    UFUNCTION(BlueprintCallable, meta = (WorldContext = "WorldContextObject"))
+    static void GetNodeCount(const UObject* WorldContextObject,
+                             const FNolvaNodeGetCountDelegate& successCallback,
+                             const FNolvaErrorCodeFailureDelegate& failureCallback);
+    UFUNCTION(BlueprintCallable, meta = (WorldContext = "WorldContextObject"))
+    static bool IsMasterServerConnected(const UObject* WorldContextObject);
+    UFUNCTION(BlueprintCallable, meta = (WorldContext = "WorldContextObject"))
+    static void JoinNodeRoom(const UObject* WorldContextObject, int32 channelId,
+                             const FNolvaNodeRoomInfo& roomInfo, const FNolvaPropertyMap& memberProperties,
+                             FString password, bool pauseNetworkObjects,
+                             const FNolvaRoomContextOpenDelegate& successCallback,
+                             const FNolvaErrorCodeFailureDelegate& failureCallback);
+    UFUNCTION(BlueprintCallable, meta = (WorldContext = "WorldContextObject"))
+    static void JoinRandomNodeRoom(const UObject* WorldContextObject, int32 channelId,
+                                   FNolvaCondition condition, const FNolvaPropertyMap& memberProperties,
+                                   bool pauseNetworkObjects,
+                                   const FNolvaRoomContextOpenDelegate& successCallback,
+                                   const FNolvaErrorCodeFailureDelegate& failureCallback);
+    UFUNCTION(BlueprintCallable, meta = (WorldContext = "WorldContextObject"))
+    static void SearchJoinableNodeRoom(const UObject* WorldContextObject, int32 limit, int32 offset,
+                                       const FNolvaCondition& condition, const FNolvaOrder& order,
+                                       const FNolvaNodeRoomSearchDelegate& successCallback,
+                                       const FNolvaErrorCodeFailureDelegate& failureCallback);
+    UFUNCTION(BlueprintCallable, meta = (WorldContext = "WorldContextObject"))
+    static void SearchNode(const UObject* WorldContextObject, int32 limit, int32 offset,
+                           const FNolvaCondition& condition, const FNolvaOrder& order,
+                           const FNolvaNodeSearchDelegate& successCallback,
+                           const FNolvaErrorCodeFailureDelegate& failureCallback);
+    UFUNCTION(BlueprintCallable, meta = (WorldContext = "WorldContextObject"))
+    static void SearchNodeRoom(const UObject* WorldContextObject, int32 limit, int32 offset,
+                               const FNolvaCondition& condition, const FNolvaOrder& order,
+                               const FNolvaNodeRoomSearchDelegate& successCallback,
+                               const FNolvaErrorCodeFailureDelegate& failureCallback);
     // (end of master server and node rooms)
 
     // Room operations.

@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "NolvaNetworkFacade.generated.h"
 
@@ -109,6 +110,53 @@ public:
     void RemoveRoomServerDisconnectedListener(int64 Id);
 
     // Master server and node rooms.
+    //
+    // At most one master-server connection is held: from a connect that succeeds until it reports itself
+    // closed or DisconnectMasterServer. The node operations need it held (2), connected or not; a connect
+    // fails with 1 only while the held one reports itself connected, and of connects started together the
+    // first to complete is kept and the others report 1. Every answer comes inside the pump and holds the
+    // facade weakly.
+    void ConnectToMasterServer(const FString& Host, int32 Port,
+                               const FNolvaMasterServerConnectedDelegate& OnConnected,
+                               const FNolvaErrorCodeFailureDelegate& OnFailure);
+    // Closes and forgets the held connection; no delegate runs.
+    void DisconnectMasterServer();
+    bool IsMasterServerConnected() const;
+    // Empty handles: no condition, no order. The joinable search adds the kit's joinable condition.
+    void SearchNode(int32 Limit, int32 Offset, const FNolvaCondition& Condition, const FNolvaOrder& Order,
+                    const FNolvaNodeSearchDelegate& OnSuccess,
+                    const FNolvaErrorCodeFailureDelegate& OnFailure);
+    void SearchNodeRoom(int32 Limit, int32 Offset, const FNolvaCondition& Condition, const FNolvaOrder& Order,
+                        const FNolvaNodeRoomSearchDelegate& OnSuccess,
+                        const FNolvaErrorCodeFailureDelegate& OnFailure);
+    void SearchJoinableNodeRoom(int32 Limit, int32 Offset, const FNolvaCondition& Condition,
+                                const FNolvaOrder& Order, const FNolvaNodeRoomSearchDelegate& OnSuccess,
+                                const FNolvaErrorCodeFailureDelegate& OnFailure);
+    // Its failures carry the server's code and always NolvaClient.
+    void GetNodeCount(const FNolvaNodeGetCountDelegate& OnSuccess,
+                      const FNolvaErrorCodeFailureDelegate& OnFailure);
+    // A channel that holds a room-server connection creates there (201, 102 as a room create). Otherwise a
+    // node chosen at random among the first ten listed is connected and registered for the channel, and the
+    // room is made on whichever connection the channel then holds. No node: 4000 (NolvaClient).
+    void CreateNodeRoom(int32 ChannelId, const FNolvaPropertyMap& RoomProperties,
+                        const FNolvaPropertyMap& MemberProperties, bool bPauseNetworkObjects,
+                        const FNolvaRoomContextOpenDelegate& OnSuccess,
+                        const FNolvaErrorCodeFailureDelegate& OnFailure);
+    // The room of the info's node room: the kit model's 64-bit room id when the info carries the model, else
+    // RoomId. A channel that holds a connection to the same host, port and protocol joins over it (201, 102
+    // as a room join); one that holds any other connection fails with 101. Otherwise the node is connected
+    // (through the master, so that an access-token facade logs in by an HTTP session, when the info carries
+    // the kit node), and a channel taken meanwhile fails with 101 without joining.
+    void JoinNodeRoom(int32 ChannelId, const FNolvaNodeRoomInfo& RoomInfo,
+                      const FNolvaPropertyMap& MemberProperties, const FString& Password,
+                      bool bPauseNetworkObjects, const FNolvaRoomContextOpenDelegate& OnSuccess,
+                      const FNolvaErrorCodeFailureDelegate& OnFailure);
+    // A channel that holds a connection fails with 101. No joinable node room: 5010 (NolvaClient). A room
+    // joined on a connection the channel does not hold (the channel was taken meanwhile) is left, then 101.
+    void JoinRandomNodeRoom(int32 ChannelId, const FNolvaCondition& Condition,
+                            const FNolvaPropertyMap& MemberProperties, bool bPauseNetworkObjects,
+                            const FNolvaRoomContextOpenDelegate& OnSuccess,
+                            const FNolvaErrorCodeFailureDelegate& OnFailure);
     // (end of master server and node rooms)
 
     // Room operations.
@@ -250,6 +298,39 @@ private:
     uint64 ToListId(int64 Id) const;
 
     // State of the master-server and node-room operations.
+    void HoldMasterServerConnection(
+        const std::shared_ptr<nolva::client::ingame::network::MasterServerConnection>& Connection);
+    // Reports 2 when none is held.
+    bool HoldsMasterServerConnection(const FNolvaErrorCodeFailureDelegate& OnFailure) const;
+    void SearchNodeRooms(bool bJoinable, int32 Limit, int32 Offset, const FNolvaCondition& Condition,
+                         const FNolvaOrder& Order, const FNolvaNodeRoomSearchDelegate& OnSuccess,
+                         const FNolvaErrorCodeFailureDelegate& OnFailure);
+    // The channel's connection when it may take a new room: 201 when it has a context, 102 when it has no
+    // connected room server.
+    FRoomConnectionPtr ConnectionForNewRoom(int32 ChannelId,
+                                            const FNolvaErrorCodeFailureDelegate& OnFailure) const;
+    // The create or join itself, on the given connection.
+    void CreateRoomOn(const FRoomConnectionPtr& Connection, int32 ChannelId,
+                      const FNolvaPropertyMap& RoomProperties, const FNolvaPropertyMap& MemberProperties,
+                      bool bPauseNetworkObjects, const FNolvaRoomContextOpenDelegate& OnSuccess,
+                      const FNolvaErrorCodeFailureDelegate& OnFailure);
+    void JoinRoomOn(const FRoomConnectionPtr& Connection, int32 ChannelId, int64 RoomId,
+                    const FNolvaPropertyMap& MemberProperties, const std::string& Password,
+                    bool bPauseNetworkObjects, const FNolvaRoomContextOpenDelegate& OnSuccess,
+                    const FNolvaErrorCodeFailureDelegate& OnFailure);
+    // The kit's answer to a create or join: OpenRoomContext while the facade lives.
+    std::function<void(FRoomContextPtr)>
+    MakeRoomContextOpener(int32 ChannelId, const FNolvaRoomContextOpenDelegate& OnSuccess,
+                          const FNolvaErrorCodeFailureDelegate& OnFailure);
+    // Registers a created or joined context for the channel and reports it; a refused registration leaves
+    // the room first, then reports 201.
+    void OpenRoomContext(int32 ChannelId, const FRoomContextPtr& Context,
+                         const FNolvaRoomContextOpenDelegate& OnSuccess,
+                         const FNolvaErrorCodeFailureDelegate& OnFailure);
+    // A random node-room join whose connection the channel refused: held here (not by the kit's callbacks,
+    // which it owns) until the join ends, so the join is answered and its room left.
+    std::map<uint64, FRoomConnectionPtr> UnregisteredJoinConnections;
+    uint64 NextRandomJoinId = 0;
     // (end of master-server state)
     // State of the room operations.
     // The channel's connection when it reports itself connected, else null.
