@@ -1,16 +1,9 @@
 // Reflection of NolvaBlueprintFunctionLibrary.h, as the engine's header tool would generate it.
 #include "NolvaBlueprintFunctionLibrary.h"
 
+#include "GameFramework/Actor.h"
+
 #include "nolva/platform/engine/Reflection.h"
-
-namespace
-{
-
-constexpr bool NolvaHandlesReflected = ::nolva::platform::engine::CHasStaticStruct<FNolvaPropertyMap> &&
-                                       ::nolva::platform::engine::CHasStaticStruct<FNolvaCondition> &&
-                                       ::nolva::platform::engine::CHasStaticStruct<FNolvaOrder>;
-
-} // namespace
 
 IMPLEMENT_NOLVA_CLASS(
     UNolvaBlueprintFunctionLibrary, UBlueprintFunctionLibrary, "/Script/NolvaSDK",
@@ -37,74 +30,54 @@ IMPLEMENT_NOLVA_CLASS(
                    {TEXT("WorldContextObject"), TEXT("channelId")}, FUNC_BlueprintCallable);
         // (end of room-server connections)
         // Master server and node rooms.
-                          // The records and handles these take are reflected with their own headers; until
-                          // they are, the functions that take them stay unregistered.
-                          using nolva::platform::engine::CHasStaticStruct;
-                          constexpr bool bNodeTypesReflected =
-                              CHasStaticStruct<FNolvaCondition> && CHasStaticStruct<FNolvaOrder> &&
-                              CHasStaticStruct<FNolvaPropertyMap> && CHasStaticStruct<FNolvaNodeRoomInfo>;
-                          C.Function(TEXT("ConnectToMasterServer"), &L::ConnectToMasterServer,
-                                     {TEXT("WorldContextObject"), TEXT("host"), TEXT("port"),
-                                      TEXT("successCallback"), TEXT("failureCallback")},
-                                     FUNC_BlueprintCallable);
-                          if constexpr (bNodeTypesReflected)
-                              C.Function(TEXT("CreateNodeRoom"), &L::CreateNodeRoom,
-                                         {TEXT("WorldContextObject"), TEXT("channelId"),
-                                          TEXT("roomProperties"), TEXT("memberProperties"),
-                                          TEXT("pauseNetworkObjects"), TEXT("successCallback"),
-                                          TEXT("failureCallback")},
-                                         FUNC_BlueprintCallable);
-                          C.Function(TEXT("DisconnectMasterServer"), &L::DisconnectMasterServer,
-                                     {TEXT("WorldContextObject")}, FUNC_BlueprintCallable);
-                          C.Function(
-                              TEXT("GetNodeCount"), &L::GetNodeCount,
-                              {TEXT("WorldContextObject"), TEXT("successCallback"), TEXT("failureCallback")},
-                              FUNC_BlueprintCallable);
-                          C.Function(TEXT("IsMasterServerConnected"), &L::IsMasterServerConnected,
-                                     {TEXT("WorldContextObject")}, FUNC_BlueprintCallable);
-                          if constexpr (bNodeTypesReflected)
-                              C.Function(TEXT("JoinNodeRoom"), &L::JoinNodeRoom,
-                                         {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("roomInfo"),
-                                          TEXT("memberProperties"), TEXT("password"),
-                                          TEXT("pauseNetworkObjects"), TEXT("successCallback"),
-                                          TEXT("failureCallback")},
-                                         FUNC_BlueprintCallable);
-                          if constexpr (bNodeTypesReflected)
-                              C.Function(TEXT("JoinRandomNodeRoom"), &L::JoinRandomNodeRoom,
-                                         {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("condition"),
-                                          TEXT("memberProperties"), TEXT("pauseNetworkObjects"),
-                                          TEXT("successCallback"), TEXT("failureCallback")},
-                                         FUNC_BlueprintCallable);
-                          if constexpr (bNodeTypesReflected)
-                              C.Function(TEXT("SearchJoinableNodeRoom"), &L::SearchJoinableNodeRoom,
-                                         {TEXT("WorldContextObject"), TEXT("limit"), TEXT("offset"),
-                                          TEXT("condition"), TEXT("order"), TEXT("successCallback"),
-                                          TEXT("failureCallback")},
-                                         FUNC_BlueprintCallable);
-                          if constexpr (bNodeTypesReflected)
-                              C.Function(TEXT("SearchNode"), &L::SearchNode,
-                                         {TEXT("WorldContextObject"), TEXT("limit"), TEXT("offset"),
-                                          TEXT("condition"), TEXT("order"), TEXT("successCallback"),
-                                          TEXT("failureCallback")},
-                                         FUNC_BlueprintCallable);
-                          if constexpr (bNodeTypesReflected)
-                              C.Function(TEXT("SearchNodeRoom"), &L::SearchNodeRoom,
-                                         {TEXT("WorldContextObject"), TEXT("limit"), TEXT("offset"),
-                                          TEXT("condition"), TEXT("order"), TEXT("successCallback"),
-                                          TEXT("failureCallback")},
-                                         FUNC_BlueprintCallable);
+        // The records and handles these take are reflected with their own headers; until
+        // they are, the functions that take them stay unregistered.
+        using nolva::platform::engine::CHasStaticStruct;
+        C.Function(TEXT("ConnectToMasterServer"), &L::ConnectToMasterServer,
+                   {TEXT("WorldContextObject"), TEXT("host"), TEXT("port"), TEXT("successCallback"),
+                    TEXT("failureCallback")},
+                   FUNC_BlueprintCallable);
+        C.Function(TEXT("CreateNodeRoom"), &L::CreateNodeRoom,
+                   {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("roomProperties"),
+                    TEXT("memberProperties"), TEXT("pauseNetworkObjects"), TEXT("successCallback"),
+                    TEXT("failureCallback")},
+                   FUNC_BlueprintCallable);
+        C.Function(TEXT("DisconnectMasterServer"), &L::DisconnectMasterServer, {TEXT("WorldContextObject")},
+                   FUNC_BlueprintCallable);
+        C.Function(TEXT("GetNodeCount"), &L::GetNodeCount,
+                   {TEXT("WorldContextObject"), TEXT("successCallback"), TEXT("failureCallback")},
+                   FUNC_BlueprintCallable);
+        C.Function(TEXT("IsMasterServerConnected"), &L::IsMasterServerConnected, {TEXT("WorldContextObject")},
+                   FUNC_BlueprintCallable);
+        C.Function(TEXT("JoinNodeRoom"), &L::JoinNodeRoom,
+                   {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("roomInfo"), TEXT("memberProperties"),
+                    TEXT("password"), TEXT("pauseNetworkObjects"), TEXT("successCallback"),
+                    TEXT("failureCallback")},
+                   FUNC_BlueprintCallable);
+        C.Function(TEXT("JoinRandomNodeRoom"), &L::JoinRandomNodeRoom,
+                   {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("condition"),
+                    TEXT("memberProperties"), TEXT("pauseNetworkObjects"), TEXT("successCallback"),
+                    TEXT("failureCallback")},
+                   FUNC_BlueprintCallable);
+        C.Function(TEXT("SearchJoinableNodeRoom"), &L::SearchJoinableNodeRoom,
+                   {TEXT("WorldContextObject"), TEXT("limit"), TEXT("offset"), TEXT("condition"),
+                    TEXT("order"), TEXT("successCallback"), TEXT("failureCallback")},
+                   FUNC_BlueprintCallable);
+        C.Function(TEXT("SearchNode"), &L::SearchNode,
+                   {TEXT("WorldContextObject"), TEXT("limit"), TEXT("offset"), TEXT("condition"),
+                    TEXT("order"), TEXT("successCallback"), TEXT("failureCallback")},
+                   FUNC_BlueprintCallable);
+        C.Function(TEXT("SearchNodeRoom"), &L::SearchNodeRoom,
+                   {TEXT("WorldContextObject"), TEXT("limit"), TEXT("offset"), TEXT("condition"),
+                    TEXT("order"), TEXT("successCallback"), TEXT("failureCallback")},
+                   FUNC_BlueprintCallable);
         // (end of master server and node rooms)
         // Room operations.
-        // Functions with a property-map, condition or order pin are registered once those
-        // handles have structs of their own.
-        if constexpr (NolvaHandlesReflected)
-        {
-            C.Function(TEXT("CreateRoom"), &L::CreateRoom,
-                       {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("roomProperties"),
-                        TEXT("memberProperties"), TEXT("pauseNetworkObjects"), TEXT("successCallback"),
-                        TEXT("failureCallback")},
-                       FUNC_BlueprintCallable);
-        }
+        C.Function(TEXT("CreateRoom"), &L::CreateRoom,
+                   {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("roomProperties"),
+                    TEXT("memberProperties"), TEXT("pauseNetworkObjects"), TEXT("successCallback"),
+                    TEXT("failureCallback")},
+                   FUNC_BlueprintCallable);
         C.Function(
             TEXT("DeleteRoom"), &L::DeleteRoom,
             {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("successCallback"), TEXT("failureCallback")},
@@ -119,19 +92,16 @@ IMPLEMENT_NOLVA_CLASS(
                    {TEXT("WorldContextObject"), TEXT("channelId")}, FUNC_BlueprintCallable);
         C.Function(TEXT("IsRoomOwner"), &L::IsRoomOwner, {TEXT("WorldContextObject"), TEXT("channelId")},
                    FUNC_BlueprintCallable);
-        if constexpr (NolvaHandlesReflected)
-        {
-            C.Function(TEXT("JoinRandomRoom"), &L::JoinRandomRoom,
-                       {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("condition"),
-                        TEXT("memberProperties"), TEXT("pauseNetworkObjects"), TEXT("successCallback"),
-                        TEXT("failureCallback")},
-                       FUNC_BlueprintCallable);
-            C.Function(TEXT("JoinRoom"), &L::JoinRoom,
-                       {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("roomId"),
-                        TEXT("memberProperties"), TEXT("password"), TEXT("pauseNetworkObjects"),
-                        TEXT("successCallback"), TEXT("failureCallback")},
-                       FUNC_BlueprintCallable);
-        }
+        C.Function(TEXT("JoinRandomRoom"), &L::JoinRandomRoom,
+                   {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("condition"),
+                    TEXT("memberProperties"), TEXT("pauseNetworkObjects"), TEXT("successCallback"),
+                    TEXT("failureCallback")},
+                   FUNC_BlueprintCallable);
+        C.Function(TEXT("JoinRoom"), &L::JoinRoom,
+                   {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("roomId"), TEXT("memberProperties"),
+                    TEXT("password"), TEXT("pauseNetworkObjects"), TEXT("successCallback"),
+                    TEXT("failureCallback")},
+                   FUNC_BlueprintCallable);
         C.Function(TEXT("KickRoomMember"), &L::KickRoomMember,
                    {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("member"), TEXT("successCallback"),
                     TEXT("failureCallback")},
@@ -140,59 +110,44 @@ IMPLEMENT_NOLVA_CLASS(
             TEXT("LeaveRoom"), &L::LeaveRoom,
             {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("successCallback"), TEXT("failureCallback")},
             FUNC_BlueprintCallable);
-        if constexpr (NolvaHandlesReflected)
-        {
-            C.Function(TEXT("SearchJoinableRoom"), &L::SearchJoinableRoom,
-                       {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("limit"), TEXT("offset"),
-                        TEXT("condition"), TEXT("order"), TEXT("successCallback"), TEXT("failureCallback")},
-                       FUNC_BlueprintCallable);
-            C.Function(TEXT("SearchRoom"), &L::SearchRoom,
-                       {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("limit"), TEXT("offset"),
-                        TEXT("condition"), TEXT("order"), TEXT("successCallback"), TEXT("failureCallback")},
-                       FUNC_BlueprintCallable);
-            C.Function(TEXT("SetRoom"), &L::SetRoom,
-                       {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("roomProperties"),
-                        TEXT("successCallback"), TEXT("failureCallback")},
-                       FUNC_BlueprintCallable);
-            C.Function(TEXT("SetRoomMember"), &L::SetRoomMember,
-                       {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("memberProperties"),
-                        TEXT("successCallback"), TEXT("failureCallback")},
-                       FUNC_BlueprintCallable);
-        }
+        C.Function(TEXT("SearchJoinableRoom"), &L::SearchJoinableRoom,
+                   {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("limit"), TEXT("offset"),
+                    TEXT("condition"), TEXT("order"), TEXT("successCallback"), TEXT("failureCallback")},
+                   FUNC_BlueprintCallable);
+        C.Function(TEXT("SearchRoom"), &L::SearchRoom,
+                   {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("limit"), TEXT("offset"),
+                    TEXT("condition"), TEXT("order"), TEXT("successCallback"), TEXT("failureCallback")},
+                   FUNC_BlueprintCallable);
+        C.Function(TEXT("SetRoom"), &L::SetRoom,
+                   {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("roomProperties"),
+                    TEXT("successCallback"), TEXT("failureCallback")},
+                   FUNC_BlueprintCallable);
+        C.Function(TEXT("SetRoomMember"), &L::SetRoomMember,
+                   {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("memberProperties"),
+                    TEXT("successCallback"), TEXT("failureCallback")},
+                   FUNC_BlueprintCallable);
         // (end of room operations)
         // Relay, remote procedure calls, network objects and the synchronised clock.
-        // The records these functions take are reflected elsewhere; until they are, those functions stay out.
-        constexpr bool RelayArgReflected = nolva::platform::engine::CHasStaticStruct<FNolvaRelayArg>;
-        constexpr bool MemberReflected = nolva::platform::engine::CHasStaticStruct<FNolvaRoomMember>;
-        constexpr bool NetworkIdReflected = nolva::platform::engine::CHasStaticStruct<FNolvaNetworkId>;
-        if constexpr (RelayArgReflected && MemberReflected)
-            C.Function(TEXT("DirectRelayMessage"), &L::DirectRelayMessage,
-                       {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("message"), TEXT("member"),
-                        TEXT("successCallback"), TEXT("failureCallback")},
-                       FUNC_BlueprintCallable);
-        if constexpr (RelayArgReflected && MemberReflected)
-            C.Function(TEXT("DirectRelayMessageCulled"), &L::DirectRelayMessageCulled,
-                       {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("message"), TEXT("member"),
-                        TEXT("cullingMode"), TEXT("successCallback"), TEXT("failureCallback")},
-                       FUNC_BlueprintCallable);
-        if constexpr (RelayArgReflected && MemberReflected)
-            C.Function(TEXT("DirectRelayMessageCulledWithReliable"), &L::DirectRelayMessageCulledWithReliable,
-                       {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("isReliable"), TEXT("message"),
-                        TEXT("member"), TEXT("cullingMode"), TEXT("successCallback"),
-                        TEXT("failureCallback")},
-                       FUNC_BlueprintCallable);
-        if constexpr (RelayArgReflected && MemberReflected)
-            C.Function(TEXT("DirectRelayMessageWithReliable"), &L::DirectRelayMessageWithReliable,
-                       {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("isReliable"), TEXT("message"),
-                        TEXT("member"), TEXT("successCallback"), TEXT("failureCallback")},
-                       FUNC_BlueprintCallable);
-        if constexpr (NetworkIdReflected)
-            C.Function(TEXT("GetNetworkIdFromObject"), &L::GetNetworkIdFromObject,
-                       {TEXT("WorldContextObject"), TEXT("target")}, FUNC_BlueprintCallable);
-        if constexpr (NetworkIdReflected)
-            C.Function(TEXT("GetObjectFromNetworkId"), &L::GetObjectFromNetworkId,
-                       {TEXT("WorldContextObject"), TEXT("networkId"), TEXT("channel")},
-                       FUNC_BlueprintCallable);
+        C.Function(TEXT("DirectRelayMessage"), &L::DirectRelayMessage,
+                   {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("message"), TEXT("member"),
+                    TEXT("successCallback"), TEXT("failureCallback")},
+                   FUNC_BlueprintCallable);
+        C.Function(TEXT("DirectRelayMessageCulled"), &L::DirectRelayMessageCulled,
+                   {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("message"), TEXT("member"),
+                    TEXT("cullingMode"), TEXT("successCallback"), TEXT("failureCallback")},
+                   FUNC_BlueprintCallable);
+        C.Function(TEXT("DirectRelayMessageCulledWithReliable"), &L::DirectRelayMessageCulledWithReliable,
+                   {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("isReliable"), TEXT("message"),
+                    TEXT("member"), TEXT("cullingMode"), TEXT("successCallback"), TEXT("failureCallback")},
+                   FUNC_BlueprintCallable);
+        C.Function(TEXT("DirectRelayMessageWithReliable"), &L::DirectRelayMessageWithReliable,
+                   {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("isReliable"), TEXT("message"),
+                    TEXT("member"), TEXT("successCallback"), TEXT("failureCallback")},
+                   FUNC_BlueprintCallable);
+        C.Function(TEXT("GetNetworkIdFromObject"), &L::GetNetworkIdFromObject,
+                   {TEXT("WorldContextObject"), TEXT("target")}, FUNC_BlueprintCallable);
+        C.Function(TEXT("GetObjectFromNetworkId"), &L::GetObjectFromNetworkId,
+                   {TEXT("WorldContextObject"), TEXT("networkId"), TEXT("channel")}, FUNC_BlueprintCallable);
         C.Function(TEXT("GetObjectFromNetworkIdString"), &L::GetObjectFromNetworkIdString,
                    {TEXT("WorldContextObject"), TEXT("networkId"), TEXT("channel")}, FUNC_BlueprintCallable);
         C.Function(TEXT("GetSyncRTT"), &L::GetSyncRTT, {TEXT("WorldContextObject"), TEXT("channelId")},
@@ -205,72 +160,58 @@ IMPLEMENT_NOLVA_CLASS(
                    {TEXT("WorldContextObject"), TEXT("channelId")}, FUNC_BlueprintCallable);
         C.Function(TEXT("PauseNetworkObjectManager"), &L::PauseNetworkObjectManager,
                    {TEXT("WorldContextObject"), TEXT("channelId")}, FUNC_BlueprintCallable);
-        if constexpr (RelayArgReflected)
-            C.Function(TEXT("RelayMessage"), &L::RelayMessage,
-                       {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("message"),
-                        TEXT("successCallback"), TEXT("failureCallback")},
-                       FUNC_BlueprintCallable);
-        if constexpr (RelayArgReflected)
-            C.Function(TEXT("RelayMessageCulled"), &L::RelayMessageCulled,
-                       {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("message"), TEXT("cullingMode"),
-                        TEXT("successCallback"), TEXT("failureCallback")},
-                       FUNC_BlueprintCallable);
-        if constexpr (RelayArgReflected)
-            C.Function(TEXT("RelayMessageCulledWithReliable"), &L::RelayMessageCulledWithReliable,
-                       {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("isReliable"), TEXT("message"),
-                        TEXT("cullingMode"), TEXT("successCallback"), TEXT("failureCallback")},
-                       FUNC_BlueprintCallable);
-        if constexpr (RelayArgReflected)
-            C.Function(TEXT("RelayMessageWithReliable"), &L::RelayMessageWithReliable,
-                       {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("isReliable"), TEXT("message"),
-                        TEXT("successCallback"), TEXT("failureCallback")},
-                       FUNC_BlueprintCallable);
-        if constexpr (RelayArgReflected && MemberReflected)
-            C.Function(TEXT("SendRpc"), &L::SendRpc,
-                       {TEXT("WorldContextObject"), TEXT("target"), TEXT("member"), TEXT("functionName"),
-                        TEXT("args")},
-                       FUNC_BlueprintCallable);
-        if constexpr (RelayArgReflected && MemberReflected)
-            C.Function(TEXT("SendRpcCulled"), &L::SendRpcCulled,
-                       {TEXT("WorldContextObject"), TEXT("target"), TEXT("member"), TEXT("functionName"),
-                        TEXT("cullingMode"), TEXT("args")},
-                       FUNC_BlueprintCallable);
-        if constexpr (RelayArgReflected)
-            C.Function(TEXT("SendRpcToAll"), &L::SendRpcToAll,
-                       {TEXT("WorldContextObject"), TEXT("target"), TEXT("functionName"), TEXT("args")},
-                       FUNC_BlueprintCallable);
-        if constexpr (RelayArgReflected)
-            C.Function(TEXT("SendRpcToAllCulled"), &L::SendRpcToAllCulled,
-                       {TEXT("WorldContextObject"), TEXT("target"), TEXT("functionName"), TEXT("cullingMode"),
-                        TEXT("args")},
-                       FUNC_BlueprintCallable);
-        if constexpr (RelayArgReflected)
-            C.Function(TEXT("SendRpcToObjectOwner"), &L::SendRpcToObjectOwner,
-                       {TEXT("WorldContextObject"), TEXT("target"), TEXT("functionName"), TEXT("args")},
-                       FUNC_BlueprintCallable);
-        if constexpr (RelayArgReflected)
-            C.Function(TEXT("SendRpcToObjectOwnerCulled"), &L::SendRpcToObjectOwnerCulled,
-                       {TEXT("WorldContextObject"), TEXT("target"), TEXT("functionName"), TEXT("cullingMode"),
-                        TEXT("args")},
-                       FUNC_BlueprintCallable);
-        if constexpr (RelayArgReflected)
-            C.Function(TEXT("SendRpcToOtherMembers"), &L::SendRpcToOtherMembers,
-                       {TEXT("WorldContextObject"), TEXT("target"), TEXT("functionName"), TEXT("args")},
-                       FUNC_BlueprintCallable);
-        if constexpr (RelayArgReflected)
-            C.Function(TEXT("SendRpcToOtherMembersCulled"), &L::SendRpcToOtherMembersCulled,
-                       {TEXT("WorldContextObject"), TEXT("target"), TEXT("functionName"), TEXT("cullingMode"),
-                        TEXT("args")},
-                       FUNC_BlueprintCallable);
-        if constexpr (RelayArgReflected)
-            C.Function(TEXT("SendRpcToRoomOwner"), &L::SendRpcToRoomOwner,
-                       {TEXT("WorldContextObject"), TEXT("target"), TEXT("functionName"), TEXT("args")},
-                       FUNC_BlueprintCallable);
-        if constexpr (RelayArgReflected)
-            C.Function(TEXT("SendRpcToRoomOwnerCulled"), &L::SendRpcToRoomOwnerCulled,
-                       {TEXT("WorldContextObject"), TEXT("target"), TEXT("functionName"), TEXT("cullingMode"),
-                        TEXT("args")},
-                       FUNC_BlueprintCallable);
+        C.Function(TEXT("RelayMessage"), &L::RelayMessage,
+                   {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("message"), TEXT("successCallback"),
+                    TEXT("failureCallback")},
+                   FUNC_BlueprintCallable);
+        C.Function(TEXT("RelayMessageCulled"), &L::RelayMessageCulled,
+                   {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("message"), TEXT("cullingMode"),
+                    TEXT("successCallback"), TEXT("failureCallback")},
+                   FUNC_BlueprintCallable);
+        C.Function(TEXT("RelayMessageCulledWithReliable"), &L::RelayMessageCulledWithReliable,
+                   {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("isReliable"), TEXT("message"),
+                    TEXT("cullingMode"), TEXT("successCallback"), TEXT("failureCallback")},
+                   FUNC_BlueprintCallable);
+        C.Function(TEXT("RelayMessageWithReliable"), &L::RelayMessageWithReliable,
+                   {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("isReliable"), TEXT("message"),
+                    TEXT("successCallback"), TEXT("failureCallback")},
+                   FUNC_BlueprintCallable);
+        C.Function(
+            TEXT("SendRpc"), &L::SendRpc,
+            {TEXT("WorldContextObject"), TEXT("target"), TEXT("member"), TEXT("functionName"), TEXT("args")},
+            FUNC_BlueprintCallable);
+        C.Function(TEXT("SendRpcCulled"), &L::SendRpcCulled,
+                   {TEXT("WorldContextObject"), TEXT("target"), TEXT("member"), TEXT("functionName"),
+                    TEXT("cullingMode"), TEXT("args")},
+                   FUNC_BlueprintCallable);
+        C.Function(TEXT("SendRpcToAll"), &L::SendRpcToAll,
+                   {TEXT("WorldContextObject"), TEXT("target"), TEXT("functionName"), TEXT("args")},
+                   FUNC_BlueprintCallable);
+        C.Function(TEXT("SendRpcToAllCulled"), &L::SendRpcToAllCulled,
+                   {TEXT("WorldContextObject"), TEXT("target"), TEXT("functionName"), TEXT("cullingMode"),
+                    TEXT("args")},
+                   FUNC_BlueprintCallable);
+        C.Function(TEXT("SendRpcToObjectOwner"), &L::SendRpcToObjectOwner,
+                   {TEXT("WorldContextObject"), TEXT("target"), TEXT("functionName"), TEXT("args")},
+                   FUNC_BlueprintCallable);
+        C.Function(TEXT("SendRpcToObjectOwnerCulled"), &L::SendRpcToObjectOwnerCulled,
+                   {TEXT("WorldContextObject"), TEXT("target"), TEXT("functionName"), TEXT("cullingMode"),
+                    TEXT("args")},
+                   FUNC_BlueprintCallable);
+        C.Function(TEXT("SendRpcToOtherMembers"), &L::SendRpcToOtherMembers,
+                   {TEXT("WorldContextObject"), TEXT("target"), TEXT("functionName"), TEXT("args")},
+                   FUNC_BlueprintCallable);
+        C.Function(TEXT("SendRpcToOtherMembersCulled"), &L::SendRpcToOtherMembersCulled,
+                   {TEXT("WorldContextObject"), TEXT("target"), TEXT("functionName"), TEXT("cullingMode"),
+                    TEXT("args")},
+                   FUNC_BlueprintCallable);
+        C.Function(TEXT("SendRpcToRoomOwner"), &L::SendRpcToRoomOwner,
+                   {TEXT("WorldContextObject"), TEXT("target"), TEXT("functionName"), TEXT("args")},
+                   FUNC_BlueprintCallable);
+        C.Function(TEXT("SendRpcToRoomOwnerCulled"), &L::SendRpcToRoomOwnerCulled,
+                   {TEXT("WorldContextObject"), TEXT("target"), TEXT("functionName"), TEXT("cullingMode"),
+                    TEXT("args")},
+                   FUNC_BlueprintCallable);
         C.Function(TEXT("SetSyncTimePeriod"), &L::SetSyncTimePeriod,
                    {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("period")}, FUNC_BlueprintCallable);
         C.Function(TEXT("UnpauseNetworkObjectManager"), &L::UnpauseNetworkObjectManager,
