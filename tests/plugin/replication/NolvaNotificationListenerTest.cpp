@@ -9,6 +9,7 @@
 
 #include "client/match/room/model/CustomizableMatchRoom.h"
 #include "client/room/message/RoomSetNotification.h"
+#include "net/object/MetaClassT.h"
 #include "plugin/replication/NolvaListenerTestWorld.h"
 
 namespace
@@ -79,6 +80,42 @@ TEST_F(NolvaNotificationListenerTest, TheBindingsOfBeginPlayAreHeardAndALaterOne
     PumpFrames(30);
     EXPECT_EQ(Heard->Events, Events{"join 3 Kit"});
     EXPECT_TRUE(Late->Events.empty());
+}
+
+// A room set naming another owner reaches the listener before the room client stores the room, so both
+// owners are found in the member map. (The development server changes the owner only when the owner
+// leaves; the notification is made here from the room the facade member holds.)
+TEST_F(NolvaNotificationListenerTest, AnOwnerChangeNamesTheNewAndThePreviousOwner)
+{
+    KitHostsAndFacadeJoins();
+    SpawnListener<ANolvaListenerTestActor>();
+    const auto Data = Host()->GetRoom();
+    auto Room = std::make_shared<nolva::client::match::room::model::CustomizableMatchRoom>(
+        *std::static_pointer_cast<nolva::client::match::room::model::CustomizableMatchRoom>(
+            Data->GetMatchRoom()));
+    Room->m_ownerUid = Data->GetJoinedMatchRoomMember()->m_uid;
+    auto Notification = std::make_shared<nolva::client::room::message::RoomSetNotification>(
+        nolva::net::object::MetaClassT<
+            nolva::client::match::room::model::CustomizableMatchRoom>::GetInstance());
+    Notification->m_room = Room;
+    Host()->GetRoomClient()->OnRoomSetNotification(nullptr, Notification);
+    EXPECT_EQ(Heard->Events, (Events{"owner 3 Host<-Kit", "roomset 3"}));
+    EXPECT_EQ(Heard->OwnerModels, std::vector<bool>{true});
+}
+
+// The server tells of the owner's leave first, so when the room set naming the new owner arrives the
+// previous owner is no longer a member: no owner event, though the room now names the facade member.
+TEST_F(NolvaNotificationListenerTest, TheOwnerLeavingRaisesNoOwnerChange)
+{
+    KitHostsAndFacadeJoins();
+    SpawnListener<ANolvaListenerTestActor>();
+    KitRoom->Leave(nullptr, nullptr, nullptr);
+    ASSERT_TRUE(PumpUntilHeard(2));
+    PumpFrames(30);
+    EXPECT_EQ(Heard->Events, (Events{"leave 3 Kit", "roomset 3"}));
+    const auto Data = Host()->GetRoom();
+    ASSERT_NE(Data->GetMatchRoom()->m_ownerUid, nullptr);
+    EXPECT_EQ(Data->GetMatchRoom()->m_ownerUid->Compare(*Data->GetJoinedMatchRoomMember()->m_uid), 0);
 }
 
 struct FEndCase
