@@ -224,6 +224,30 @@ TEST_F(NolvaNotificationListenerLifetimeTest, StoppingAfterANewFacadeLeavesTheNe
     Current->RemoveFromRoot();
 }
 
+// The facade listeners go from the facade that handed out their ids, also once a newer one is registered:
+// the stopped facade, while something still holds it, no longer reaches the object (which, not listening,
+// would otherwise subscribe to the context it announces).
+TEST_F(NolvaNotificationListenerLifetimeTest, AStoppedFacadeNoLongerReachesAnObjectStoppedAfterIt)
+{
+    UNolvaNetworkFacade* Stopped = Facade;
+    UNolvaNotificationListenerObject* Listener = NewListener(Heard);
+    Listener->AddToRoot();
+    Library::StopNolvaNetwork(World());
+    Facade = Initialize();
+    ASSERT_NE(Facade, nullptr);
+    Listener->StopNotificationListener();
+
+    KitConnection = Connect(*Kit);
+    ASSERT_NE(KitConnection, nullptr);
+    KitConnection->CreateRoom(
+        {}, Named("Kit"), false, [&](FContext Context) { KitRoom = std::move(Context); }, nullptr, nullptr);
+    ASSERT_TRUE(Pump([&] { return KitRoom != nullptr; }));
+    EXPECT_TRUE(Stopped->TryAddRoomContext(Channel, KitRoom));
+    PumpFrames(10);
+    EXPECT_TRUE(Heard->Events.empty());
+    Listener->RemoveFromRoot();
+}
+
 std::string Lower(std::string Text)
 {
     for (char& Letter : Text)
