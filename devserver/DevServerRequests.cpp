@@ -63,7 +63,7 @@ void DevServer::OnConnectionMessage(const std::shared_ptr<Connection>& connectio
             return;
         }
     }
-    const std::int64_t count = connection->CountReceived();
+    const std::int64_t count = connection->CountReceived(message.get());
     if (m_faults.GetCloseAfter() > 0 && count >= m_faults.GetCloseAfter())
     {
         NOLVA_LOG_INFO(DevServerLogger(), "connection " << connection->GetId() << " closed after " << count
