@@ -109,6 +109,13 @@ void DevServer::OnConnectionMessage(const std::shared_ptr<Connection>& connectio
         }
         return;
     }
+    if (fault != nullptr && fault->kind == Fault::Kind::kHold && answer != nullptr &&
+        HoldAnswer(connection, *message, *requestId, answer))
+    {
+        m_rooms.SendNotifications();
+        m_replicas.SendNotifications();
+        return;
+    }
     if (fault != nullptr && fault->kind == Fault::Kind::kLate && answer != nullptr)
     {
         const std::int64_t delayMs = std::clamp<std::int64_t>(fault->delayMs, 0, kMaxDelayMs);
@@ -179,6 +186,7 @@ bool DevServer::ApplyFault(const std::shared_ptr<Connection>& connection, const 
     case Fault::Kind::kAnswerWithoutModel:
     case Fault::Kind::kNullValue:
     case Fault::Kind::kRepeatNotifications:
+    case Fault::Kind::kHold:
     case Fault::Kind::kNone: return false;
     }
     return false;
@@ -208,7 +216,7 @@ void DevServer::SendDueAnswers()
     std::vector<DelayedAnswer> waiting;
     for (DelayedAnswer& delayed : m_delayed)
     {
-        (delayed.due <= now ? due : waiting).push_back(std::move(delayed));
+        (!delayed.held && delayed.due <= now ? due : waiting).push_back(std::move(delayed));
     }
     m_delayed = std::move(waiting);
     std::sort(due.begin(), due.end(),
