@@ -1,9 +1,11 @@
 #include "devserver/app/CommandLine.h"
 
 #include "devserver/DevServerLog.h"
+#include "devserver/http/SelfSignedCertificate.h"
 #include "devserver/room/RpcPermissionTable.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <charconv>
 #include <fstream>
 #include <limits>
@@ -158,7 +160,65 @@ bool ReadLineFile(const std::string& path, const char* what, std::vector<std::st
     return true;
 }
 
+// Refuses the tokens from index `from` on when one can never be presented; the ERROR line and error name
+// where it came from and its place there, never the token.
+bool PresentableTokens(const std::vector<std::string>& tokens, std::size_t from, const std::string& source,
+                       std::string& error)
+{
+    for (std::size_t i = from; i < tokens.size(); ++i)
+    {
+        if (!IsPresentableAccessToken(tokens[i]))
+        {
+            error = "access token " + std::to_string(i - from + 1) + " of " + source +
+                    " holds a backslash or a double quote, which no client's request can carry";
+            NOLVA_LOG_ERROR(DevServerLogger(), error);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The subject alternative name a certificate for this listening address needs.
+std::string SubjectAltNameOf(const std::string& host)
+{
+    unsigned char address[16];
+    const bool literal =
+        ::inet_pton(AF_INET, host.c_str(), address) == 1 || ::inet_pton(AF_INET6, host.c_str(), address) == 1;
+    return (literal ? "IP:" : "DNS:") + host;
+}
+
 } // namespace
+
+bool IsPresentableAccessToken(std::string_view token)
+{
+    return token.find_first_of("\\\"") == std::string_view::npos;
+}
+
+bool MakeSelfSignedTls(CommandLine& commandLine, std::string& error)
+{
+    const std::string& path = commandLine.selfSignedCertificateFile;
+    if (path.empty())
+    {
+        return true;
+    }
+    HttpAuthEndpointConfig& endpoint = commandLine.config.m_httpAuth;
+    std::optional<PemKeyAndCertificate> pair =
+        MakeSelfSignedCertificate(SubjectAltNameOf(commandLine.config.m_host));
+    if (!pair)
+    {
+        error = "could not make a self-signed certificate for " + commandLine.config.m_host;
+        return false;
+    }
+    if (!WritePemFile(path, pair->certificate))
+    {
+        error = "cannot write the certificate to " + path;
+        return false;
+    }
+    endpoint.m_enabled = true;
+    endpoint.m_keyPem = std::move(pair->key);
+    endpoint.m_certificatePem = std::move(pair->certificate);
+    return true;
+}
 
 std::vector<std::string> SplitApplicationIds(std::string_view text) { return SplitList(text); }
 
@@ -176,8 +236,16 @@ std::string HelpText()
 {
     return R"(Usage: nolva-devserver [flags]
 
-A local master and room server for development and tests. Every listener answers the same services:
-login by application id, session challenge and restore, clock sync and the record store.
+A local master and room server for development and tests. Its services:
+  login        by application id (and, with --sessions, session challenge and restore), on every listener
+  clock        clock sync, on every listener (moved by --clock-skew-ms)
+  records      the record store (create, get, set, delete, search, count), on every listener
+  directory    on the master: the nodes (each room listener is the node "TCP", "UDP" or "MULTIPORT") and
+               the node rooms, searched by condition; nodes changed only by the node administrator
+  rooms        on the room listeners: match rooms (create, join, leave, set, set member, kick, delete,
+               search, count) and the four relays between members, with the RPC permission check
+  replicas     on the room listeners: the objects room members share, with owners and hand-over
+  http auth    with --http-auth-port or --tls-self-signed: POST an access token for a session
 
 Flags:
   --host ADDR                 address every listener binds (default 127.0.0.1)
@@ -213,6 +281,12 @@ Flags:
                               Anyone, ToRoomOwner, FromRoomOwner, ToObjectOwner, FromObjectOwner; '#'
                               starts a comment); a refused call fails with 6002 or 6000 and reaches
                               nobody (default: none, relays pass unread; the file at most 1 MiB)
+  --clock-skew-ms MS          added to the server's clock in clock-sync answers (default 0; -MS: behind)
+  --tls-self-signed FILE      make a key and a self-signed certificate for --host at start, serve the
+                              HTTP session endpoint over https with them (on --http-auth-port, else on a
+                              port the system chooses) and write the certificate to FILE for clients to
+                              trust (no --http-auth-key-file or --http-auth-cert-file with it)
+  --drop-relay-notifications  fault mode: relays are answered but reach no member
   --help                      print this text and exit
 
 Application ids are secrets, so no flag takes one as its value (it would show in process lists): give
@@ -220,10 +294,15 @@ them with --app-id-file or in the environment variable NOLVA_APP_IDS (comma-sepa
 used. With no application id every login fails with 1008 (ApplicationIdRequired). The node-administrator
 id, also a secret, comes from --node-admin-id-file or NOLVA_NODE_ADMIN_ID; without one no node record
 can be changed. Access tokens are secrets too: --access-token-file or NOLVA_ACCESS_TOKENS (comma-separated);
-with none every POST to the endpoint answers 401.
+with none every POST to the endpoint answers 401. A token holding a backslash or a double quote is
+refused at start: no client's request can carry it.
 
-At start the server prints the ports it bound, one line per listener ("master tcp 9123", ...), then
-"ready". SIGINT or SIGTERM stops it.
+At start the server prints the ports it bound, one line per listener ("master tcp 9123", ...), then one
+ready line with the real addresses, one key=value field for each listener that runs, in this order:
+  ready master=HOST:PORT tcp=HOST:PORT rudp=HOST:PORT multiport=HOST:PORT auth=URL
+(tcp, rudp and multiport are the nodes the master lists; multiport gives its TCP handshake port; auth is
+the session endpoint's URL; an IPv6 host is written in brackets). SIGINT or SIGTERM stops it: it prints
+"stopped" and exits 0.
 )";
 }
 
@@ -256,6 +335,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* a
             config.m_sessionsEnabled = true;
             continue;
         }
+        if (flag == "--drop-relay-notifications")
+        {
+            config.m_rooms.m_dropRelayNotifications = true;
+            continue;
+        }
         if ((flag.rfind("--app-id", 0) == 0 && flag != "--app-id-file") ||
             (flag.rfind("--node-admin-id", 0) == 0 && flag != "--node-admin-id-file"))
         {
@@ -284,7 +368,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* a
                                                        "--access-token-file",
                                                        "--http-auth-connections-per-address",
                                                        "--max-relays-per-second",
-                                                       "--rpc-permissions-file"};
+                                                       "--rpc-permissions-file",
+                                                       "--clock-skew-ms",
+                                                       "--tls-self-signed"};
         if (std::find(std::begin(kValued), std::end(kValued), flag) == std::end(kValued))
         {
             return Error("unknown flag " + flag);
@@ -347,6 +433,24 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* a
         else if (flag == "--rpc-permissions-file")
         {
             permissionFiles.push_back(value);
+        }
+        else if (flag == "--clock-skew-ms")
+        {
+            const std::optional<std::int64_t> skew = number(-kMaxClockSkewMs, kMaxClockSkewMs);
+            if (!skew)
+            {
+                return Error("--clock-skew-ms takes milliseconds from -" + std::to_string(kMaxClockSkewMs) +
+                             " to " + std::to_string(kMaxClockSkewMs));
+            }
+            config.m_clockSkewMs = *skew;
+        }
+        else if (flag == "--tls-self-signed")
+        {
+            if (value.empty())
+            {
+                return Error("--tls-self-signed needs a file to write the certificate to");
+            }
+            result.selfSignedCertificateFile = value;
         }
         else if (flag == "--master-port" || flag == "--room-port")
         {
@@ -458,19 +562,27 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* a
             config.m_applicationIds.push_back(std::move(id));
         }
     }
+    std::vector<std::string>& tokens = config.m_httpAuth.m_accessTokens;
     for (const std::string& path : tokenFiles)
     {
         std::string error;
-        if (!ReadAccessTokenFile(path, config.m_httpAuth.m_accessTokens, error))
+        const std::size_t before = tokens.size();
+        if (!ReadAccessTokenFile(path, tokens, error) || !PresentableTokens(tokens, before, path, error))
         {
             return Error(error);
         }
     }
     if (accessTokensVariable != nullptr)
     {
+        const std::size_t before = tokens.size();
         for (std::string& token : SplitList(accessTokensVariable))
         {
-            config.m_httpAuth.m_accessTokens.push_back(std::move(token));
+            tokens.push_back(std::move(token));
+        }
+        std::string error;
+        if (!PresentableTokens(tokens, before, kAccessTokensVariable, error))
+        {
+            return Error(error);
         }
     }
     for (const std::string& path : permissionFiles)
@@ -480,6 +592,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* a
         {
             return Error(error);
         }
+    }
+    if (!result.selfSignedCertificateFile.empty() && (!keyFile.empty() || !certificateFile.empty()))
+    {
+        return Error("--tls-self-signed makes its own key and certificate: no --http-auth-key-file or "
+                     "--http-auth-cert-file with it");
     }
     if (keyFile.empty() != certificateFile.empty())
     {
