@@ -330,8 +330,11 @@ TEST_P(DevServerExecutableRunTest, EveryPortChosenByTheSystemOneReadyLineHttpsWi
     char directory[] = "/tmp/nolva-devserver-run-XXXXXX";
     ASSERT_NE(mkdtemp(directory), nullptr);
     const std::string certificate = std::string(directory) + "/devserver.pem";
+    // The launcher's permission table: owner-only movement, an open greeting.
+    const std::string permissions = std::string(directory) + "/rpc-kinds";
+    std::ofstream(permissions) << "Move 4\nMoveDirect FromObjectOwner\nJump 4\nGreet 0\n";
     Program program({"--master-port", "0", "--room-port", "0", "--sessions", "--tls-self-signed", certificate,
-                     "--clock-skew-ms", "250", "--log-level", "warn"},
+                     "--clock-skew-ms", "250", "--rpc-permissions-file", permissions, "--log-level", "warn"},
                     {"NOLVA_APP_IDS=run-id", "NOLVA_ACCESS_TOKENS=run-token"});
     ASSERT_TRUE(program.Started());
     const std::optional<std::string> ready = program.ReadReadyLine();
@@ -373,6 +376,7 @@ TEST_P(DevServerExecutableRunTest, EveryPortChosenByTheSystemOneReadyLineHttpsWi
     EXPECT_NE(program.Output().find("stopped"), std::string::npos);
     EXPECT_EQ(program.Output().find("run-token"), std::string::npos);
     std::remove(certificate.c_str());
+    std::remove(permissions.c_str());
     rmdir(directory);
 }
 

@@ -20,7 +20,11 @@ constexpr std::int64_t kBase = (std::int64_t{1} << 31) + 1;
 class RoomHooksTest : public RoomClientsFixture
 {
 protected:
-    void Configure(DevServerConfig& config) override { config.m_rooms.m_firstId = kBase; }
+    void Configure(DevServerConfig& config) override
+    {
+        config.m_rooms.m_firstId = kBase;
+        config.m_rooms.m_dropRelayNotifications = m_dropFromTheStart;
+    }
 
     Outcome<room_message::RoomRelayResponse> RelayFrom(Player& player, const std::string& text)
     {
@@ -35,6 +39,15 @@ protected:
             [&](auto onSuccess, auto onFailure)
             { player.rooms->SendRoomDirectRelay(true, to.uid, ToObject(text), onSuccess, onFailure, {}); });
     }
+
+    bool m_dropFromTheStart = false;
+};
+
+// The fault mode set in the server's configuration rather than on the running service.
+class RoomHooksConfiguredDropTest : public RoomHooksTest
+{
+protected:
+    RoomHooksConfiguredDropTest() { m_dropFromTheStart = true; }
 };
 
 TEST_P(RoomHooksTest, RoomAndMemberIdsCountFromTheBaseAndArriveWhole)
@@ -95,6 +108,24 @@ TEST_P(RoomHooksTest, DroppedRelayNotificationsAreAnsweredButReachNobodyUntilThe
     }
 }
 
+TEST_P(RoomHooksConfiguredDropTest, RelaysAreAnsweredButReachNobodyFromTheStart)
+{
+    const std::int64_t roomId = NewRoom(A());
+    ASSERT_NE(Join(B(), roomId).response, nullptr);
+    Settle();
+    EXPECT_NE(RelayFrom(A(), "lost").response, nullptr);
+    EXPECT_NE(DirectFrom(B(), A(), "lost too").response, nullptr);
+    Settle();
+    EXPECT_TRUE(A().directRelays.empty());
+    EXPECT_TRUE(B().relays.empty());
+    m_server->GetRooms().SetDropRelayNotifications(false);
+    EXPECT_NE(RelayFrom(A(), "heard").response, nullptr);
+    Settle();
+    EXPECT_EQ(B().relays.size(), 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, RoomHooksConfiguredDropTest, ::testing::ValuesIn(e2e::test::kProtocols),
+                         e2e::test::ProtocolName);
 INSTANTIATE_TEST_SUITE_P(Protocols, RoomHooksTest, ::testing::ValuesIn(e2e::test::kProtocols),
                          e2e::test::ProtocolName);
 
