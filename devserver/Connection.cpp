@@ -19,6 +19,18 @@ const char* TransportName(Transport transport)
     return "unknown";
 }
 
+namespace
+{
+
+const net::message::DefaultMessageChannel::Adapter*
+AdapterOf(const std::shared_ptr<net::message::MessageChannel>& channel)
+{
+    const auto* framed = dynamic_cast<const net::message::DefaultMessageChannel*>(channel.get());
+    return framed != nullptr ? framed->GetAdapter().get() : nullptr;
+}
+
+} // namespace
+
 Connection::Connection(std::uint64_t id, Transport transport,
                        std::shared_ptr<net::message::MessageChannel> channel)
     : m_id(id), m_transport(transport), m_channel(std::move(channel))
@@ -27,10 +39,8 @@ Connection::Connection(std::uint64_t id, Transport transport,
     {
         m_remote = m_channel->GetRemoteAddress();
     }
-    if (const auto* framed = dynamic_cast<const net::message::DefaultMessageChannel*>(m_channel.get()))
-    {
-        m_frames = framed->GetAdapter().get();
-    }
+    m_frames = AdapterOf(m_channel);
+    m_arrivals = m_frames;
 }
 
 Connection::Connection(std::uint64_t id, std::shared_ptr<MultiPortSession> session)
@@ -39,7 +49,13 @@ Connection::Connection(std::uint64_t id, std::shared_ptr<MultiPortSession> sessi
     if (m_session != nullptr && m_session->GetUdpChannel() != nullptr)
     {
         m_remote = m_session->GetUdpChannel()->GetRemoteAddress();
+        m_arrivals = AdapterOf(m_session->GetUdpChannel());
     }
+}
+
+bool Connection::IsLastFrameReliable() const
+{
+    return m_arrivals == nullptr || m_arrivals->IsLastFrameReliable();
 }
 
 bool Connection::FrameOverdue(std::int64_t now, std::int64_t deadlineNs)

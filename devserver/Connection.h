@@ -3,6 +3,7 @@
 #pragma once
 
 #include "client/core/UID.h"
+#include "devserver/ConnectionTally.h"
 #include "devserver/transport/MultiPortSession.h"
 #include "devserver/wire/EncodedObject.h"
 #include "net/message/DefaultMessageChannel.h"
@@ -102,8 +103,17 @@ public:
     std::int64_t GetOpenedAt() const { return m_openedAt; }
     void SetOpenedAt(std::int64_t nanoseconds) { m_openedAt = nanoseconds; }
 
-    // Counts one more received message and returns the count.
-    std::int64_t CountReceived() { return ++m_received; }
+    // Counts one more received message (null for a nil body) into the count it returns and the tally.
+    std::int64_t CountReceived(const net::object::Object* message)
+    {
+        m_tally.Count(message, IsLastFrameReliable());
+        return ++m_received;
+    }
+    // Requests and frames received so far (a test hook).
+    const ConnectionTally& GetTally() const { return m_tally; }
+    // Whether the frame being delivered (or the last one) came reliably: always over TCP; over reliable UDP
+    // and a multi-port session's UDP half as its datagram came. Right from inside the message observer.
+    bool IsLastFrameReliable() const;
 
     const std::shared_ptr<net::message::MessageChannel>& GetChannel() const { return m_channel; }
     const std::shared_ptr<MultiPortSession>& GetSession() const { return m_session; }
@@ -132,6 +142,9 @@ private:
     std::size_t m_overflowBytes = 0;
     // The channel's receiving side, when it cuts frames (owned by m_channel).
     const net::message::DefaultMessageChannel::Adapter* m_frames = nullptr;
+    // The receiving side of the channel messages arrive on (a session's UDP half), when it cuts frames.
+    const net::message::DefaultMessageChannel::Adapter* m_arrivals = nullptr;
+    ConnectionTally m_tally;
     std::uint64_t m_framesSeen = 0;
     // When the incomplete frame was first seen; -1 while none is held.
     std::int64_t m_heldSince = -1;

@@ -112,6 +112,11 @@ public:
                                                const std::shared_ptr<net::object::Object>& message)>;
     void SetMessageObserver(MessageObserver observer) { m_observer = std::move(observer); }
 
+    // The answers the hold fault keeps, oldest first: sends up to `count` of them back to back, now, each to
+    // its connection (one that closed meanwhile gets nothing), and returns how many went.
+    std::size_t ReleaseHeldAnswers(std::size_t count = SIZE_MAX);
+    std::size_t GetHeldAnswerCount() const;
+
     // Closes every client connection; the listeners stay open (for reconnect tests).
     void DropConnections();
     std::size_t GetConnectionCount() const { return m_connections.size(); }
@@ -146,6 +151,8 @@ private:
         std::uint64_t sequence = 0;
         std::weak_ptr<Connection> connection;
         std::shared_ptr<net::object::Object> answer;
+        // Kept by the hold fault: never due, sent by ReleaseHeldAnswers.
+        bool held = false;
     };
 
     explicit DevServer(DevServerConfig config);
@@ -163,6 +170,9 @@ private:
     void Answer(Connection& connection, const net::object::Object& request, std::int32_t requestId,
                 const std::shared_ptr<net::object::Object>& answer, const char* note);
     void SendDueAnswers();
+    // Keeps the answer for ReleaseHeldAnswers; false (keeping nothing) past m_maxHeldAnswers.
+    bool HoldAnswer(const std::shared_ptr<Connection>& connection, const net::object::Object& request,
+                    std::int32_t requestId, const std::shared_ptr<net::object::Object>& answer);
     // Closes the connections that kept one frame incomplete past the frame deadline.
     void CloseStalledFrames();
     // Closes, dropping what they hold, the connections past the queue bound.

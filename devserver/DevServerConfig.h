@@ -99,8 +99,12 @@ struct DevServerConfig
     // Read by the services: nonce expiry, delayed answers (monotonic) and sync-time answers (system).
     // The transports keep their own clocks (m_reliableUdpSettings, m_multiPort.m_udpSettings).
     net::util::Clock m_clock;
-    // Added to the server clock in sync-time answers (milliseconds).
+    // Added to the server clock in sync-time answers (milliseconds). nolva-devserver: --clock-skew-ms.
     std::int64_t m_clockSkewMs = 0;
+    // Answers the hold fault (Fault::Hold) keeps at once, late answers counted in (a count); past it an
+    // answer to hold goes at once, with an INFO line, so that requests under the fault cannot pile up.
+    std::size_t m_maxHeldAnswers = kDefaultMaxHeldAnswers;
+    static constexpr std::size_t kDefaultMaxHeldAnswers = 1024;
 };
 
 } // namespace nolva::devserver

@@ -64,7 +64,7 @@ void DevServer::OnConnectionMessage(const std::shared_ptr<Connection>& connectio
             return;
         }
     }
-    const std::int64_t count = connection->CountReceived();
+    const std::int64_t count = connection->CountReceived(message.get());
     if (m_faults.GetCloseAfter() > 0 && count >= m_faults.GetCloseAfter())
     {
         NOLVA_LOG_INFO(DevServerLogger(), "connection " << connection->GetId() << " closed after " << count
@@ -108,6 +108,13 @@ void DevServer::OnConnectionMessage(const std::shared_ptr<Connection>& connectio
         {
             connection->Send(answer);
         }
+        return;
+    }
+    if (fault != nullptr && fault->kind == Fault::Kind::kHold && answer != nullptr &&
+        HoldAnswer(connection, *message, *requestId, answer))
+    {
+        m_rooms.SendNotifications();
+        m_replicas.SendNotifications();
         return;
     }
     if (fault != nullptr && fault->kind == Fault::Kind::kLate && answer != nullptr)
@@ -182,6 +189,7 @@ bool DevServer::ApplyFault(const std::shared_ptr<Connection>& connection, const 
     case Fault::Kind::kAnswerWithoutModel:
     case Fault::Kind::kNullValue:
     case Fault::Kind::kRepeatNotifications:
+    case Fault::Kind::kHold:
     case Fault::Kind::kNone: return false;
     }
     return false;
@@ -211,7 +219,7 @@ void DevServer::SendDueAnswers()
     std::vector<DelayedAnswer> waiting;
     for (DelayedAnswer& delayed : m_delayed)
     {
-        (delayed.due <= now ? due : waiting).push_back(std::move(delayed));
+        (!delayed.held && delayed.due <= now ? due : waiting).push_back(std::move(delayed));
     }
     m_delayed = std::move(waiting);
     std::sort(due.begin(), due.end(),

@@ -1,5 +1,6 @@
 // Fault modes of the development server, for tests of the client's failure paths: per request class, an
-// answer that never comes, comes late, carries an error code or is of the wrong class, or a bad frame that
+// answer that never comes, comes late or when the test releases it, carries an error code or is of the
+// wrong class, or a bad frame that
 // the request makes (a create answer without its model, a map holding a null, a replica notification sent
 // twice); per server, closing each connection when a given number of messages has arrived on it, and one
 // fault of the HTTP session endpoint's answers.
@@ -39,6 +40,9 @@ struct Fault
         // Handled; each replica notification the request makes goes to each of its receivers twice, back
         // to back.
         kRepeatNotifications,
+        // Handled at once (its notifications go); the answer waits until DevServer::ReleaseHeldAnswers
+        // sends it, with the others held, back to back in one call: two connects can complete together.
+        kHold,
     };
 
     static Fault NeverAnswer() { return {Kind::kNeverAnswer, 0, 0, 0}; }
@@ -48,6 +52,7 @@ struct Fault
     static Fault AnswerWithoutModel() { return {Kind::kAnswerWithoutModel, 0, 0, 0}; }
     static Fault NullValue(std::int32_t key) { return {Kind::kNullValue, 0, 0, key}; }
     static Fault RepeatNotifications() { return {Kind::kRepeatNotifications, 0, 0, 0}; }
+    static Fault Hold() { return {Kind::kHold, 0, 0, 0}; }
 
     Kind kind = Kind::kNone;
     std::int64_t delayMs = 0;

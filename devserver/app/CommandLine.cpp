@@ -1,9 +1,11 @@
 #include "devserver/app/CommandLine.h"
 
 #include "devserver/DevServerLog.h"
+#include "devserver/http/SelfSignedCertificate.h"
 #include "devserver/room/RpcPermissionTable.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <charconv>
 #include <fstream>
 #include <limits>
@@ -158,7 +160,65 @@ bool ReadLineFile(const std::string& path, const char* what, std::vector<std::st
     return true;
 }
 
+// Refuses the tokens from index `from` on when one can never be presented; the ERROR line and error name
+// where it came from and its place there, never the token.
+bool PresentableTokens(const std::vector<std::string>& tokens, std::size_t from, const std::string& source,
+                       std::string& error)
+{
+    for (std::size_t i = from; i < tokens.size(); ++i)
+    {
+        if (!IsPresentableAccessToken(tokens[i]))
+        {
+            error = "access token " + std::to_string(i - from + 1) + " of " + source +
+                    " holds a backslash or a double quote, which no client's request can carry";
+            NOLVA_LOG_ERROR(DevServerLogger(), error);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The subject alternative name a certificate for this listening address needs.
+std::string SubjectAltNameOf(const std::string& host)
+{
+    unsigned char address[16];
+    const bool literal =
+        ::inet_pton(AF_INET, host.c_str(), address) == 1 || ::inet_pton(AF_INET6, host.c_str(), address) == 1;
+    return (literal ? "IP:" : "DNS:") + host;
+}
+
 } // namespace
+
+bool IsPresentableAccessToken(std::string_view token)
+{
+    return token.find_first_of("\\\"") == std::string_view::npos;
+}
+
+bool MakeSelfSignedTls(CommandLine& commandLine, std::string& error)
+{
+    const std::string& path = commandLine.selfSignedCertificateFile;
+    if (path.empty())
+    {
+        return true;
+    }
+    HttpAuthEndpointConfig& endpoint = commandLine.config.m_httpAuth;
+    std::optional<PemKeyAndCertificate> pair =
+        MakeSelfSignedCertificate(SubjectAltNameOf(commandLine.config.m_host));
+    if (!pair)
+    {
+        error = "could not make a self-signed certificate for " + commandLine.config.m_host;
+        return false;
+    }
+    if (!WritePemFile(path, pair->certificate))
+    {
+        error = "cannot write the certificate to " + path;
+        return false;
+    }
+    endpoint.m_enabled = true;
+    endpoint.m_keyPem = std::move(pair->key);
+    endpoint.m_certificatePem = std::move(pair->certificate);
+    return true;
+}
 
 std::vector<std::string> SplitApplicationIds(std::string_view text) { return SplitList(text); }
 
@@ -170,61 +230,6 @@ bool ReadApplicationIdFile(const std::string& path, std::vector<std::string>& id
 bool ReadAccessTokenFile(const std::string& path, std::vector<std::string>& tokens, std::string& error)
 {
     return ReadLineFile(path, "access-token", tokens, error);
-}
-
-std::string HelpText()
-{
-    return R"(Usage: nolva-devserver [flags]
-
-A local master and room server for development and tests. Every listener answers the same services:
-login by application id, session challenge and restore, clock sync and the record store.
-
-Flags:
-  --host ADDR                 address every listener binds (default 127.0.0.1)
-  --master-port N             master server port, TCP (default 9123; 0: chosen by the system)
-  --room-port N               room ports: TCP and reliable UDP on N, multi-port on N+1 (TCP handshake and
-                              UDP); default 9124; 0: every room port chosen by the system
-  --protocols LIST            room listeners to open, comma-separated from tcp,rudp,multiport (default all)
-  --sessions                  a login opens a session (SessionLoginResponse); serves session challenge
-                              and restore
-  --nonce-lifetime MS         how long a session-challenge nonce stays usable (default 30000)
-  --heartbeat-interval MS     heartbeat the multi-port listener asks clients for (default 0: none)
-  --heartbeat-timeout MS      multi-port heartbeat time-out (default 0: none); both must be set to use it
-  --log-level LEVEL           trace, debug, info (default), warn or error
-  --app-id-file PATH          read the application ids from PATH, one per line ('#' starts a comment)
-  --node-admin-id-file PATH   read the node-administrator application id from PATH (one id): a login
-                              with it may create, change and delete the master's node records
-  --node-auth-url URL         the "authUrl" property the room listeners are listed with (default: the
-                              HTTP session endpoint's URL when it runs, else none)
-  --http-auth-port N          serve the HTTP session endpoint (POST {"access_token"} to /session) on port
-                              N (0: chosen by the system); needs --sessions to hand out sessions
-  --http-auth-key-file PATH   PEM private key: with --http-auth-cert-file the endpoint serves https;
-                              without both it serves plain http, and only on a loopback --host
-  --http-auth-cert-file PATH  PEM certificate of that key
-  --http-auth-connections-per-address N
-                              the endpoint's connections from one source address at once (default 8;
-                              0: no cap but its 64 in all); raise it when clients share a proxy
-  --access-token-file PATH    read the endpoint's access tokens from PATH, one per line ('#' starts a
-                              comment); each token is one user
-  --max-relays-per-second N   relays one connection may send in one second of the server's clock; the
-                              ones beyond fail with 5000 (default 0: no limit)
-  --rpc-permissions-file PATH the permission kind of each remote procedure relayed in rooms, one
-                              "name-or-hash kind" a line (a procedure name or its hash; kind 0 to 4:
-                              Anyone, ToRoomOwner, FromRoomOwner, ToObjectOwner, FromObjectOwner; '#'
-                              starts a comment); a refused call fails with 6002 or 6000 and reaches
-                              nobody (default: none, relays pass unread; the file at most 1 MiB)
-  --help                      print this text and exit
-
-Application ids are secrets, so no flag takes one as its value (it would show in process lists): give
-them with --app-id-file or in the environment variable NOLVA_APP_IDS (comma-separated); both may be
-used. With no application id every login fails with 1008 (ApplicationIdRequired). The node-administrator
-id, also a secret, comes from --node-admin-id-file or NOLVA_NODE_ADMIN_ID; without one no node record
-can be changed. Access tokens are secrets too: --access-token-file or NOLVA_ACCESS_TOKENS (comma-separated);
-with none every POST to the endpoint answers 401.
-
-At start the server prints the ports it bound, one line per listener ("master tcp 9123", ...), then
-"ready". SIGINT or SIGTERM stops it.
-)";
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* applicationIdsVariable,
@@ -256,6 +261,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* a
             config.m_sessionsEnabled = true;
             continue;
         }
+        if (flag == "--drop-relay-notifications")
+        {
+            config.m_rooms.m_dropRelayNotifications = true;
+            continue;
+        }
         if ((flag.rfind("--app-id", 0) == 0 && flag != "--app-id-file") ||
             (flag.rfind("--node-admin-id", 0) == 0 && flag != "--node-admin-id-file"))
         {
@@ -284,7 +294,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* a
                                                        "--access-token-file",
                                                        "--http-auth-connections-per-address",
                                                        "--max-relays-per-second",
-                                                       "--rpc-permissions-file"};
+                                                       "--rpc-permissions-file",
+                                                       "--clock-skew-ms",
+                                                       "--tls-self-signed"};
         if (std::find(std::begin(kValued), std::end(kValued), flag) == std::end(kValued))
         {
             return Error("unknown flag " + flag);
@@ -347,6 +359,24 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* a
         else if (flag == "--rpc-permissions-file")
         {
             permissionFiles.push_back(value);
+        }
+        else if (flag == "--clock-skew-ms")
+        {
+            const std::optional<std::int64_t> skew = number(-kMaxClockSkewMs, kMaxClockSkewMs);
+            if (!skew)
+            {
+                return Error("--clock-skew-ms takes milliseconds from -" + std::to_string(kMaxClockSkewMs) +
+                             " to " + std::to_string(kMaxClockSkewMs));
+            }
+            config.m_clockSkewMs = *skew;
+        }
+        else if (flag == "--tls-self-signed")
+        {
+            if (value.empty())
+            {
+                return Error("--tls-self-signed needs a file to write the certificate to");
+            }
+            result.selfSignedCertificateFile = value;
         }
         else if (flag == "--master-port" || flag == "--room-port")
         {
@@ -458,19 +488,27 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* a
             config.m_applicationIds.push_back(std::move(id));
         }
     }
+    std::vector<std::string>& tokens = config.m_httpAuth.m_accessTokens;
     for (const std::string& path : tokenFiles)
     {
         std::string error;
-        if (!ReadAccessTokenFile(path, config.m_httpAuth.m_accessTokens, error))
+        const std::size_t before = tokens.size();
+        if (!ReadAccessTokenFile(path, tokens, error) || !PresentableTokens(tokens, before, path, error))
         {
             return Error(error);
         }
     }
     if (accessTokensVariable != nullptr)
     {
+        const std::size_t before = tokens.size();
         for (std::string& token : SplitList(accessTokensVariable))
         {
-            config.m_httpAuth.m_accessTokens.push_back(std::move(token));
+            tokens.push_back(std::move(token));
+        }
+        std::string error;
+        if (!PresentableTokens(tokens, before, kAccessTokensVariable, error))
+        {
+            return Error(error);
         }
     }
     for (const std::string& path : permissionFiles)
@@ -480,6 +518,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* a
         {
             return Error(error);
         }
+    }
+    if (!result.selfSignedCertificateFile.empty() && (!keyFile.empty() || !certificateFile.empty()))
+    {
+        return Error("--tls-self-signed makes its own key and certificate: no --http-auth-key-file or "
+                     "--http-auth-cert-file with it");
     }
     if (keyFile.empty() != certificateFile.empty())
     {

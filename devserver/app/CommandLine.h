@@ -1,5 +1,6 @@
-// The nolva-devserver command line: flags into a DevServerConfig, the help text, and the application ids,
-// which are secrets and so come only from a file or the environment, never from a flag value.
+// The nolva-devserver command line: flags into a DevServerConfig, the help text, the self-signed pair of
+// --tls-self-signed, and the application ids and access tokens, which are secrets and so come only from a
+// file or the environment, never from a flag value.
 #pragma once
 
 #include "devserver/DevServerConfig.h"
@@ -18,6 +19,8 @@ inline constexpr std::int32_t kDefaultRoomPort = 9124;
 inline constexpr const char* kApplicationIdsVariable = "NOLVA_APP_IDS";
 inline constexpr const char* kNodeAdminIdVariable = "NOLVA_NODE_ADMIN_ID";
 inline constexpr const char* kAccessTokensVariable = "NOLVA_ACCESS_TOKENS";
+// --clock-skew-ms takes up to a year either way (milliseconds).
+inline constexpr std::int64_t kMaxClockSkewMs = 365LL * 24 * 60 * 60 * 1000;
 
 struct CommandLine
 {
@@ -33,6 +36,8 @@ struct CommandLine
     std::string error;
     DevServerConfig config;
     net::logging::LogLevel logLevel = net::logging::kInfo;
+    // --tls-self-signed FILE: where MakeSelfSignedTls writes the certificate it makes; empty: none.
+    std::string selfSignedCertificateFile;
 };
 
 // args without the program name. applicationIdsVariable: the value of NOLVA_APP_IDS, or null when unset;
@@ -44,6 +49,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* a
                              const char* accessTokensVariable = nullptr);
 
 std::string HelpText();
+
+// For --tls-self-signed FILE, at start: makes a fresh key and self-signed certificate for --host (its IP
+// address, or its name), serves the HTTP session endpoint with them over https (on --http-auth-port, else
+// on a port the system chooses) and writes the certificate, for clients to name as their CA file, to
+// FILE (readable by its owner only). True, changing nothing, without the flag; false with error set (the
+// path, nothing of the key) when OpenSSL or the write fails.
+bool MakeSelfSignedTls(CommandLine& commandLine, std::string& error);
+
+// Whether a client can ever present this access token: the kit writes the token into its JSON body as it
+// is, so one holding a backslash or a double quote would reach the endpoint as another text.
+bool IsPresentableAccessToken(std::string_view token);
 
 // Comma-separated; blanks around each id are dropped, empty entries skipped.
 std::vector<std::string> SplitApplicationIds(std::string_view text);

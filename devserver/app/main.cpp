@@ -1,7 +1,9 @@
 // nolva-devserver: the development server as a program, configured by its flags (see --help). It prints
-// the ports it bound, then runs until SIGINT or SIGTERM.
+// the ports it bound and one ready line naming its addresses (app/ReadyLine.h), then runs until SIGINT
+// or SIGTERM, after which it closes everything, prints "stopped" and exits 0.
 #include "devserver/DevServer.h"
 #include "devserver/app/CommandLine.h"
+#include "devserver/app/ReadyLine.h"
 #include "net/logging/LogManager.h"
 
 #include <atomic>
@@ -49,6 +51,11 @@ int main(int argc, char** argv)
         return 2;
     }
     nolva::net::logging::LogManager::GetInstance().SetLevel(commandLine.logLevel);
+    if (std::string error; !nolva::devserver::MakeSelfSignedTls(commandLine, error))
+    {
+        std::fprintf(stderr, "nolva-devserver: %s\n", error.c_str());
+        return EXIT_FAILURE;
+    }
     if (commandLine.config.m_applicationIds.empty())
     {
         std::fputs("nolva-devserver: no application id given: every login will fail with 1008\n", stderr);
@@ -79,7 +86,7 @@ int main(int argc, char** argv)
     {
         std::printf("  http auth %s\n", server->GetHttpAuthUrl().c_str());
     }
-    std::puts("ready");
+    std::puts(nolva::devserver::ReadyLine(*server).c_str());
     std::fflush(stdout);
 
     server->Run(g_stop);

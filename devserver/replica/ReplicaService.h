@@ -66,6 +66,10 @@ public:
     std::size_t GetReplicaCount() const { return m_replicas.size(); }
     // The stored replica, or null.
     const replica_wire::ReplicaRecord* Find(std::int64_t replicaId) const;
+    // For a test's assertions: copies of the room's replicas, in id order, each with its owner, object
+    // type and properties (as the bytes they came in; replica_wire::DecodeWhole reads one). Empty for a
+    // room without replicas or no such room.
+    std::vector<replica_wire::ReplicaRecord> ListReplicas(std::int64_t roomId) const;
 
     Answer Create(Connection& connection, const client::replica::message::ReplicaCreateMessage& request);
     Answer Set(Connection& connection, const client::replica::message::ReplicaSetMessage& request);

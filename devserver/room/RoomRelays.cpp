@@ -185,6 +185,12 @@ RoomService::Answer RoomService::Relay(Connection& connection, const Request& re
             }
         }
     }
+    if (!receivers.empty() && m_config.m_dropRelayNotifications)
+    {
+        NOLVA_LOG_INFO(DevServerLogger(), "connection " << connection.GetId() << ": relay notification to "
+                                                        << receivers.size() << " members dropped (fault)");
+        receivers.clear();
+    }
     if (!receivers.empty())
     {
         if (relaySender.uid != connection.GetUid())

@@ -59,7 +59,9 @@ namespace nolva::devserver
 using namespace room_parts;
 
 RoomService::RoomService(RoomServiceConfig config, ConnectionLookup lookup, net::util::Clock clock)
-    : m_config(std::move(config)), m_lookup(std::move(lookup)), m_clock(std::move(clock))
+    : m_config(std::move(config)), m_lookup(std::move(lookup)),
+      m_nextRoomId(std::max<std::int64_t>(m_config.m_firstId, 1)), m_nextMemberId(m_nextRoomId),
+      m_clock(std::move(clock))
 {
 }
 

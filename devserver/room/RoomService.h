@@ -79,6 +79,8 @@ public:
     void OnConnectionClosed(const Connection& connection);
 
     std::size_t GetRoomCount() const { return m_rooms.size(); }
+    // The fault mode of RoomServiceConfig::m_dropRelayNotifications, from the next relay on.
+    void SetDropRelayNotifications(bool drop) { m_config.m_dropRelayNotifications = drop; }
     // Told of every room change from now on, after the listeners added before it; not owned, each must
     // outlive the service or be removed first. Adding one twice adds it once.
     void AddChangeListener(RoomChangeListener* listener);
@@ -194,8 +196,8 @@ private:
     RoomMap m_rooms;
     // Member id to room id, for the set-member request.
     std::map<std::int64_t, std::int64_t> m_memberRooms;
-    std::int64_t m_nextRoomId = 1;
-    std::int64_t m_nextMemberId = 1;
+    std::int64_t m_nextRoomId;
+    std::int64_t m_nextMemberId;
     struct Outgoing
     {
         std::uint64_t connectionId = 0;

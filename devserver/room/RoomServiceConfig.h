@@ -51,6 +51,15 @@ struct RoomServiceConfig
     // pass unread. Its size is the operator's, not a peer's. A call is found in whatever object header
     // form it is written (see ReadRpcHead). nolva-devserver: --rpc-permissions-file.
     std::map<std::int32_t, std::int32_t> m_rpcPermissionKinds;
+
+    // The first room id and the first member id the service gives (each counts up from here), so that a
+    // test can show ids past 32 bits reach a client whole (2^31 + 1 is past every int32). Taken as at least
+    // 1: member id 0 means "none" inside the service.
+    std::int64_t m_firstId = 1;
+    // Fault mode: every relay is answered as ever but its notification reaches no member (an INFO line says
+    // so), so that a test can show a client fails closed without them. Also RoomService::
+    // SetDropRelayNotifications. nolva-devserver: --drop-relay-notifications.
+    bool m_dropRelayNotifications = false;
 };
 
 } // namespace nolva::devserver

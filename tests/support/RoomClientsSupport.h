@@ -194,6 +194,7 @@ protected:
     {
         auto config = DefaultConfig();
         config.m_rooms.m_maxRooms = kMaxRooms;
+        Configure(config);
         StartServer(config);
         const char* names[] = {"A", "B", "C"};
         for (std::size_t i = 0; i < std::size(m_players); ++i)
@@ -211,6 +212,9 @@ protected:
             Record(player);
         }
     }
+
+    // A fixture's own settings, before the server starts.
+    virtual void Configure(devserver::DevServerConfig&) {}
 
     // The name of the player of that uid, "?" for none.
     std::string NameOf(const std::shared_ptr<client::core::UID>& uid) const

@@ -102,6 +102,10 @@ public:
     // that runs the processor.
     std::uint64_t GetFramesCut() const { return m_framesCut; }
     std::size_t GetHeldFrameBytes() const { return m_heldFrameBytes; }
+    // Whether the frame being delivered (or the last one) came reliably: always over a stream; over a
+    // packet channel as its packet came (a plain datagram is not). Read it on the processor's thread, from
+    // a listener or the body hook while the frame is delivered.
+    bool IsLastFrameReliable() const { return m_lastFrameReliable; }
 
 private:
     // Decodes one body and delivers it; a body that does not decode is skipped with a WARN.
@@ -124,6 +128,7 @@ private:
     bool m_rejecting = false;
     std::uint64_t m_framesCut = 0;
     std::size_t m_heldFrameBytes = 0;
+    bool m_lastFrameReliable = true;
 };
 
 } // namespace nolva::net::message

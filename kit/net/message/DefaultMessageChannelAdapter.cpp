@@ -139,6 +139,7 @@ void DefaultMessageChannel::Adapter::OnRead(const channel::SocketChannelEvent& e
     }
     if (!m_rejecting)
     {
+        m_lastFrameReliable = true;
         frame::ListBufferSource source(*buffer);
         const frame::CutOutcome outcome = Cut(source);
         if (outcome.stop != frame::CutStop::kTooLong)
@@ -161,6 +162,7 @@ void DefaultMessageChannel::Adapter::OnPacket(const channel::SocketChannelPacket
     {
         return;
     }
+    m_lastFrameReliable = event.reliable;
     frame::PacketSource source(*packet);
     const frame::CutOutcome outcome = Cut(source);
     // Nothing carries over to a later payload: a payload is a whole unit of the sender's writes.

@@ -108,6 +108,54 @@ TEST_F(DefaultMessageChannelTest, PacketsDeliverTheirWholeFramesAndDropTheRest)
     }
 }
 
+TEST_F(DefaultMessageChannelTest, EachDeliveredFrameTellsWhetherItsPacketCameReliably)
+{
+    // What the adapter says while each frame is delivered, to a listener and to the body hook.
+    class Watcher final : public MessageChannelListener
+    {
+    public:
+        explicit Watcher(const DefaultMessageChannel::Adapter& adapter) : m_adapter(adapter) {}
+        void OnConnect(const MessageChannelEvent&) override {}
+        void OnMessage(const MessageChannelMessageEvent&) override
+        {
+            seen.push_back(m_adapter.IsLastFrameReliable());
+        }
+        void OnSend(const MessageChannelMessageEvent&) override {}
+        void OnClose(const MessageChannelEvent&) override {}
+        void OnError(const MessageChannelErrorEvent&) override {}
+        void OnDetach() override {}
+        std::vector<bool> seen;
+
+    private:
+        const DefaultMessageChannel::Adapter& m_adapter;
+    };
+    const DefaultMessageChannel::Adapter& adapter = *m_channel->GetAdapter();
+    EXPECT_TRUE(adapter.IsLastFrameReliable()) << "nothing came yet";
+    auto watcher = std::make_shared<Watcher>(adapter);
+    m_channel->AddListener(watcher);
+    std::vector<bool> hooked;
+    ASSERT_TRUE(m_channel->SetBodyHook(
+        [&](const std::shared_ptr<MessageChannel>&, std::span<const char>)
+        {
+            hooked.push_back(adapter.IsLastFrameReliable());
+            return false;
+        }));
+    const std::shared_ptr<channel::SocketChannel> socketChannel = m_socket;
+    for (const bool reliable : {false, true, false})
+    {
+        auto packet = std::make_shared<stream::FixedSizeMemoryStream>(1280);
+        for (const Bytes& frame : {PingFrame(1), PingFrame(2)})
+        {
+            packet->Write(frame.data(), frame.size());
+        }
+        m_channel->GetAdapter()->OnPacket(channel::SocketChannelPacketEvent{socketChannel, packet, reliable});
+    }
+    const std::vector<bool> expected = {false, false, true, true, false, false};
+    EXPECT_EQ(watcher->seen, expected);
+    EXPECT_EQ(hooked, expected);
+    m_channel->RemoveListener(watcher);
+}
+
 TEST_F(DefaultMessageChannelTest, EventsOfAnotherSocketChannelAreIgnored)
 {
     auto stale = std::make_shared<FakeSocketChannel>();
