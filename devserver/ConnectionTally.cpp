@@ -1,6 +1,6 @@
 #include "devserver/ConnectionTally.h"
 
-#include "devserver/Faults.h"
+#include "devserver/Answers.h"
 
 namespace nolva::devserver
 {
