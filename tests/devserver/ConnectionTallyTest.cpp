@@ -11,7 +11,7 @@
 #include "client/core/message/GetResponse.h"
 #include "client/core/time/message/SyncTimeMessage.h"
 #include "client/core/time/message/SyncTimeResponse.h"
-#include "e2e/E2eSupport.h"
+#include "support/E2eSupport.h"
 
 #include <gtest/gtest.h>
 

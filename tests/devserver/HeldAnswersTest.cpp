@@ -5,7 +5,7 @@
 
 #include "client/core/auth/message/LoginMessage.h"
 #include "client/core/auth/message/LoginResponse.h"
-#include "e2e/E2eSupport.h"
+#include "support/E2eSupport.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The room service's test settings seen from match-room clients over every protocol: room and member ids
 // counted from a configured base past 32 bits, reaching the clients whole, and the fault mode that answers
 // every relay but delivers none of its notifications.
-#include "e2e/RoomClientsSupport.h"
+#include "support/RoomClientsSupport.h"
 
 #include <gtest/gtest.h>
 
