@@ -174,12 +174,7 @@ std::vector<FParameter> MakeParameters()
 {
     std::vector<FParameter> Parameters;
     AddParameters<bool, uint8, int32, float, double, FString, FText, FVector, FVector3f, FRotator, FRotator3f,
-                  FTransform, FTransform3f, FQuat, FQuat4f, FNolvaRpcContext>(Parameters);
-    Parameters.push_back(
-        FParameter{std::unique_ptr<FProperty>(
-                       nolva::platform::engine::NewTypedProperty<FStructProperty, FNolvaNetworkId>(
-                           FFieldVariant(), FName(u"Id"), CPF_Parm)),
-                   nullptr});
+                  FTransform, FTransform3f, FQuat, FQuat4f, FNolvaRpcContext, FNolvaNetworkId>(Parameters);
     AddParameters<TArray<bool>, TArray<uint8>, TArray<int32>, TArray<float>, TArray<double>, TArray<FString>,
                   TArray<FText>, TArray<FVector>, TArray<FVector3f>, TArray<FRotator>, TArray<FRotator3f>,
                   TArray<FQuat>, TArray<FQuat4f>, TArray<FTransform>, TArray<FTransform3f>>(Parameters);

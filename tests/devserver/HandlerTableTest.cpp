@@ -241,6 +241,10 @@ TEST(HandlerTableTest, ARequestClassHasOneFailureClassAndTheFirstStays)
 TEST(HandlerTableTest, ARequestClassWithAHandlerButNoFailureClassFailsTheCheck)
 {
     client::test::RegisterCrudClasses();
+    // Their registration logs too, when this test runs alone: have it done before the capture.
+    for (const auto* metaClass : {Class<TestRequest>(), Class<TestResponse>(), Class<CreateMessage>(),
+                                  Class<RoomModel>(), Class<CreateFailedResponse>()})
+        ASSERT_NE(metaClass, nullptr);
     nolva::test::LogCapture log;
     HandlerTable table;
     std::vector<std::string> calls;
