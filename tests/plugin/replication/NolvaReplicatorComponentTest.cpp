@@ -20,6 +20,7 @@
 #include "client/ingame/sync/ManualSyncGroup.h"
 #include "net/object/NumberImpl.h"
 #include "nolva/platform/engine/LogCapture.h"
+#include "nolva/platform/engine/SpawnHooks.h"
 #include "support/NetworkObjectTestSupport.h"
 
 namespace
@@ -289,6 +290,50 @@ TEST_F(NolvaReplicatorComponentTest, AnActorThatMayNotBeInstantiatedIsDestroyed)
     AActor* Rocky = World()->SpawnActor(RockyClass());
     EXPECT_TRUE(IsValid(Rocky));
     Game->CollectGarbage();
+}
+
+// The type id is the class path's in the game types, read at registration; an actor loaded with its level
+// keeps the one it was saved with, and without a facade there is none.
+TEST_F(NolvaReplicatorComponentTest, TheTypeIdComesFromTheGameTypesOfTheClassPath)
+{
+    AActor* Early = World()->SpawnActor(TankClass());
+    EXPECT_EQ(ReplicatorOf(Early)->TypeId, -1);
+    Facade = Initialize();
+    ASSERT_NE(Facade, nullptr);
+    struct Case
+    {
+        const char* Name;
+        AActor* Actor;
+        int32 TypeId;
+    } Cases[] = {
+        {"spawned", World()->SpawnActor(TankClass()), TankType},
+        {"loaded", nolva::platform::engine::SpawnLoadedActor(World(), TankClass()), -1},
+        {"not listed", World()->SpawnActor(ConvoyClass()), -1},
+    };
+    for (const Case& C : Cases)
+    {
+        SCOPED_TRACE(C.Name);
+        ASSERT_NE(C.Actor, nullptr);
+        EXPECT_EQ(ReplicatorOf(C.Actor)->TypeId, C.TypeId);
+    }
+}
+
+// The replicated variables of the actor and of its child actors, in that order; none when the actor does
+// not register them.
+TEST_F(NolvaReplicatorComponentTest, ChildActorsAddTheirReplicatedVariables)
+{
+    AGameTypesParent::ChildClass() = TrailerClass();
+    AActor* Convoy = World()->SpawnActor(ConvoyClass());
+    const FTransform Transform;
+    FActorSpawnParameters Parameters;
+    Parameters.bDeferConstruction = true;
+    AActor* Quiet = World()->SpawnActor(ConvoyClass(), &Transform, Parameters);
+    ReplicatorOf(Quiet)->AutoRegisterProperties = false;
+    Quiet->FinishSpawning(Transform);
+    AGameTypesParent::ChildClass() = nullptr;
+    EXPECT_EQ(PropertyNames(ReplicatorOf(Convoy)),
+              (std::vector<std::string>{"BP_Convoy_C.Speed", "BP_Trailer_C.Load"}));
+    EXPECT_TRUE(PropertyNames(ReplicatorOf(Quiet)).empty());
 }
 
 // Groups added before there is a network object wait, in order; one removed meanwhile never reaches it.

@@ -126,6 +126,32 @@ UClass* TankClass()
     return Class;
 }
 
+UClass* ConvoyClass()
+{
+    static UClass* Class = []
+    {
+        FBlueprintClassBuilder Builder(TEXT("BP_Convoy_C"), AGameTypesParent::StaticClass(),
+                                       TEXT("/Game/ReplicatorTest/BP_Convoy.BP_Convoy_C"));
+        Builder.Component<UNolvaReplicatorComponent>(TEXT("Replicator"));
+        Builder.Variable<float>(TEXT("Speed"), Replicated);
+        return Builder.GetClass();
+    }();
+    return Class;
+}
+
+UClass* TrailerClass()
+{
+    static UClass* Class = []
+    {
+        FBlueprintClassBuilder Builder(TEXT("BP_Trailer_C"), AGameTypesActor::StaticClass(),
+                                       TEXT("/Game/ReplicatorTest/BP_Trailer.BP_Trailer_C"));
+        Builder.Variable<int32>(TEXT("Load"), Replicated);
+        Builder.Variable<int32>(TEXT("Note"));
+        return Builder.GetClass();
+    }();
+    return Class;
+}
+
 UClass* RockyClass()
 {
     static UClass* Class = []

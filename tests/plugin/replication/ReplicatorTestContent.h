@@ -50,6 +50,11 @@ extern const char* TankPath;
 UClass* RockyClass();
 extern const char* RockyPath;
 
+// "BP_Convoy_C" over AGameTypesParent, not listed: the replicator and the replicated "Speed"; its child
+// actor is "BP_Trailer_C" (replicated "Load", local "Note") while AGameTypesParent::ChildClass() says so.
+UClass* ConvoyClass();
+UClass* TrailerClass();
+
 // The replicator of an actor, or null.
 UNolvaReplicatorComponent* ReplicatorOf(AActor* Actor);
 
