@@ -18,7 +18,9 @@
 #include "client/ingame/network/RoomContext.h"
 #include "client/ingame/object/NetworkObjectManager.h"
 #include "client/ingame/sync/ManualSyncGroup.h"
+#include "devserver/wire/ReplicaWire.h"
 #include "net/object/NumberImpl.h"
+#include "net/object/SuperFastHash.h"
 #include "nolva/platform/engine/LogCapture.h"
 #include "nolva/platform/engine/SpawnHooks.h"
 #include "support/NetworkObjectTestSupport.h"
@@ -103,10 +105,11 @@ protected:
         return Facade->GetRoomContext(Channel)->GetRoom()->GetJoinedMember()->GetUid();
     }
     // The kit client's tank: Health 7, Label "first", Ammo 3, passed on when its owner leaves.
-    std::shared_ptr<TestNetworkObject> ShareTank()
+    std::shared_ptr<TestNetworkObject> ShareTank(bool bCullable = false)
     {
         auto Object = std::make_shared<TestNetworkObject>(TankType, OtherLog);
         Object->connectionClosed = 2;
+        Object->cullable = bCullable;
         OtherGroup = std::make_shared<ManualSyncGroup>();
         for (const auto& [Name, Value] : std::vector<std::pair<std::string, nolva::net::object::ObjectPtr>>{
                  {"BP_Tank_C.Health", ToObject(7)},
@@ -265,6 +268,44 @@ TEST_F(NolvaReplicatorComponentTest, OwnershipPassesToTheCopyWhenItsOwnerLeaves)
     EXPECT_TRUE(Replicator->GetIsOwnerAndReplicating());
     EXPECT_TRUE(SameUid(Replicator->GetNetworkObject()->GetOwnerUid(), OwnUid()));
     EXPECT_EQ(CopyOf(Id), Replicator->GetNetworkObject().get());
+
+    // The new owner sends its variables: the room server's replica takes them.
+    AActor* Copy = CopyOf(Id)->GetActor();
+    Replicator->SetTicksPerSecond(100);
+    SetInt(Copy, TEXT("Health"), 55);
+    const int32 Key = nolva::net::object::SuperFastHash("BP_Tank_C.Health");
+    auto Stored = [&]() -> int32
+    {
+        const auto* Record = Server->GetReplicas().Find(Id);
+        std::shared_ptr<nolva::net::object::Object> Value;
+        if (Record == nullptr || !Record->properties.count(Key) ||
+            !nolva::devserver::replica_wire::DecodeWhole(Record->properties.at(Key), Value))
+            return -1;
+        const auto* Number = dynamic_cast<const nolva::net::object::Int32Number*>(Value.get());
+        return Number != nullptr ? Number->m_value : -1;
+    };
+    ASSERT_TRUE(Pump([&] { return Stored() == 55; }));
+}
+
+// The room server's culling reaches the copy: hidden and inert while culled, switched on again after.
+TEST_F(NolvaReplicatorComponentTest, ACulledCopyIsSwitchedOffUntilCullingEnds)
+{
+    Meet();
+    const auto Owned = ShareTank(true);
+    const int64 Id = Owned->GetInstanceId();
+    ASSERT_TRUE(Pump([&] { return CopyOf(Id) != nullptr; }));
+    AActor* Copy = CopyOf(Id)->GetActor();
+    ASSERT_FALSE(Copy->IsHidden());
+
+    ASSERT_TRUE(Server->GetReplicas().SetCulled(Id, *OwnUid(), true));
+    ASSERT_TRUE(Pump([&] { return Copy->IsHidden(); }));
+    EXPECT_FALSE(Copy->IsActorTickEnabled());
+    EXPECT_FALSE(Copy->GetActorEnableCollision());
+
+    ASSERT_TRUE(Server->GetReplicas().SetCulled(Id, *OwnUid(), false));
+    ASSERT_TRUE(Pump([&] { return !Copy->IsHidden(); }));
+    EXPECT_TRUE(Copy->IsActorTickEnabled());
+    EXPECT_TRUE(Copy->GetActorEnableCollision());
 }
 
 // A member that may not instantiate the type loses the actor; a listed class without a replicator is left
