@@ -308,6 +308,34 @@ TEST_F(NolvaReplicatorComponentTest, ACulledCopyIsSwitchedOffUntilCullingEnds)
     EXPECT_TRUE(Copy->GetActorEnableCollision());
 }
 
+// After its room is left, a local actor keeps its network object and takes no part in the next room of its
+// channel.
+TEST_F(NolvaReplicatorComponentTest, ALocalActorStaysWithTheFirstRoomOfItsChannel)
+{
+    Meet();
+    AActor* Tank = World()->SpawnActor(TankClass());
+    UNolvaReplicatorComponent* Replicator = ReplicatorOf(Tank);
+    // The room server deletes the leaver's replica and tells the leaver too; the tank is to stay.
+    Replicator->ShouldReceiveDestroyEvents = false;
+    ASSERT_TRUE(Pump([&] { return Replicator->GetIsReplicating(); }));
+    const auto First = Replicator->GetNetworkObject();
+
+    bool bLeft = false;
+    Facade->GetRoomContext(Channel)->Leave([&](auto) { bLeft = true; }, nullptr, {});
+    ASSERT_TRUE(Pump([&] { return bLeft && Facade->GetRoomContext(Channel) == nullptr; }));
+    FRoomContextPtr Next;
+    Connection->CreateRoom({}, {}, false, [&](FRoomContextPtr Made) { Next = Made; }, nullptr, {});
+    ASSERT_TRUE(Pump([&] { return Next != nullptr; }));
+    ASSERT_TRUE(Facade->TryAddRoomContext(Channel, Next));
+    TickFrames(5);
+    EXPECT_EQ(Replicator->GetNetworkObject(), First);
+    EXPECT_EQ(Next->GetNetworkObjectManager()->GetPendingCount(), 0u);
+    EXPECT_TRUE(Next->GetNetworkObjectManager()->GetNetworkObjects().empty());
+    EXPECT_TRUE(IsValid(Tank));
+    // OnInit ran inside the replicator's begin play, before the Blueprint's bound its events.
+    EXPECT_EQ(Events->Events, std::vector<std::string>{"OnSyncBegin hidden=0"});
+}
+
 // A member that may not instantiate the type loses the actor; a listed class without a replicator is left
 // alone.
 TEST_F(NolvaReplicatorComponentTest, AnActorThatMayNotBeInstantiatedIsDestroyed)

@@ -24,6 +24,7 @@ protected:
     {
         OtherContext.reset();
         OtherConnection.reset();
+        Connection.reset();
         Other.reset();
         FPluginTestWorld::TearDown();
     }
@@ -57,7 +58,7 @@ protected:
         if (Facade == nullptr)
             Facade = Initialize();
         ASSERT_NE(Facade, nullptr);
-        const FConnectionPtr Connection = Connect(*Facade->GetClient());
+        Connection = Connect(*Facade->GetClient());
         ASSERT_NE(Connection, nullptr);
         ASSERT_TRUE(Facade->TryAddRoomConnection(ChannelId, Connection));
         FRoomContextPtr Context;
@@ -81,6 +82,8 @@ protected:
     }
 
     UNolvaNetworkFacade* Facade = nullptr;
+    // The facade's member's connection on the channel.
+    FConnectionPtr Connection;
     std::shared_ptr<nolva::client::ingame::network::NolvaClient> Other;
     FConnectionPtr OtherConnection;
     FRoomContextPtr OtherContext;
