@@ -336,6 +336,23 @@ TEST_F(NolvaReplicatorComponentTest, ALocalActorStaysWithTheFirstRoomOfItsChanne
     EXPECT_EQ(Events->Events, std::vector<std::string>{"OnSyncBegin hidden=0"});
 }
 
+// An actor that began play under a stopped facade ends play under the next one: the open-listener id it
+// removes carries the old facade's generation and leaves the new facade's listeners alone.
+TEST_F(NolvaReplicatorComponentTest, AnActorOfAStoppedFacadeRemovesNoListenerOfTheNextOne)
+{
+    ASSERT_NE(Initialize(), nullptr);
+    AActor* Old = World()->SpawnActor(TankClass());
+    Library::StopNolvaNetwork(World());
+    ASSERT_EQ(GetNetworkFacadeInstance(), nullptr);
+    Facade = Initialize();
+    ASSERT_NE(Facade, nullptr);
+    AActor* Tank = World()->SpawnActor(TankClass());
+    Old->Destroy();
+
+    Meet();
+    EXPECT_NE(ReplicatorOf(Tank)->GetNetworkObject(), nullptr);
+}
+
 // A member that may not instantiate the type loses the actor; a listed class without a replicator is left
 // alone.
 TEST_F(NolvaReplicatorComponentTest, AnActorThatMayNotBeInstantiatedIsDestroyed)
