@@ -68,6 +68,7 @@ protected:
     {
         TankBeginPlays().clear();
         TankNotifies().clear();
+        RockyActors().clear();
         (void)TankClass();
         (void)RockyClass();
         Project.WriteConfig("DefaultGameNolvaTypes.ini",
@@ -375,6 +376,20 @@ TEST_F(NolvaReplicatorComponentTest, AnActorThatMayNotBeInstantiatedIsDestroyed)
 
     AActor* Rocky = World()->SpawnActor(RockyClass());
     EXPECT_TRUE(IsValid(Rocky));
+    Game->CollectGarbage();
+}
+
+// A copy of a listed class without a replicator is destroyed as soon as it is spawned, and the manager
+// keeps no object for its replica.
+TEST_F(NolvaReplicatorComponentTest, ACopyWithoutAReplicatorIsDestroyed)
+{
+    Meet();
+    auto Object = std::make_shared<TestNetworkObject>(2, OtherLog);
+    OtherContext->GetNetworkObjectManager()->CreateNetworkObject(Object);
+    Objects.push_back(Object);
+    ASSERT_TRUE(Pump([&] { return RockyActors().size() == 1 && Object->GetReplica() != nullptr; }));
+    EXPECT_FALSE(RockyActors()[0].IsValid());
+    EXPECT_EQ(Manager()->FindByInstanceId(Object->GetInstanceId()), nullptr);
     Game->CollectGarbage();
 }
 

@@ -52,6 +52,12 @@ std::vector<std::string>& TankBeginPlays()
     return Log;
 }
 
+std::vector<TWeakObjectPtr<AActor>>& RockyActors()
+{
+    static std::vector<TWeakObjectPtr<AActor>> Actors;
+    return Actors;
+}
+
 UReplicatorEventProbe*& TankWatcher()
 {
     static UReplicatorEventProbe* Probe = nullptr;
@@ -83,6 +89,8 @@ void RecordBeginPlay(UObject* Self, void*)
     TankBeginPlays().push_back(std::string("begin hidden=") + (Actor->IsHidden() ? "1" : "0") +
                                " owner=" + (ReplicatorOf(Actor)->GetIsOwner() ? "1" : "0"));
 }
+
+void RecordRocky(UObject* Self, void*) { RockyActors().push_back(static_cast<AActor*>(Self)); }
 
 void RecordLabel(UObject* Self, void*)
 {
@@ -159,6 +167,7 @@ UClass* RockyClass()
         FBlueprintClassBuilder Builder(TEXT("BP_Rocky_C"), AGameTypesActor::StaticClass(),
                                        UTF8_TO_TCHAR(RockyPath));
         Builder.Variable<int32>(TEXT("Health"), Replicated);
+        Builder.Event(TEXT("ReceiveBeginPlay"), {}, &RecordRocky);
         return Builder.GetClass();
     }();
     return Class;

@@ -46,8 +46,9 @@ namespace nolva::plugin::test
 
 UClass* TankClass();
 extern const char* TankPath;
-// A listed class without a replicator.
+// A listed class without a replicator; each begin play adds the actor to RockyActors.
 UClass* RockyClass();
+std::vector<TWeakObjectPtr<AActor>>& RockyActors();
 extern const char* RockyPath;
 
 // "BP_Convoy_C" over AGameTypesParent, not listed: the replicator and the replicated "Speed"; its child
