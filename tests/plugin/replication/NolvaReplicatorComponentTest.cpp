@@ -205,6 +205,35 @@ TEST_F(NolvaReplicatorComponentTest, ALocalActorBecomesAReplicaThatFollowsItsVar
     Game->CollectGarbage();
 }
 
+// A send rate of 0: the variables go with the replica's creation and never after, while a tank at 100 per
+// second keeps sending its changes.
+TEST_F(NolvaReplicatorComponentTest, ASendRateOfZeroSendsOnlyAtCreation)
+{
+    Meet();
+    AActor* Silent = World()->SpawnActor(TankClass());
+    AActor* Chatty = World()->SpawnActor(TankClass());
+    ReplicatorOf(Silent)->SetTicksPerSecond(0);
+    ReplicatorOf(Chatty)->SetTicksPerSecond(100);
+    ASSERT_TRUE(Pump([&] { return OtherSpawner->made.size() == 2; }));
+    auto Health = [&](size_t Copy)
+    {
+        const auto& Property =
+            static_cast<TestSyncProperty&>(*OtherSpawner->made[Copy]->GetSyncGroups()[0]->GetProperties()[0]);
+        const auto* Number = dynamic_cast<const nolva::net::object::Int32Number*>(Property.value.get());
+        return Number != nullptr ? Number->m_value : -1;
+    };
+    EXPECT_EQ(Health(0), 0);
+    SetInt(Silent, TEXT("Health"), 5);
+    // Each of the chatty tank's sends is at least 10 ms after the one before, so 30 of them outlast any
+    // send interval up to 300 ms (the default is 200).
+    for (int32 Round = 1; Round <= 30; ++Round)
+    {
+        SetInt(Chatty, TEXT("Health"), Round);
+        ASSERT_TRUE(Pump([&] { return Health(1) == Round; }));
+    }
+    EXPECT_EQ(Health(0), 0);
+}
+
 // The copy begins play hidden and not owned, is switched on when its replica attaches, takes each batch's
 // values and runs a notify function (without parameters) once per batch that holds its variable.
 TEST_F(NolvaReplicatorComponentTest, ARemoteCopyIsEnabledOnSyncBeginAndTakesEachBatch)
