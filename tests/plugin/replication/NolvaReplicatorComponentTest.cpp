@@ -345,7 +345,8 @@ TEST_F(NolvaReplicatorComponentTest, ALocalActorStaysWithTheFirstRoomOfItsChanne
     Meet();
     AActor* Tank = World()->SpawnActor(TankClass());
     UNolvaReplicatorComponent* Replicator = ReplicatorOf(Tank);
-    // The room server deletes the leaver's replica and tells the leaver too; the tank is to stay.
+    // Leaving, the kit's replica client reports each replica of the room deleted, own ones too; the tank is
+    // to stay.
     Replicator->ShouldReceiveDestroyEvents = false;
     ASSERT_TRUE(Pump([&] { return Replicator->GetIsReplicating(); }));
     const auto First = Replicator->GetNetworkObject();
