@@ -10,6 +10,7 @@
 
 #include "GameTypesTestContent.h"
 #include "NolvaSDKTables.h"
+#include "Replication/NolvaNetworkObject.h"
 #include "ReplicatorSeamDouble.h"
 #include "nolva/platform/engine/SpawnHooks.h"
 #include "platform/engine/EngineTestSupport.h"
@@ -160,8 +161,13 @@ TEST_F(NolvaActorSpawnerTest, CreateInstanceReturnsTheReplicatorsObject)
 TEST_F(NolvaActorSpawnerTest, DeferredInstancesAreCompletedWithACopy)
 {
     {
+        // The replicator's own seam: an engine network object of the type, without an actor yet.
         FNolvaActorSpawner Made = Spawner(CrateClass(), 12);
-        EXPECT_EQ(Made.CreateDeferredInstance(), nullptr); // the seam is empty
+        const FNetworkObjectPtr Deferred = Made.CreateDeferredInstance();
+        const auto* Engine = dynamic_cast<const FNolvaNetworkObject*>(Deferred.get());
+        ASSERT_NE(Engine, nullptr);
+        EXPECT_EQ(Engine->GetObjectType(), 12);
+        EXPECT_EQ(Engine->GetActor(), nullptr);
     }
     const FScopedSeam Seam;
     FNolvaActorSpawner Made = Spawner(CrateClass(), 12);

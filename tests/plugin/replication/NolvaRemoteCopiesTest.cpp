@@ -8,27 +8,21 @@
 #include "GameTypesTestContent.h"
 #include "NolvaSDKTables.h"
 #include "ReplicatorSeamDouble.h"
-#include "client/ingame/network/NolvaClient.h"
-#include "client/ingame/network/RoomContext.h"
-#include "client/ingame/network/RoomServerConnection.h"
+#include "RoomWithKitClient.h"
 #include "client/ingame/object/NetworkObjectManager.h"
-#include "plugin/support/PluginTestWorld.h"
 #include "support/NetworkObjectTestSupport.h"
 
 namespace
 {
 
 using namespace nolva::plugin::test;
-using nolva::client::ingame::network::NolvaClient;
-using nolva::client::ingame::network::RoomContext;
-using nolva::client::ingame::network::RoomServerConnection;
 using nolva::client::ingame::test::TestNetworkObject;
 
 constexpr int32 CrateType = 1;
 constexpr int32 RockType = 2;
 constexpr int32 Channel = 4;
 
-class NolvaRemoteCopiesTest : public FPluginTestWorld
+class NolvaRemoteCopiesTest : public FRoomWithKitClient
 {
 protected:
     void SetUp() override
@@ -46,53 +40,10 @@ protected:
     void TearDown() override
     {
         Objects.clear();
-        OtherContext.reset();
-        Other.reset();
-        FPluginTestWorld::TearDown();
-    }
-
-    bool Pump(const std::function<bool()>& Done)
-    {
-        return TickUntil(
-            [&]
-            {
-                if (Other)
-                    Other->Poll();
-                return Done();
-            });
-    }
-    std::shared_ptr<RoomServerConnection> Connect(NolvaClient& Client)
-    {
-        std::shared_ptr<RoomServerConnection> Connection;
-        Client.ConnectRoomServer(
-            "127.0.0.1", Server->GetRoomTcpPort(), 0,
-            [&](nolva::client::ingame::network::RoomServerConnectEventArgs Args)
-            { Connection = Args.m_connection; },
-            [](nolva::client::ingame::network::ServerConnectFailedEventArgs) {});
-        EXPECT_TRUE(Pump([&] { return Connection != nullptr; }));
-        return Connection;
+        FRoomWithKitClient::TearDown();
     }
     // The facade's member makes the room on its channel; the kit client joins it.
-    void Meet(bool bDeferInstantiation)
-    {
-        Facade = Initialize();
-        ASSERT_NE(Facade, nullptr);
-        Connection = Connect(*Facade->GetClient());
-        ASSERT_NE(Connection, nullptr);
-        std::shared_ptr<RoomContext> Context;
-        Connection->CreateRoom({}, {}, bDeferInstantiation,
-                               [&](std::shared_ptr<RoomContext> Made) { Context = Made; }, nullptr, {});
-        ASSERT_TRUE(Pump([&] { return Context != nullptr; }));
-        ASSERT_TRUE(Facade->TryAddRoomContext(Channel, Context));
-
-        Other = NolvaClient::Create(ApplicationId);
-        OtherConnection = Connect(*Other);
-        ASSERT_NE(OtherConnection, nullptr);
-        OtherConnection->JoinRoom(Context->GetRoomId(), {}, "", false,
-                                  [&](std::shared_ptr<RoomContext> Joined) { OtherContext = Joined; },
-                                  nullptr, {});
-        ASSERT_TRUE(Pump([&] { return OtherContext != nullptr; }));
-    }
+    void Meet(bool bDeferInstantiation) { FRoomWithKitClient::Meet(Channel, bDeferInstantiation); }
     // An object of the kit client, its replica made; its instance id.
     int64 Share(int32 Type)
     {
@@ -107,11 +58,6 @@ protected:
         return Facade->GetRoomContext(Channel)->GetNetworkObjectManager();
     }
 
-    UNolvaNetworkFacade* Facade = nullptr;
-    std::shared_ptr<RoomServerConnection> Connection;
-    std::shared_ptr<NolvaClient> Other;
-    std::shared_ptr<RoomServerConnection> OtherConnection;
-    std::shared_ptr<RoomContext> OtherContext;
     std::vector<std::string> OtherLog;
     std::vector<std::shared_ptr<TestNetworkObject>> Objects;
 };

@@ -1,6 +1,7 @@
 #include "Components/ActorComponent.h"
 
 #include "EngineAccess.h"
+#include "GameFramework/Actor.h"
 #include "nolva/platform/engine/Reflection.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogActorComponent, Log, All)
@@ -27,7 +28,11 @@ namespace nolva::platform::engine {
 
 void FEngineAccess::BeginComponentPlay(UActorComponent* Component) {
   Component->BeginPlay();
-  if (!Component->bHasBegunPlay) {
+  // A component may destroy its actor from its begin play (a replicated actor this member may not make):
+  // its end play has run then, which is no routing fault.
+  const AActor* Owner = Component->GetOwner();
+  const bool bEnded = Owner != nullptr && Owner->IsActorBeingDestroyed();
+  if (!Component->bHasBegunPlay && !bEnded) {
     UE_LOG(LogActorComponent, Error, TEXT("%s failed to route BeginPlay"), *Component->GetName());
     Component->bHasBegunPlay = true;
   }
