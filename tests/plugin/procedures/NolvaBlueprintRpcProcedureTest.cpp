@@ -89,6 +89,9 @@ TEST_F(NolvaBlueprintRpcProcedureTest, ArgumentsAreTheParametersBeforeTheReturnV
         {u"ContextFirst", true, true, 2, 0},
         // Engine names ignore case.
         {u"ContextBetween", true, true, 3, 1},
+        {u"ContextLast", true, true, 3, 2},
+        // Counted among the parameters that take an argument: the out parameter before it is not.
+        {u"ContextAfterOut", true, true, 2, 0},
         {u"ContextNamedSender", true, true, 2, -1},
         // A context by reference takes no argument, so it is no context parameter.
         {u"ContextByReference", true, true, 1, -1},
@@ -145,6 +148,14 @@ TEST_F(NolvaBlueprintRpcProcedureTest, CallsRunOnlyWhenEveryArgumentConverts)
          u"ContextBetween",
          {Count(3), Label(u"b"), Context59},
          FProcedureRun{"", 3, FString(u"b"), {}, {5, 9}}},
+        {"context last",
+         u"ContextLast",
+         {Count(3), Label(u"c"), Context59},
+         FProcedureRun{"", 3, FString(u"c"), {}, {5, 9}}},
+        {"context after an out parameter",
+         u"ContextAfterOut",
+         {Count(6), Context59},
+         FProcedureRun{"", 6, {}, {}, {5, 9}}},
         {"context without member", u"ContextFirst", {Count(7), ContextOf(std::nullopt)}, std::nullopt},
         {"context named otherwise",
          u"ContextNamedSender",

@@ -68,6 +68,21 @@ TEST_F(NolvaBlueprintRpcRoomTest, ContextParameterReceivesTheCallersMemberAndRoo
               static_cast<int32>(Context()->GetRoom()->GetJoinedMatchRoomMember()->m_primaryKey));
 }
 
+TEST_F(NolvaBlueprintRpcRoomTest, SecondProcedureOfTheSameNameForTheObjectStaysOut)
+{
+    UProcedureTarget* Second = NewObject<UProcedureTarget>();
+    Second->AddToRoot();
+    const FString Function(u"CountAndLabel");
+    Facade->RegisterRpc(Channel, InstanceId, std::make_shared<FNolvaBlueprintRpcProcedure>(Target, Function));
+    Facade->RegisterRpc(Channel, InstanceId, std::make_shared<FNolvaBlueprintRpcProcedure>(Second, Function));
+    PeerCalls(Function, nolva::net::object::ObjectVector{std::make_shared<nolva::net::object::Int32Number>(2),
+                                                         std::make_shared<FStringObject>(FString(u"y"))});
+    ASSERT_TRUE(PumpUntil([&] { return !Target->Runs.empty(); }));
+    EXPECT_EQ(Target->Runs.size(), 1u);
+    EXPECT_TRUE(Second->Runs.empty());
+    Second->RemoveFromRoot();
+}
+
 TEST_F(NolvaBlueprintRpcRoomTest, RegisterNolvaRpcWithoutANetworkObjectRegistersNothing)
 {
     AActor* Plain = World()->SpawnActor(AActor::StaticClass());

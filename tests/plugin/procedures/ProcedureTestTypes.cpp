@@ -11,6 +11,9 @@ IMPLEMENT_NOLVA_CLASS(
         C.Function(TEXT("ContextFirst"), &T::ContextFirst, {TEXT("context"), TEXT("Count")});
         C.Function(TEXT("ContextBetween"), &T::ContextBetween,
                    {TEXT("Count"), TEXT("Context"), TEXT("Label")});
+        C.Function(TEXT("ContextLast"), &T::ContextLast, {TEXT("Count"), TEXT("Label"), TEXT("context")});
+        C.Function(TEXT("ContextAfterOut"), &T::ContextAfterOut,
+                   {TEXT("Out"), TEXT("context"), TEXT("Count")});
         C.Function(TEXT("ContextNamedSender"), &T::ContextNamedSender, {TEXT("Sender"), TEXT("Count")});
         C.Function(TEXT("ContextByReference"), &T::ContextByReference, {TEXT("context"), TEXT("Count")});
         C.Function(TEXT("CountWithOut"), &T::CountWithOut, {TEXT("Count"), TEXT("Out")});

@@ -37,6 +37,15 @@ public:
     {
         Runs.push_back({"ContextBetween", Count, Label, {}, Context});
     }
+    void ContextLast(int32 Count, FString Label, FNolvaRpcContext context)
+    {
+        Runs.push_back({"ContextLast", Count, Label, {}, context});
+    }
+    void ContextAfterOut(int32& Out, FNolvaRpcContext context, int32 Count)
+    {
+        Out = Count;
+        Runs.push_back({"ContextAfterOut", Count, {}, {}, context});
+    }
     void ContextNamedSender(FNolvaRpcContext Sender, int32 Count)
     {
         Runs.push_back({"ContextNamedSender", Count, {}, {}, Sender});
