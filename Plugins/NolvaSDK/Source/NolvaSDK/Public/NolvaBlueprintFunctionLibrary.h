@@ -527,5 +527,11 @@ public:
     // (end of query conditions and orders)
 
     // Blueprint remote procedures.
+    // The target's function of that name becomes a procedure of its network object, under the id the
+    // SendRpc operations compute from the name. Silent: nothing without a facade, a network object or a
+    // room context on the component's channel, and nothing while the object has no instance id (register
+    // from OnSyncBegin).
+    UFUNCTION(BlueprintCallable, meta = (WorldContext = "WorldContextObject"))
+    static void RegisterNolvaRpc(const UObject* WorldContextObject, AActor* target, FString functionName);
     // (end of blueprint remote procedures)
 };

@@ -437,5 +437,7 @@ IMPLEMENT_NOLVA_CLASS(
                    {TEXT("fieldName"), TEXT("value")}, FUNC_BlueprintCallable | FUNC_BlueprintPure);
         // (end of query conditions and orders)
         // Blueprint remote procedures.
+        C.Function(TEXT("RegisterNolvaRpc"), &L::RegisterNolvaRpc,
+                   {TEXT("WorldContextObject"), TEXT("target"), TEXT("functionName")}, FUNC_BlueprintCallable);
         // (end of blueprint remote procedures)
     })
