@@ -1,6 +1,5 @@
 // What the plugin's facade adds to a game's frame. A tick of a world whose facade was stopped (its tick
-// dispatch still bound to the stopped facade) against a tick of a world that never had one: each repetition
-// makes its own game, and the repetitions of the two run interleaved at random, since one game runs at a time
+// dispatch was bound to the facade) against a tick of a world that never had one, game by game in alternation
 // (target 1.05). An idle pump (the world's tick dispatch reaching the facade, a master-server connection and
 // a room-server channel connected, nothing due) against NolvaClient::Poll called directly on the same client,
 // timed in alternating batches (target 1.1). Prints the medians of the repetitions and the ratios.
@@ -61,7 +60,8 @@ private:
     std::string Path;
 };
 
-void TickWorld(benchmark::State& State, bool StoppedFacade)
+// Ticks of a new game's world, timed: the world of a stopped facade, or one that never had a facade.
+double TimedTicks(bool StoppedFacade, int Ticks, bool& Stopped)
 {
     FProjectFolder Project;
     FHeadlessGame Game(Project.Dir());
@@ -70,11 +70,41 @@ void TickWorld(benchmark::State& State, bool StoppedFacade)
     {
         L::InitializeNolvaNetwork(World, FString(kApplicationId));
         L::StopNolvaNetwork(World);
-        if (GetNetworkFacadeInstance() != nullptr)
-            State.SkipWithError("the facade did not stop");
+        Stopped = Stopped && GetNetworkFacadeInstance() == nullptr;
     }
-    for (auto _ : State)
+    Game.Tick(kDeltaSeconds);
+    const auto Start = std::chrono::steady_clock::now();
+    for (int Tick = 0; Tick < Ticks; ++Tick)
         Game.Tick(kDeltaSeconds);
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - Start).count();
+}
+
+// One game runs at a time, so the two worlds alternate game by game inside each repetition, the stopped
+// one first every other round, so that the load of a shared machine falls on both alike.
+void TickWorlds(benchmark::State& State)
+{
+    constexpr int kRounds = 8;
+    constexpr int kTicks = 50'000;
+    double OursNs = 0;
+    double BaselineNs = 0;
+    bool Stopped = true;
+    for (auto _ : State)
+    {
+        for (int Round = 0; Round < kRounds; ++Round)
+        {
+            const bool OursFirst = Round % 2 == 0;
+            const double First = TimedTicks(OursFirst, kTicks, Stopped);
+            const double Second = TimedTicks(!OursFirst, kTicks, Stopped);
+            OursNs += OursFirst ? First : Second;
+            BaselineNs += OursFirst ? Second : First;
+        }
+    }
+    if (!Stopped)
+        State.SkipWithError("the facade did not stop");
+    const double Runs = static_cast<double>(State.iterations()) * kRounds * kTicks;
+    State.counters["ours_ns"] = OursNs / Runs;
+    State.counters["baseline_ns"] = BaselineNs / Runs;
+    State.counters["ratio"] = BaselineNs > 0 ? OursNs / BaselineNs : 0;
 }
 
 // One game, one development server and the facade connected to both of its servers, for the pump case.
@@ -179,9 +209,9 @@ public:
         MedianReporter::Finalize();
         std::printf("\n%-52s %10s %10s %7s %7s\n", "case (ns, median of repetitions)", "ours", "baseline",
                     "ratio", "target");
-        const double Stopped = m_counters.RealTime("tick/stopped-facade");
-        const double Unbound = m_counters.RealTime("tick/no-binding");
-        Row("tick: stopped facade / world without binding", Stopped, Unbound, kTickTarget);
+        Row("tick: stopped facade / world without binding", m_counters.Get("tick/stopped-facade", "ours_ns"),
+            m_counters.Get("tick/stopped-facade", "baseline_ns"), kTickTarget,
+            m_counters.Get("tick/stopped-facade", "ratio"));
         Row("idle pump / NolvaClient::Poll", m_counters.Get("pump/idle-connected", "ours_ns"),
             m_counters.Get("pump/idle-connected", "baseline_ns"), kPumpTarget,
             m_counters.Get("pump/idle-connected", "ratio"));
@@ -204,15 +234,11 @@ private:
 int main(int argc, char** argv)
 {
     using namespace nolva::bench;
-    // One game runs at a time, so the two tick cases cannot alternate inside one run: their repetitions
-    // interleave instead, unless the command line says otherwise.
-    std::vector<char*> Arguments(argv, argv + argc);
-    std::string Interleave = "--benchmark_enable_random_interleaving=true";
-    Arguments.insert(Arguments.begin() + 1, Interleave.data());
-    int Count = static_cast<int>(Arguments.size());
-    benchmark::RegisterBenchmark("tick/stopped-facade", TickWorld, true)->Repetitions(kRepetitions);
-    benchmark::RegisterBenchmark("tick/no-binding", TickWorld, false)->Repetitions(kRepetitions);
+    benchmark::RegisterBenchmark("tick/stopped-facade", TickWorlds)
+        ->Iterations(1)
+        ->Repetitions(kRepetitions)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("pump/idle-connected", IdlePump)->Repetitions(kRepetitions);
     RatioReporter Reporter;
-    return RunRegistered(Count, Arguments.data(), Reporter);
+    return RunRegistered(argc, argv, Reporter);
 }
