@@ -131,6 +131,11 @@ void UNolvaNetworkFacade::Shutdown()
         FWorldDelegates::OnWorldInitializedActors.Remove(WorldInitializedBinding);
         WorldInitializedBinding.Reset();
     }
+    // A stopped facade's binding would still cost every world it was bound to a call at each tick.
+    for (const TWeakObjectPtr<UWorld>& Bound : BoundWorlds)
+        if (UWorld* World = Bound.Get())
+            World->OnTickDispatch().RemoveAll(this);
+    BoundWorlds.Empty();
     if (Client)
     {
         if (MasterServerConnection)
