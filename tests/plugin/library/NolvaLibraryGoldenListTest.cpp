@@ -46,18 +46,6 @@ struct Entry
     const char* result;
 };
 
-// Listed but registered only with the remote procedures of the replicated objects: absent until then, and
-// checked like the others once present.
-const char* const PendingFunctions[] = {"RegisterNolvaRpc"};
-
-bool IsPending(const std::string& Name)
-{
-    for (const char* Pending : PendingFunctions)
-        if (Name == Pending)
-            return true;
-    return false;
-}
-
 std::string Utf8(const FString& Text) { return std::string(TCHAR_TO_UTF8(*Text)); }
 
 const std::vector<Entry>& Entries()
@@ -811,8 +799,6 @@ TEST(NolvaLibraryGoldenListTest, EveryFunctionHasItsNamePinsKindAndResultInTheLi
         SCOPED_TRACE(E.name);
         PureCount += E.kind == Pure ? 1 : 0;
         const UFunction* Function = Library->FindFunctionByName(FName(E.name));
-        if (Function == nullptr && IsPending(E.name))
-            continue;
         ASSERT_NE(Function, nullptr);
         Expected.push_back(E.name);
         EXPECT_EQ(Utf8(Function->GetName()), E.name); // the exact case
@@ -923,7 +909,6 @@ protected:
 TEST_F(NolvaLibraryCallsThroughReflectionTest, BeforeInitialisationTheCallableFunctionsDoNothing)
 {
     size_t Called = 0;
-    size_t Pending = 0;
     for (const Entry& E : Entries())
     {
         const std::string Name = E.name;
@@ -931,11 +916,6 @@ TEST_F(NolvaLibraryCallsThroughReflectionTest, BeforeInitialisationTheCallableFu
             continue;
         SCOPED_TRACE(Name);
         UFunction* Function = Find(E.name);
-        if (Function == nullptr && IsPending(Name))
-        {
-            ++Pending;
-            continue;
-        }
         ASSERT_NE(Function, nullptr);
         ++Called;
         const FDateTime Before = FDateTime::UtcNow();
@@ -974,7 +954,7 @@ TEST_F(NolvaLibraryCallsThroughReflectionTest, BeforeInitialisationTheCallableFu
                     });
         EXPECT_EQ(GetNetworkFacadeInstance(), nullptr);
     }
-    EXPECT_EQ(Called + Pending, 61u - 2u);
+    EXPECT_EQ(Called, 61u - 2u);
     EXPECT_TRUE(Probe->Calls.empty());
     TickFrames(5);
     EXPECT_TRUE(Probe->Calls.empty());
