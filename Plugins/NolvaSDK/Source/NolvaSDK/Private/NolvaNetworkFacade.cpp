@@ -165,7 +165,9 @@ namespace
 
 constexpr int ListIdBits = 40;
 
-int ProtocolNumber(const std::string& Protocol)
+} // namespace
+
+int UNolvaNetworkFacade::ProtocolNumber(const std::string& Protocol)
 {
     if (Protocol == "UDP")
         return 1;
@@ -173,8 +175,6 @@ int ProtocolNumber(const std::string& Protocol)
         return 2;
     return 0;
 }
-
-} // namespace
 
 bool UNolvaNetworkFacade::IsLive(const TWeakObjectPtr<UNolvaNetworkFacade>& Facade)
 {
