@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "NodeRoomTestWorld.h"
+#include "client/room/message/RoomCreateMessage.h"
+#include "client/room/message/RoomJoinMessage.h"
 #include "devserver/http/SelfSignedCertificate.h"
 #include "net/object/WrapperObjectImpl.h"
+#include "plugin/support/SentPropertyMaps.h"
 
 namespace
 {
@@ -159,6 +162,53 @@ TEST_F(NolvaFacadeNodeRoomsTest, NodeRoomCreatesInFlightTogetherEachFindANode)
     EXPECT_TRUE(Probe->Failures.empty());
     EXPECT_EQ(Probe->Channels.size(), 3u);
     EXPECT_EQ(Server->GetRooms().GetRoomCount(), 3u);
+}
+
+// The node-room create, random join and join send their maps as the room operations do: reserved names as
+// fields of the model, every other name inside "properties".
+TEST_F(NolvaFacadeNodeRoomsTest, NodeRoomRequestsCarryReservedNamesAsFieldsAndTheRestAsCustomProperties)
+{
+    std::vector<FSentMap> Rooms, Members;
+    Server->SetMessageObserver(
+        [&](const auto&, const std::shared_ptr<nolva::net::object::Object>& Message)
+        {
+            if (const auto* Create =
+                    dynamic_cast<const nolva::client::room::message::RoomCreateMessage*>(Message.get()))
+            {
+                Rooms.push_back(Sent(Create->m_properties));
+                Members.push_back(Sent(Create->m_roomMemberProperties));
+            }
+            if (const auto* Join =
+                    dynamic_cast<const nolva::client::room::message::RoomJoinMessage*>(Message.get()))
+                Members.push_back(Sent(Join->m_roomMemberProperties));
+        });
+    ConnectMaster();
+    FNolvaPropertyMap RoomProperties;
+    RoomProperties.Get().emplace("capacity", ToObject(4));
+    RoomProperties.Get().emplace("zone", ToObject("eu"));
+    FNolvaPropertyMap MemberProperties;
+    MemberProperties.Get().emplace("name", ToObject("Ada"));
+    MemberProperties.Get().emplace("rank", ToObject(1));
+    Library::CreateNodeRoom(World(), 1, RoomProperties, MemberProperties, false, Opened(), Probe->Failure());
+    ASSERT_TRUE(PumpAnswers(2));
+    Library::JoinRandomNodeRoom(World(), 2, {}, MemberProperties, false, Opened(), Probe->Failure());
+    ASSERT_TRUE(PumpAnswers(3));
+    const TArray<FNolvaNodeRoomInfo> Found = SearchNodeRooms();
+    ASSERT_EQ(Found.Num(), 1);
+    Library::JoinNodeRoom(World(), 3, Found[0], MemberProperties, FString(), false, Opened(),
+                          Probe->Failure());
+    ASSERT_TRUE(PumpAnswers(4));
+    EXPECT_EQ(Probe->Channels, (std::vector<int32>{1, 2, 3}));
+
+    ASSERT_EQ(Rooms.size(), 1u);
+    EXPECT_EQ(Rooms[0].fields, (std::vector<std::string>{"capacity", "properties"}));
+    EXPECT_EQ(Rooms[0].custom, std::vector<std::string>{"zone"});
+    ASSERT_EQ(Members.size(), 3u);
+    for (const FSentMap& Member : Members)
+    {
+        EXPECT_EQ(Member.fields, (std::vector<std::string>{"name", "properties"}));
+        EXPECT_EQ(Member.custom, std::vector<std::string>{"rank"});
+    }
 }
 
 // The password goes with the join whichever road it takes: a new node connection or the channel's own.

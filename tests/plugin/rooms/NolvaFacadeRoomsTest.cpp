@@ -3,6 +3,7 @@
 // joins, searches, sets, kicks, deletes, the synchronous reads, and the refusals that send nothing.
 #include "plugin/rooms/RoomsTestWorld.h"
 #include "plugin/support/ReflectedNames.h"
+#include "plugin/support/SentPropertyMaps.h"
 
 #include "client/ingame/object/NetworkObjectManager.h"
 #include "client/room/message/RoomCreateMessage.h"
@@ -27,11 +28,6 @@ int IntOf(const ObjectPtr& Value)
 {
     const auto* Number = dynamic_cast<const nolva::net::object::NumberImpl<int, 4, -5>*>(Value.get());
     return Number ? Number->m_value : -1;
-}
-std::string StringOf(const ObjectPtr& Value)
-{
-    const auto* String = dynamic_cast<const nolva::net::object::StringObject*>(Value.get());
-    return String ? String->m_value : "<not a string>";
 }
 
 class NolvaFacadeRoomsTest : public FRoomsTestWorld
@@ -94,30 +90,6 @@ TEST_F(NolvaFacadeRoomsTest, ACreatedRoomCarriesItsFieldsAndCustomProperties)
     EXPECT_EQ(Nobody.Id, 0);
     EXPECT_TRUE(Nobody.Name.IsEmpty());
     EXPECT_EQ(Nobody.Model, nullptr);
-}
-
-// The top-level names of a request's map, and the custom names inside its "properties" object map.
-struct FSentMap
-{
-    std::vector<std::string> fields;
-    std::vector<std::string> custom;
-};
-FSentMap Sent(const nolva::client::core::util::PropertyMap& Map)
-{
-    FSentMap Result;
-    for (const auto& [Name, Value] : Map)
-    {
-        Result.fields.push_back(Name);
-        if (Name != "properties")
-            continue;
-        const auto* Custom = dynamic_cast<const nolva::net::object::ObjectMapObject*>(Value.get());
-        if (Custom == nullptr)
-            ADD_FAILURE() << "\"properties\" is not an object map";
-        else
-            for (const auto& [Key, Entry] : Custom->m_value)
-                Result.custom.push_back(StringOf(Key));
-    }
-    return Result;
 }
 
 // The room's and the member's maps as the create request carries them: reserved names at the top, all
