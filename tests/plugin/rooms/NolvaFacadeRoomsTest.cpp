@@ -626,13 +626,9 @@ TEST(NolvaLibraryRoomsBeforeInitialisationTest, NothingHappensAndReadsGiveDefaul
 namespace
 {
 
-// The room-operation functions as Blueprint assets bind to them: callable, pins in order. Those with a
-// property-map, condition or order pin are registered once the handles have structs of their own.
+// The room-operation functions as Blueprint assets bind to them: callable, pins in order.
 TEST(NolvaLibraryRoomPinsTest, RoomOperationsAreCallableWithTheirPinsInOrder)
 {
-    using nolva::platform::engine::CHasStaticStruct;
-    constexpr bool HandlesReflected = CHasStaticStruct<FNolvaPropertyMap> &&
-                                      CHasStaticStruct<FNolvaCondition> && CHasStaticStruct<FNolvaOrder>;
     const std::vector<std::string> Delegates = {"successCallback", "failureCallback"};
     auto With = [](std::vector<std::string> Pins, const std::vector<std::string>& More)
     {
@@ -643,39 +639,33 @@ TEST(NolvaLibraryRoomPinsTest, RoomOperationsAreCallableWithTheirPinsInOrder)
     struct Case
     {
         const char* function;
-        bool handles;
         std::vector<std::string> pins;
     };
     const Case Cases[] = {
-        {"CreateRoom", true,
+        {"CreateRoom",
          With({"channelId", "roomProperties", "memberProperties", "pauseNetworkObjects"}, Delegates)},
-        {"DeleteRoom", false, With({"channelId"}, Delegates)},
-        {"GetCurrentRoom", false, With({"channelId", "ReturnValue"}, {})},
-        {"GetCurrentRoomMember", false, With({"channelId", "ReturnValue"}, {})},
-        {"GetCurrentRoomMemberById", false, With({"channelId", "memberId", "ReturnValue"}, {})},
-        {"GetCurrentRoomMembers", false, With({"channelId", "ReturnValue"}, {})},
-        {"IsRoomOwner", false, With({"channelId", "ReturnValue"}, {})},
-        {"JoinRandomRoom", true,
+        {"DeleteRoom", With({"channelId"}, Delegates)},
+        {"GetCurrentRoom", With({"channelId", "ReturnValue"}, {})},
+        {"GetCurrentRoomMember", With({"channelId", "ReturnValue"}, {})},
+        {"GetCurrentRoomMemberById", With({"channelId", "memberId", "ReturnValue"}, {})},
+        {"GetCurrentRoomMembers", With({"channelId", "ReturnValue"}, {})},
+        {"IsRoomOwner", With({"channelId", "ReturnValue"}, {})},
+        {"JoinRandomRoom",
          With({"channelId", "condition", "memberProperties", "pauseNetworkObjects"}, Delegates)},
-        {"JoinRoom", true,
+        {"JoinRoom",
          With({"channelId", "roomId", "memberProperties", "password", "pauseNetworkObjects"}, Delegates)},
-        {"KickRoomMember", false, With({"channelId", "member"}, Delegates)},
-        {"LeaveRoom", false, With({"channelId"}, Delegates)},
-        {"SearchJoinableRoom", true, With({"channelId", "limit", "offset", "condition", "order"}, Delegates)},
-        {"SearchRoom", true, With({"channelId", "limit", "offset", "condition", "order"}, Delegates)},
-        {"SetRoom", true, With({"channelId", "roomProperties"}, Delegates)},
-        {"SetRoomMember", true, With({"channelId", "memberProperties"}, Delegates)},
+        {"KickRoomMember", With({"channelId", "member"}, Delegates)},
+        {"LeaveRoom", With({"channelId"}, Delegates)},
+        {"SearchJoinableRoom", With({"channelId", "limit", "offset", "condition", "order"}, Delegates)},
+        {"SearchRoom", With({"channelId", "limit", "offset", "condition", "order"}, Delegates)},
+        {"SetRoom", With({"channelId", "roomProperties"}, Delegates)},
+        {"SetRoomMember", With({"channelId", "memberProperties"}, Delegates)},
     };
     for (const Case& c : Cases)
     {
         SCOPED_TRACE(c.function);
         const UFunction* Function = UNolvaBlueprintFunctionLibrary::StaticClass()->FindFunctionByName(
             FName(UTF8_TO_TCHAR(c.function)));
-        if (c.handles && !HandlesReflected)
-        {
-            EXPECT_EQ(Function, nullptr);
-            continue;
-        }
         ASSERT_NE(Function, nullptr);
         EXPECT_TRUE(Function->HasAnyFunctionFlags(FUNC_BlueprintCallable));
         EXPECT_FALSE(Function->HasAnyFunctionFlags(FUNC_BlueprintPure));
