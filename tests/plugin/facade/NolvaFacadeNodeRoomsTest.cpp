@@ -243,7 +243,7 @@ TEST_F(NolvaFacadeNodeRoomsTest, RefusedRegistrationsLeaveTheRoomTheyMade)
     ASSERT_TRUE(PumpAnswers(3));
     EXPECT_EQ(Probe->Channels, (std::vector<int32>{1}));
     EXPECT_EQ(Probe->Failures, std::vector<Failure>{Sdk(201)});
-    ASSERT_TRUE(Pump([&] { return Server->GetRooms().GetRoomCount() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return Server->GetRooms().GetRoomCount() == 1; }));
     EXPECT_EQ(SearchNodeRooms().Num(), 1);
 
     const auto Member = [&](int32 Channel) { return Facade->GetRoomContext(Channel) != nullptr; };
@@ -261,7 +261,7 @@ TEST_F(NolvaFacadeNodeRoomsTest, RefusedRegistrationsLeaveTheRoomTheyMade)
     EXPECT_EQ(Probe->Channels, (std::vector<int32>{2}));
     EXPECT_EQ(Probe->Failures, std::vector<Failure>{Sdk(101)});
     EXPECT_TRUE(Member(2));
-    ASSERT_TRUE(Pump([&] { return MembersOf() == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return MembersOf() == 2; }));
 
     const TArray<FNolvaNodeRoomInfo> Rooms = SearchNodeRooms();
     ASSERT_EQ(Rooms.Num(), 1);
@@ -460,7 +460,7 @@ TEST_F(NolvaFacadeAccessTokenTest, JoinNodeRoomLogsInByAnHttpSession)
     const TArray<FNolvaNodeRoomInfo> Rooms = SearchNodeRooms();
     ASSERT_EQ(Rooms.Num(), 1);
     Library::JoinNodeRoom(World(), 1, Rooms[0], {}, FString(), false, Opened(), Probe->Failure());
-    ASSERT_TRUE(Pump([&] { return Probe->Answers() >= 2; }, 100000));
+    ASSERT_TRUE(PumpUntil([&] { return Probe->Answers() >= 2; }, 100000));
     EXPECT_EQ(Probe->Channels, std::vector<int32>{1});
     ASSERT_NE(Facade->GetRoomContext(1), nullptr);
     const auto User = Server->GetHttpAuth().GetTokens().Find(AccessToken);
@@ -471,7 +471,7 @@ TEST_F(NolvaFacadeAccessTokenTest, JoinNodeRoomLogsInByAnHttpSession)
     FNolvaNodeRoomInfo WithoutNode = Rooms[0];
     WithoutNode.Node.Model = nullptr;
     Library::JoinNodeRoom(World(), 2, WithoutNode, {}, FString(), false, Opened(), Probe->Failure());
-    ASSERT_TRUE(Pump([&] { return Probe->Answers() >= 3; }, 100000));
+    ASSERT_TRUE(PumpUntil([&] { return Probe->Answers() >= 3; }, 100000));
     EXPECT_EQ(Probe->Failures, std::vector<Failure>{Client(2)});
     EXPECT_EQ(Facade->GetRoomContext(2), nullptr);
 }
