@@ -211,6 +211,27 @@ TEST_F(NolvaFacadeNodeRoomsTest, NodeRoomRequestsCarryReservedNamesAsFieldsAndTh
     }
 }
 
+// A context-open listener runs before the success callback and may stop the network: nothing answers then,
+// on the node-room road as on the room operations'.
+TEST_F(NolvaFacadeNodeRoomsTest, AListenerThatStopsTheNetworkOnANodeRoomsContextLeavesItUnanswered)
+{
+    ConnectMaster();
+    const size_t Before = Probe->Answers();
+    std::vector<int32> Heard;
+    Facade->AddRoomContextOpenListener(
+        [&](int32 ChannelId, const auto&)
+        {
+            Heard.push_back(ChannelId);
+            Library::StopNolvaNetwork(World());
+        });
+    Library::CreateNodeRoom(World(), 1, {}, {}, false, Opened(), Probe->Failure());
+    ASSERT_TRUE(PumpUntil([&] { return !Heard.empty(); }));
+    PumpFrames(10);
+    EXPECT_EQ(Heard, std::vector<int32>{1});
+    EXPECT_EQ(GetNetworkFacadeInstance(), nullptr);
+    EXPECT_EQ(Probe->Answers(), Before);
+}
+
 // The password goes with the join whichever road it takes: a new node connection or the channel's own.
 TEST_F(NolvaFacadeNodeRoomsTest, JoinNodeRoomCarriesThePassword)
 {
