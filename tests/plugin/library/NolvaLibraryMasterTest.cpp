@@ -67,15 +67,17 @@ TEST(NolvaLibraryMasterReflectionTest, TheGroupsFunctionsAreCallableWithTheirPin
         {"SearchNode", Search, false},
         {"SearchNodeRoom", Search, false},
     };
-    UClass* Class = UNolvaBlueprintFunctionLibrary::StaticClass();
     for (const Case& C : Cases)
     {
         SCOPED_TRACE(C.Name);
-        const UFunction* Function = Class->FindFunctionByName(FName(C.Name));
-        ASSERT_NE(Function, nullptr);
-        EXPECT_TRUE(Function->HasAnyFunctionFlags(FUNC_BlueprintCallable));
-        EXPECT_TRUE(Function->HasAnyFunctionFlags(FUNC_Static));
-        EXPECT_FALSE(Function->HasAnyFunctionFlags(FUNC_BlueprintPure));
+        std::vector<std::string> Names = {"WorldContextObject"};
+        for (const Pin& P : C.Pins)
+            Names.push_back(P.Name);
+        if (C.bReturnsBool)
+            Names.push_back("ReturnValue");
+        const UFunction* Function = ExpectCallableLibraryFunction(C.Name, Names);
+        if (Function == nullptr)
+            continue;
         std::vector<const FProperty*> Parameters;
         const FProperty* Return = nullptr;
         for (TFieldIterator<FProperty> It(Function); It; ++It)
@@ -85,12 +87,6 @@ TEST(NolvaLibraryMasterReflectionTest, TheGroupsFunctionsAreCallableWithTheirPin
         {
             EXPECT_NE(CastField<FBoolProperty>(const_cast<FProperty*>(Return)), nullptr);
         }
-        std::vector<std::string> Names = {"WorldContextObject"};
-        for (const Pin& P : C.Pins)
-            Names.push_back(P.Name);
-        if (C.bReturnsBool)
-            Names.push_back("ReturnValue");
-        EXPECT_EQ(ReflectedNames(Function), Lower(Names));
         ASSERT_EQ(Parameters.size(), C.Pins.size() + 1);
         EXPECT_NE(CastField<FObjectProperty>(const_cast<FProperty*>(Parameters[0])), nullptr);
         for (size_t I = 0; I < C.Pins.size(); ++I)

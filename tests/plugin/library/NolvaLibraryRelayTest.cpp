@@ -486,18 +486,11 @@ TEST(NolvaLibraryRelayReflectionTest, TheGroupsFunctionsHaveTheirNamesParameters
         {"SetSyncTimePeriod", {"channelId", "period"}},
         {"UnpauseNetworkObjectManager", {"channelId"}},
     };
-    UClass* Class = UNolvaBlueprintFunctionLibrary::StaticClass();
     for (const Case& C : Cases)
     {
-        SCOPED_TRACE(C.Name);
-        UFunction* Function = Class->FindFunctionByName(FName(UTF8_TO_TCHAR(C.Name)));
-        ASSERT_NE(Function, nullptr);
-        EXPECT_TRUE(Function->HasAnyFunctionFlags(FUNC_BlueprintCallable));
-        EXPECT_TRUE(Function->HasAnyFunctionFlags(FUNC_Static));
-        EXPECT_FALSE(Function->HasAnyFunctionFlags(FUNC_BlueprintPure));
-        std::vector<std::string> Names = {"WorldContextObject"};
-        Names.insert(Names.end(), C.Parameters.begin(), C.Parameters.end());
-        EXPECT_EQ(ReflectedNames(Function), Lower(Names));
+        std::vector<std::string> Pins = {"WorldContextObject"};
+        Pins.insert(Pins.end(), C.Parameters.begin(), C.Parameters.end());
+        ExpectCallableLibraryFunction(C.Name, Pins);
     }
     EXPECT_EQ(std::size(Cases), 28u);
 }
