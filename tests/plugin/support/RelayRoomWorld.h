@@ -13,7 +13,7 @@
 #include "client/ingame/network/NolvaClient.h"
 #include "client/ingame/network/RoomContext.h"
 #include "client/ingame/network/RoomServerConnection.h"
-#include "client/match/room/model/MatchRoomMember.h"
+#include "client/match/room/model/CustomizableMatchRoomMember.h"
 #include "client/room/message/RoomDirectRelayNotification.h"
 #include "client/room/message/RoomRelayNotification.h"
 #include "devserver/Connection.h"
@@ -110,13 +110,13 @@ protected:
     // The peer as the facade's room knows it, in the record the relays to a member take.
     FNolvaRoomMember PeerMember() const
     {
-        FNolvaRoomMember Member;
         const auto& Members = Context()->GetRoom()->GetMembers();
         const auto Found = Members.find(UidOf(PeerContext));
-        if (Found != Members.end())
-            Member.Model =
-                std::dynamic_pointer_cast<typename decltype(Member.Model)::element_type>(Found->second);
-        return Member;
+        return Found != Members.end()
+                   ? FNolvaRoomMember(
+                         std::dynamic_pointer_cast<
+                             nolva::client::match::room::model::CustomizableMatchRoomMember>(Found->second))
+                   : FNolvaRoomMember();
     }
     static bool SameUid(const UidPtr& A, const UidPtr& B) { return A && B && A->Compare(*B) == 0; }
 
