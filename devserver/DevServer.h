@@ -170,6 +170,11 @@ private:
     void Answer(Connection& connection, const net::object::Object& request, std::int32_t requestId,
                 const std::shared_ptr<net::object::Object>& answer, const char* note);
     void SendDueAnswers();
+    // The delayed answers the predicate picks, in list order, taken off the list before any is sent, as a
+    // send may end a connection.
+    std::vector<DelayedAnswer> TakeDelayedAnswers(const std::function<bool(const DelayedAnswer&)>& take);
+    // Sends a taken answer if its connection is still open; true when it went out.
+    static bool SendDelayedAnswer(const DelayedAnswer& delayed);
     // Keeps the answer for ReleaseHeldAnswers; false (keeping nothing) past m_maxHeldAnswers.
     bool HoldAnswer(const std::shared_ptr<Connection>& connection, const net::object::Object& request,
                     std::int32_t requestId, const std::shared_ptr<net::object::Object>& answer);

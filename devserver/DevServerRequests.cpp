@@ -215,27 +215,14 @@ void DevServer::SendDueAnswers()
         return;
     }
     const std::int64_t now = Now();
-    std::vector<DelayedAnswer> due;
-    std::vector<DelayedAnswer> waiting;
-    for (DelayedAnswer& delayed : m_delayed)
-    {
-        (!delayed.held && delayed.due <= now ? due : waiting).push_back(std::move(delayed));
-    }
-    m_delayed = std::move(waiting);
+    std::vector<DelayedAnswer> due = TakeDelayedAnswers([now](const DelayedAnswer& delayed)
+                                                        { return !delayed.held && delayed.due <= now; });
     std::sort(due.begin(), due.end(),
               [](const DelayedAnswer& a, const DelayedAnswer& b)
               { return a.due != b.due ? a.due < b.due : a.sequence < b.sequence; });
     for (const DelayedAnswer& delayed : due)
     {
-        const std::shared_ptr<Connection> connection = delayed.connection.lock();
-        if (connection == nullptr || connection->IsClosing())
-        {
-            continue;
-        }
-        NOLVA_LOG_DEBUG(DevServerLogger(), "connection " << connection->GetId() << ": delayed "
-                                                         << ShownClassOf(*delayed.answer)->GetDisplayName()
-                                                         << " sent");
-        connection->Send(delayed.answer);
+        SendDelayedAnswer(delayed);
     }
 }
 

@@ -1,5 +1,5 @@
 // The hold fault of DevServer: answers kept until the test releases them, so that answers of several
-// connections leave together.
+// connections leave together; and the taking and sending that held and merely delayed answers share.
 #include "devserver/DevServer.h"
 
 #include "devserver/DevServerLog.h"
@@ -32,31 +32,52 @@ bool DevServer::HoldAnswer(const std::shared_ptr<Connection>& connection, const 
 
 std::size_t DevServer::ReleaseHeldAnswers(std::size_t count)
 {
-    // In arrival order; the held ones leave the list before any is sent, as a send may end a connection.
-    std::vector<DelayedAnswer> released;
-    std::vector<DelayedAnswer> kept;
-    for (DelayedAnswer& delayed : m_delayed)
-    {
-        (delayed.held && released.size() < count ? released : kept).push_back(std::move(delayed));
-    }
-    m_delayed = std::move(kept);
+    std::size_t taken = 0;
+    const std::vector<DelayedAnswer> released =
+        TakeDelayedAnswers([&](const DelayedAnswer& delayed) { return delayed.held && taken++ < count; });
     std::size_t sent = 0;
     for (const DelayedAnswer& answer : released)
     {
-        const std::shared_ptr<Connection> connection = answer.connection.lock();
-        if (connection == nullptr || connection->IsClosing())
-        {
-            continue;
-        }
-        NOLVA_LOG_INFO(DevServerLogger(), "connection " << connection->GetId() << ": held "
-                                                        << ShownClassOf(*answer.answer)->GetDisplayName()
-                                                        << " released");
-        if (connection->Send(answer.answer))
+        if (SendDelayedAnswer(answer))
         {
             ++sent;
         }
     }
     return sent;
+}
+
+std::vector<DevServer::DelayedAnswer>
+DevServer::TakeDelayedAnswers(const std::function<bool(const DelayedAnswer&)>& take)
+{
+    std::vector<DelayedAnswer> taken;
+    std::vector<DelayedAnswer> kept;
+    for (DelayedAnswer& delayed : m_delayed)
+    {
+        (take(delayed) ? taken : kept).push_back(std::move(delayed));
+    }
+    m_delayed = std::move(kept);
+    return taken;
+}
+
+bool DevServer::SendDelayedAnswer(const DelayedAnswer& delayed)
+{
+    const std::shared_ptr<Connection> connection = delayed.connection.lock();
+    if (connection == nullptr || connection->IsClosing())
+    {
+        return false;
+    }
+    const std::string& shown = ShownClassOf(*delayed.answer)->GetDisplayName();
+    if (delayed.held)
+    {
+        NOLVA_LOG_INFO(DevServerLogger(),
+                       "connection " << connection->GetId() << ": held " << shown << " released");
+    }
+    else
+    {
+        NOLVA_LOG_DEBUG(DevServerLogger(),
+                        "connection " << connection->GetId() << ": delayed " << shown << " sent");
+    }
+    return connection->Send(delayed.answer);
 }
 
 std::size_t DevServer::GetHeldAnswerCount() const

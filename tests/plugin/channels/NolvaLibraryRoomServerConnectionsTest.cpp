@@ -47,13 +47,7 @@ TEST(NolvaLibraryPinsTest, LifecycleAndConnectionFunctionsAreCallableWithTheirPi
     };
     for (const Case& c : Cases)
     {
-        SCOPED_TRACE(c.function);
-        const UFunction* Function = UNolvaBlueprintFunctionLibrary::StaticClass()->FindFunctionByName(
-            FName(UTF8_TO_TCHAR(c.function)));
-        ASSERT_NE(Function, nullptr);
-        EXPECT_TRUE(Function->HasAnyFunctionFlags(FUNC_BlueprintCallable));
-        EXPECT_FALSE(Function->HasAnyFunctionFlags(FUNC_BlueprintPure));
-        EXPECT_EQ(ReflectedNames(Function), Lower(c.pins));
+        ExpectCallableLibraryFunction(c.function, c.pins);
     }
 }
 

@@ -5,21 +5,7 @@
 #include <vector>
 
 #include "Records/NolvaNodeRecords.h"
-#include "UObject/Class.h"
 #include "UObject/Object.h"
-
-// The records reach a Blueprint function as struct parameters. Until the plugin reflects them itself they
-// are described here as engine base structures, which is all a parameter needs.
-template <>
-struct TBaseStructure<FNolvaNode>
-{
-    static UScriptStruct* Get();
-};
-template <>
-struct TBaseStructure<FNolvaNodeRoomInfo>
-{
-    static UScriptStruct* Get();
-};
 
 UCLASS()
 class UNolvaNodeRoomProbe : public UObject

@@ -12,7 +12,7 @@
 #include "client/ingame/network/RoomContext.h"
 #include "client/ingame/network/RoomServerConnection.h"
 #include "net/message/ProcessorFactory.h"
-#include "plugin/support/PluginTestWorld.h"
+#include "plugin/support/KitClientWorld.h"
 
 namespace nolva::plugin::test
 {
@@ -27,7 +27,7 @@ inline const FString Loopback(TEXT("127.0.0.1"));
 inline Failure Sdk(int32 Code) { return {Code, ENolvaErrorCategory::NolvaUESDK}; }
 inline Failure Client(int32 Code) { return {Code, ENolvaErrorCategory::NolvaClient}; }
 
-class FNodeRoomTestWorld : public FPluginTestWorld
+class FNodeRoomTestWorld : public FKitClientWorld
 {
 protected:
     void SetUp() override
@@ -47,21 +47,10 @@ protected:
     }
     virtual UNolvaNetworkFacade* InitializeFacade() { return Initialize(); }
 
-    // Frames of the world, the server and the plain kit member.
-    bool Pump(const std::function<bool()>& Done, int Frames = 5000)
+    void PollKitClients() override
     {
-        return TickUntil(
-            [&]
-            {
-                if (HostClient)
-                    HostClient->Poll();
-                return Done();
-            },
-            Frames);
-    }
-    bool PumpAnswers(size_t Count)
-    {
-        return Pump([&] { return Probe->Answers() >= Count; });
+        if (HostClient)
+            HostClient->Poll();
     }
 
     void ConnectMaster()
@@ -80,17 +69,12 @@ protected:
     {
         HostClient = network::NolvaClient::Create(ApplicationId);
         std::shared_ptr<network::RoomContext> Room;
-        HostClient->ConnectRoomServer(
-            "127.0.0.1", Server->GetRoomPort(Protocol), Protocol,
-            [&](network::RoomServerConnectEventArgs Args)
-            {
-                HostConnection = Args.m_connection;
-                HostConnection->CreateRoom(
-                    Properties, {}, false,
-                    [&](std::shared_ptr<network::RoomContext> C) { Room = std::move(C); }, nullptr, nullptr);
-            },
-            nullptr);
-        EXPECT_TRUE(Pump([&] { return Room != nullptr; }));
+        HostConnection = ConnectKitClient(HostClient, Protocol);
+        if (HostConnection)
+            HostConnection->CreateRoom(
+                Properties, {}, false, [&](std::shared_ptr<network::RoomContext> C) { Room = std::move(C); },
+                nullptr, nullptr);
+        EXPECT_TRUE(PumpUntil([&] { return Room != nullptr; }));
         HostRooms.push_back(Room);
         return Room;
     }
@@ -103,7 +87,7 @@ protected:
     {
         const size_t Before = Found->NodeRooms.size();
         Library::SearchNodeRoom(World(), 10, 0, Condition, {}, NodeRoomsFound(), Probe->Failure());
-        EXPECT_TRUE(Pump([&] { return Found->NodeRooms.size() > Before; }));
+        EXPECT_TRUE(PumpUntil([&] { return Found->NodeRooms.size() > Before; }));
         return Found->NodeRooms.size() > Before ? Found->NodeRooms.back() : TArray<FNolvaNodeRoomInfo>();
     }
 

@@ -90,7 +90,7 @@ TEST_F(NolvaFacadeMasterTest, CodesOneAndTwoAreReportedAtOnceWithNothingSent)
     Probe->Failures.clear();
     NeedMaster[0].Call();
     EXPECT_EQ(Probe->Failures, std::vector<Failure>{Sdk(2)});
-    ASSERT_TRUE(Pump([&] { return Server->GetConnectionCount() == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return Server->GetConnectionCount() == 0; }));
     Library::DisconnectMasterServer(World()); // none held: nothing
 }
 
@@ -106,7 +106,7 @@ TEST_F(NolvaFacadeMasterTest, OfTwoConnectsInFlightTheSecondToCompleteReportsOne
     EXPECT_EQ(Probe->Calls, (std::vector<std::string>{"OnDone", "OnFailure"}));
     EXPECT_EQ(Probe->Failures, std::vector<Failure>{Sdk(1)});
     EXPECT_TRUE(Library::IsMasterServerConnected(World()));
-    ASSERT_TRUE(Pump([&] { return Server->GetConnectionCount() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return Server->GetConnectionCount() == 1; }));
 }
 
 // A dropped master channel keeps its connection held while it is not connected: a connect proceeds and
@@ -115,7 +115,7 @@ TEST_F(NolvaFacadeMasterTest, AConnectReplacesAHeldMasterConnectionThatIsNotConn
 {
     ConnectMaster();
     Server->DropConnections();
-    ASSERT_TRUE(Pump([&] { return !Library::IsMasterServerConnected(World()); }));
+    ASSERT_TRUE(PumpUntil([&] { return !Library::IsMasterServerConnected(World()); }));
     ConnectMaster();
     EXPECT_TRUE(Library::IsMasterServerConnected(World()));
     Library::GetNodeCount(World(), Probe->Bind<FNolvaNodeGetCountDelegate>("OnCount"), Probe->Failure());
@@ -140,7 +140,7 @@ TEST_F(NolvaFacadeMasterTest, ANodeCountIsTheServersAndItsFailuresAreAlwaysNolva
             nolva::devserver::Fault::ErrorCode(Code));
         Probe->Failures.clear();
         Library::GetNodeCount(World(), Probe->Bind<FNolvaNodeGetCountDelegate>("OnCount"), Probe->Failure());
-        ASSERT_TRUE(Pump([&] { return !Probe->Failures.empty(); }));
+        ASSERT_TRUE(PumpUntil([&] { return !Probe->Failures.empty(); }));
         EXPECT_EQ(Probe->Failures, std::vector<Failure>{Client(Code)});
     }
 }
@@ -153,7 +153,7 @@ TEST_F(NolvaFacadeMasterTest, SearchesListTheNodesAndTheRoomsOnThem)
         const size_t Before = Found->Nodes.size();
         Library::SearchNode(World(), Limit, Offset, Condition, {},
                             Found->Bind<FNolvaNodeSearchDelegate>("OnNodes"), Probe->Failure());
-        EXPECT_TRUE(Pump([&] { return Found->Nodes.size() > Before; }));
+        EXPECT_TRUE(PumpUntil([&] { return Found->Nodes.size() > Before; }));
         return Found->Nodes.size() > Before ? Found->Nodes.back() : TArray<FNolvaNode>();
     };
     const TArray<FNolvaNode> Nodes = FindNodes(10, 0, {});
@@ -198,7 +198,7 @@ TEST_F(NolvaFacadeMasterTest, SearchesListTheNodesAndTheRoomsOnThem)
     {
         const size_t Before = Found->NodeRooms.size();
         Library::SearchJoinableNodeRoom(World(), 10, 0, Condition, {}, NodeRoomsFound(), Probe->Failure());
-        EXPECT_TRUE(Pump([&] { return Found->NodeRooms.size() > Before; }));
+        EXPECT_TRUE(PumpUntil([&] { return Found->NodeRooms.size() > Before; }));
         return Found->NodeRooms.size() > Before ? Found->NodeRooms.back().Num() : -1;
     };
     EXPECT_EQ(Joinable({}), 1);

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "NodeRoomTestWorld.h"
+#include "client/room/message/RoomCreateMessage.h"
+#include "client/room/message/RoomJoinMessage.h"
 #include "devserver/http/SelfSignedCertificate.h"
 #include "net/object/WrapperObjectImpl.h"
+#include "plugin/support/SentPropertyMaps.h"
 
 namespace
 {
@@ -161,6 +164,74 @@ TEST_F(NolvaFacadeNodeRoomsTest, NodeRoomCreatesInFlightTogetherEachFindANode)
     EXPECT_EQ(Server->GetRooms().GetRoomCount(), 3u);
 }
 
+// The node-room create, random join and join send their maps as the room operations do: reserved names as
+// fields of the model, every other name inside "properties".
+TEST_F(NolvaFacadeNodeRoomsTest, NodeRoomRequestsCarryReservedNamesAsFieldsAndTheRestAsCustomProperties)
+{
+    std::vector<FSentMap> Rooms, Members;
+    Server->SetMessageObserver(
+        [&](const auto&, const std::shared_ptr<nolva::net::object::Object>& Message)
+        {
+            if (const auto* Create =
+                    dynamic_cast<const nolva::client::room::message::RoomCreateMessage*>(Message.get()))
+            {
+                Rooms.push_back(Sent(Create->m_properties));
+                Members.push_back(Sent(Create->m_roomMemberProperties));
+            }
+            if (const auto* Join =
+                    dynamic_cast<const nolva::client::room::message::RoomJoinMessage*>(Message.get()))
+                Members.push_back(Sent(Join->m_roomMemberProperties));
+        });
+    ConnectMaster();
+    FNolvaPropertyMap RoomProperties;
+    RoomProperties.Get().emplace("capacity", ToObject(4));
+    RoomProperties.Get().emplace("zone", ToObject("eu"));
+    FNolvaPropertyMap MemberProperties;
+    MemberProperties.Get().emplace("name", ToObject("Ada"));
+    MemberProperties.Get().emplace("rank", ToObject(1));
+    Library::CreateNodeRoom(World(), 1, RoomProperties, MemberProperties, false, Opened(), Probe->Failure());
+    ASSERT_TRUE(PumpAnswers(2));
+    Library::JoinRandomNodeRoom(World(), 2, {}, MemberProperties, false, Opened(), Probe->Failure());
+    ASSERT_TRUE(PumpAnswers(3));
+    const TArray<FNolvaNodeRoomInfo> Found = SearchNodeRooms();
+    ASSERT_EQ(Found.Num(), 1);
+    Library::JoinNodeRoom(World(), 3, Found[0], MemberProperties, FString(), false, Opened(),
+                          Probe->Failure());
+    ASSERT_TRUE(PumpAnswers(4));
+    EXPECT_EQ(Probe->Channels, (std::vector<int32>{1, 2, 3}));
+
+    ASSERT_EQ(Rooms.size(), 1u);
+    EXPECT_EQ(Rooms[0].fields, (std::vector<std::string>{"capacity", "properties"}));
+    EXPECT_EQ(Rooms[0].custom, std::vector<std::string>{"zone"});
+    ASSERT_EQ(Members.size(), 3u);
+    for (const FSentMap& Member : Members)
+    {
+        EXPECT_EQ(Member.fields, (std::vector<std::string>{"name", "properties"}));
+        EXPECT_EQ(Member.custom, std::vector<std::string>{"rank"});
+    }
+}
+
+// A context-open listener runs before the success callback and may stop the network: nothing answers then,
+// on the node-room road as on the room operations'.
+TEST_F(NolvaFacadeNodeRoomsTest, AListenerThatStopsTheNetworkOnANodeRoomsContextLeavesItUnanswered)
+{
+    ConnectMaster();
+    const size_t Before = Probe->Answers();
+    std::vector<int32> Heard;
+    Facade->AddRoomContextOpenListener(
+        [&](int32 ChannelId, const auto&)
+        {
+            Heard.push_back(ChannelId);
+            Library::StopNolvaNetwork(World());
+        });
+    Library::CreateNodeRoom(World(), 1, {}, {}, false, Opened(), Probe->Failure());
+    ASSERT_TRUE(PumpUntil([&] { return !Heard.empty(); }));
+    PumpFrames(10);
+    EXPECT_EQ(Heard, std::vector<int32>{1});
+    EXPECT_EQ(GetNetworkFacadeInstance(), nullptr);
+    EXPECT_EQ(Probe->Answers(), Before);
+}
+
 // The password goes with the join whichever road it takes: a new node connection or the channel's own.
 TEST_F(NolvaFacadeNodeRoomsTest, JoinNodeRoomCarriesThePassword)
 {
@@ -193,7 +264,7 @@ TEST_F(NolvaFacadeNodeRoomsTest, RefusedRegistrationsLeaveTheRoomTheyMade)
     ASSERT_TRUE(PumpAnswers(3));
     EXPECT_EQ(Probe->Channels, (std::vector<int32>{1}));
     EXPECT_EQ(Probe->Failures, std::vector<Failure>{Sdk(201)});
-    ASSERT_TRUE(Pump([&] { return Server->GetRooms().GetRoomCount() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return Server->GetRooms().GetRoomCount() == 1; }));
     EXPECT_EQ(SearchNodeRooms().Num(), 1);
 
     const auto Member = [&](int32 Channel) { return Facade->GetRoomContext(Channel) != nullptr; };
@@ -211,7 +282,7 @@ TEST_F(NolvaFacadeNodeRoomsTest, RefusedRegistrationsLeaveTheRoomTheyMade)
     EXPECT_EQ(Probe->Channels, (std::vector<int32>{2}));
     EXPECT_EQ(Probe->Failures, std::vector<Failure>{Sdk(101)});
     EXPECT_TRUE(Member(2));
-    ASSERT_TRUE(Pump([&] { return MembersOf() == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return MembersOf() == 2; }));
 
     const TArray<FNolvaNodeRoomInfo> Rooms = SearchNodeRooms();
     ASSERT_EQ(Rooms.Num(), 1);
@@ -410,7 +481,7 @@ TEST_F(NolvaFacadeAccessTokenTest, JoinNodeRoomLogsInByAnHttpSession)
     const TArray<FNolvaNodeRoomInfo> Rooms = SearchNodeRooms();
     ASSERT_EQ(Rooms.Num(), 1);
     Library::JoinNodeRoom(World(), 1, Rooms[0], {}, FString(), false, Opened(), Probe->Failure());
-    ASSERT_TRUE(Pump([&] { return Probe->Answers() >= 2; }, 100000));
+    ASSERT_TRUE(PumpUntil([&] { return Probe->Answers() >= 2; }, 100000));
     EXPECT_EQ(Probe->Channels, std::vector<int32>{1});
     ASSERT_NE(Facade->GetRoomContext(1), nullptr);
     const auto User = Server->GetHttpAuth().GetTokens().Find(AccessToken);
@@ -421,7 +492,7 @@ TEST_F(NolvaFacadeAccessTokenTest, JoinNodeRoomLogsInByAnHttpSession)
     FNolvaNodeRoomInfo WithoutNode = Rooms[0];
     WithoutNode.Node.Model = nullptr;
     Library::JoinNodeRoom(World(), 2, WithoutNode, {}, FString(), false, Opened(), Probe->Failure());
-    ASSERT_TRUE(Pump([&] { return Probe->Answers() >= 3; }, 100000));
+    ASSERT_TRUE(PumpUntil([&] { return Probe->Answers() >= 3; }, 100000));
     EXPECT_EQ(Probe->Failures, std::vector<Failure>{Client(2)});
     EXPECT_EQ(Facade->GetRoomContext(2), nullptr);
 }

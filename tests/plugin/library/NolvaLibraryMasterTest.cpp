@@ -7,18 +7,13 @@
 #include <vector>
 
 #include "GameFramework/Actor.h"
-#include "nolva/platform/engine/Reflection.h"
 #include "plugin/support/PluginTestWorld.h"
+#include "plugin/support/ReflectedNames.h"
 
 namespace
 {
 
 using namespace nolva::plugin::test;
-using nolva::platform::engine::CHasStaticStruct;
-
-constexpr bool NodeTypesReflected = CHasStaticStruct<FNolvaCondition> && CHasStaticStruct<FNolvaOrder> &&
-                                    CHasStaticStruct<FNolvaPropertyMap> &&
-                                    CHasStaticStruct<FNolvaNodeRoomInfo>;
 
 // Pins after the world context: a name and whether it is a constant reference.
 struct Pin
@@ -38,9 +33,8 @@ TEST(NolvaLibraryMasterReflectionTest, TheGroupsFunctionsAreCallableWithTheirPin
         const char* Name;
         std::vector<Pin> Pins;
         bool bReturnsBool;
-        bool bTakesNodeTypes;
     } Cases[] = {
-        {"ConnectToMasterServer", {{"host", false}, {"port", false}, Success, Failed}, false, false},
+        {"ConnectToMasterServer", {{"host", false}, {"port", false}, Success, Failed}, false},
         {"CreateNodeRoom",
          {{"channelId", false},
           {"roomProperties", true},
@@ -48,11 +42,10 @@ TEST(NolvaLibraryMasterReflectionTest, TheGroupsFunctionsAreCallableWithTheirPin
           {"pauseNetworkObjects", false},
           Success,
           Failed},
-         false,
-         true},
-        {"DisconnectMasterServer", {}, false, false},
-        {"GetNodeCount", {Success, Failed}, false, false},
-        {"IsMasterServerConnected", {}, true, false},
+         false},
+        {"DisconnectMasterServer", {}, false},
+        {"GetNodeCount", {Success, Failed}, false},
+        {"IsMasterServerConnected", {}, true},
         {"JoinNodeRoom",
          {{"channelId", false},
           {"roomInfo", true},
@@ -61,8 +54,7 @@ TEST(NolvaLibraryMasterReflectionTest, TheGroupsFunctionsAreCallableWithTheirPin
           {"pauseNetworkObjects", false},
           Success,
           Failed},
-         false,
-         true},
+         false},
         {"JoinRandomNodeRoom",
          {{"channelId", false},
           {"condition", false},
@@ -70,26 +62,22 @@ TEST(NolvaLibraryMasterReflectionTest, TheGroupsFunctionsAreCallableWithTheirPin
           {"pauseNetworkObjects", false},
           Success,
           Failed},
-         false,
-         true},
-        {"SearchJoinableNodeRoom", Search, false, true},
-        {"SearchNode", Search, false, true},
-        {"SearchNodeRoom", Search, false, true},
+         false},
+        {"SearchJoinableNodeRoom", Search, false},
+        {"SearchNode", Search, false},
+        {"SearchNodeRoom", Search, false},
     };
-    UClass* Class = UNolvaBlueprintFunctionLibrary::StaticClass();
     for (const Case& C : Cases)
     {
         SCOPED_TRACE(C.Name);
-        const UFunction* Function = Class->FindFunctionByName(FName(C.Name));
-        if (C.bTakesNodeTypes && !NodeTypesReflected)
-        {
-            EXPECT_EQ(Function, nullptr);
+        std::vector<std::string> Names = {"WorldContextObject"};
+        for (const Pin& P : C.Pins)
+            Names.push_back(P.Name);
+        if (C.bReturnsBool)
+            Names.push_back("ReturnValue");
+        const UFunction* Function = ExpectCallableLibraryFunction(C.Name, Names);
+        if (Function == nullptr)
             continue;
-        }
-        ASSERT_NE(Function, nullptr);
-        EXPECT_TRUE(Function->HasAnyFunctionFlags(FUNC_BlueprintCallable));
-        EXPECT_TRUE(Function->HasAnyFunctionFlags(FUNC_Static));
-        EXPECT_FALSE(Function->HasAnyFunctionFlags(FUNC_BlueprintPure));
         std::vector<const FProperty*> Parameters;
         const FProperty* Return = nullptr;
         for (TFieldIterator<FProperty> It(Function); It; ++It)
@@ -100,13 +88,11 @@ TEST(NolvaLibraryMasterReflectionTest, TheGroupsFunctionsAreCallableWithTheirPin
             EXPECT_NE(CastField<FBoolProperty>(const_cast<FProperty*>(Return)), nullptr);
         }
         ASSERT_EQ(Parameters.size(), C.Pins.size() + 1);
-        EXPECT_EQ(Parameters[0]->GetName(), FString(TEXT("WorldContextObject")));
         EXPECT_NE(CastField<FObjectProperty>(const_cast<FProperty*>(Parameters[0])), nullptr);
         for (size_t I = 0; I < C.Pins.size(); ++I)
         {
             SCOPED_TRACE(C.Pins[I].Name);
             const FProperty* Parameter = Parameters[I + 1];
-            EXPECT_EQ(Parameter->GetName(), FString(UTF8_TO_TCHAR(C.Pins[I].Name)));
             EXPECT_EQ(Parameter->HasAnyPropertyFlags(CPF_ReferenceParm), C.Pins[I].bConstReference);
             EXPECT_EQ(Parameter->HasAnyPropertyFlags(CPF_ConstParm), C.Pins[I].bConstReference);
         }

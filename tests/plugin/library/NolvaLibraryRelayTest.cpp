@@ -19,7 +19,7 @@
 #include "client/room/message/RoomRelayCulledMessage.h"
 #include "client/room/message/RoomRelayMessage.h"
 #include "net/object/WrapperObjectImpl.h"
-#include "nolva/platform/engine/Reflection.h"
+#include "plugin/support/ReflectedNames.h"
 #include "plugin/support/RelayRoomWorld.h"
 
 namespace
@@ -449,80 +449,48 @@ TEST(NolvaNetworkIdTextTest, TextsAreReadAsStrtollReadsThemInBaseTen)
 
 TEST(NolvaLibraryRelayReflectionTest, TheGroupsFunctionsHaveTheirNamesParametersAndKind)
 {
-    using nolva::platform::engine::CHasStaticStruct;
-    constexpr bool RelayArg = CHasStaticStruct<FNolvaRelayArg>;
-    constexpr bool Member = CHasStaticStruct<FNolvaRoomMember>;
-    constexpr bool NetworkId = CHasStaticStruct<FNolvaNetworkId>;
     struct Case
     {
-        const char16_t* Name;
-        std::vector<std::u16string> Parameters;
-        bool Reflected;
+        const char* Name;
+        std::vector<std::string> Parameters;
     };
-    const std::u16string Ok = u"successCallback", Fail = u"failureCallback";
+    const std::string Ok = "successCallback", Fail = "failureCallback";
     const Case Cases[] = {
-        {u"DirectRelayMessage", {u"channelId", u"message", u"member", Ok, Fail}, RelayArg && Member},
-        {u"DirectRelayMessageCulled",
-         {u"channelId", u"message", u"member", u"cullingMode", Ok, Fail},
-         RelayArg && Member},
-        {u"DirectRelayMessageCulledWithReliable",
-         {u"channelId", u"isReliable", u"message", u"member", u"cullingMode", Ok, Fail},
-         RelayArg && Member},
-        {u"DirectRelayMessageWithReliable",
-         {u"channelId", u"isReliable", u"message", u"member", Ok, Fail},
-         RelayArg && Member},
-        {u"GetNetworkIdFromObject", {u"target", u"ReturnValue"}, NetworkId},
-        {u"GetObjectFromNetworkId", {u"networkId", u"channel", u"ReturnValue"}, NetworkId},
-        {u"GetObjectFromNetworkIdString", {u"networkId", u"channel", u"ReturnValue"}, true},
-        {u"GetSyncRTT", {u"channelId", u"ReturnValue"}, true},
-        {u"GetSyncTimePeriod", {u"channelId", u"ReturnValue"}, true},
-        {u"GetSynchronizedTime", {u"channelId", u"ReturnValue"}, true},
-        {u"IsNetworkObjectManagerPaused", {u"channelId", u"ReturnValue"}, true},
-        {u"PauseNetworkObjectManager", {u"channelId"}, true},
-        {u"RelayMessage", {u"channelId", u"message", Ok, Fail}, RelayArg},
-        {u"RelayMessageCulled", {u"channelId", u"message", u"cullingMode", Ok, Fail}, RelayArg},
-        {u"RelayMessageCulledWithReliable",
-         {u"channelId", u"isReliable", u"message", u"cullingMode", Ok, Fail},
-         RelayArg},
-        {u"RelayMessageWithReliable", {u"channelId", u"isReliable", u"message", Ok, Fail}, RelayArg},
-        {u"SendRpc", {u"target", u"member", u"functionName", u"args"}, RelayArg && Member},
-        {u"SendRpcCulled",
-         {u"target", u"member", u"functionName", u"cullingMode", u"args"},
-         RelayArg && Member},
-        {u"SendRpcToAll", {u"target", u"functionName", u"args"}, RelayArg},
-        {u"SendRpcToAllCulled", {u"target", u"functionName", u"cullingMode", u"args"}, RelayArg},
-        {u"SendRpcToObjectOwner", {u"target", u"functionName", u"args"}, RelayArg},
-        {u"SendRpcToObjectOwnerCulled", {u"target", u"functionName", u"cullingMode", u"args"}, RelayArg},
-        {u"SendRpcToOtherMembers", {u"target", u"functionName", u"args"}, RelayArg},
-        {u"SendRpcToOtherMembersCulled", {u"target", u"functionName", u"cullingMode", u"args"}, RelayArg},
-        {u"SendRpcToRoomOwner", {u"target", u"functionName", u"args"}, RelayArg},
-        {u"SendRpcToRoomOwnerCulled", {u"target", u"functionName", u"cullingMode", u"args"}, RelayArg},
-        {u"SetSyncTimePeriod", {u"channelId", u"period"}, true},
-        {u"UnpauseNetworkObjectManager", {u"channelId"}, true},
+        {"DirectRelayMessage", {"channelId", "message", "member", Ok, Fail}},
+        {"DirectRelayMessageCulled", {"channelId", "message", "member", "cullingMode", Ok, Fail}},
+        {"DirectRelayMessageCulledWithReliable",
+         {"channelId", "isReliable", "message", "member", "cullingMode", Ok, Fail}},
+        {"DirectRelayMessageWithReliable", {"channelId", "isReliable", "message", "member", Ok, Fail}},
+        {"GetNetworkIdFromObject", {"target", "ReturnValue"}},
+        {"GetObjectFromNetworkId", {"networkId", "channel", "ReturnValue"}},
+        {"GetObjectFromNetworkIdString", {"networkId", "channel", "ReturnValue"}},
+        {"GetSyncRTT", {"channelId", "ReturnValue"}},
+        {"GetSyncTimePeriod", {"channelId", "ReturnValue"}},
+        {"GetSynchronizedTime", {"channelId", "ReturnValue"}},
+        {"IsNetworkObjectManagerPaused", {"channelId", "ReturnValue"}},
+        {"PauseNetworkObjectManager", {"channelId"}},
+        {"RelayMessage", {"channelId", "message", Ok, Fail}},
+        {"RelayMessageCulled", {"channelId", "message", "cullingMode", Ok, Fail}},
+        {"RelayMessageCulledWithReliable", {"channelId", "isReliable", "message", "cullingMode", Ok, Fail}},
+        {"RelayMessageWithReliable", {"channelId", "isReliable", "message", Ok, Fail}},
+        {"SendRpc", {"target", "member", "functionName", "args"}},
+        {"SendRpcCulled", {"target", "member", "functionName", "cullingMode", "args"}},
+        {"SendRpcToAll", {"target", "functionName", "args"}},
+        {"SendRpcToAllCulled", {"target", "functionName", "cullingMode", "args"}},
+        {"SendRpcToObjectOwner", {"target", "functionName", "args"}},
+        {"SendRpcToObjectOwnerCulled", {"target", "functionName", "cullingMode", "args"}},
+        {"SendRpcToOtherMembers", {"target", "functionName", "args"}},
+        {"SendRpcToOtherMembersCulled", {"target", "functionName", "cullingMode", "args"}},
+        {"SendRpcToRoomOwner", {"target", "functionName", "args"}},
+        {"SendRpcToRoomOwnerCulled", {"target", "functionName", "cullingMode", "args"}},
+        {"SetSyncTimePeriod", {"channelId", "period"}},
+        {"UnpauseNetworkObjectManager", {"channelId"}},
     };
-    UClass* Class = UNolvaBlueprintFunctionLibrary::StaticClass();
     for (const Case& C : Cases)
     {
-        SCOPED_TRACE(ToUtf8(FString(C.Name)));
-        UFunction* Function = Class->FindFunctionByName(FName(C.Name));
-        if (!C.Reflected)
-        {
-            EXPECT_EQ(Function, nullptr);
-            continue;
-        }
-        ASSERT_NE(Function, nullptr);
-        EXPECT_TRUE(Function->HasAnyFunctionFlags(FUNC_BlueprintCallable));
-        EXPECT_TRUE(Function->HasAnyFunctionFlags(FUNC_Static));
-        EXPECT_FALSE(Function->HasAnyFunctionFlags(FUNC_BlueprintPure));
-        // Names as the engine binds them: FName equality, which ignores case (the name table keeps the first
-        // spelling it saw, so the text may differ in case).
-        std::vector<FName> Names;
-        for (TFieldIterator<FProperty> It(Function); It; ++It)
-            Names.push_back(It->GetFName());
-        ASSERT_EQ(Names.size(), C.Parameters.size() + 1);
-        EXPECT_TRUE(Names[0] == FName(u"WorldContextObject"));
-        for (size_t I = 0; I < C.Parameters.size(); ++I)
-            EXPECT_TRUE(Names[I + 1] == FName(C.Parameters[I].c_str())) << ToUtf8(Names[I + 1].ToString());
+        std::vector<std::string> Pins = {"WorldContextObject"};
+        Pins.insert(Pins.end(), C.Parameters.begin(), C.Parameters.end());
+        ExpectCallableLibraryFunction(C.Name, Pins);
     }
     EXPECT_EQ(std::size(Cases), 28u);
 }

@@ -3,6 +3,7 @@
 // joins, searches, sets, kicks, deletes, the synchronous reads, and the refusals that send nothing.
 #include "plugin/rooms/RoomsTestWorld.h"
 #include "plugin/support/ReflectedNames.h"
+#include "plugin/support/SentPropertyMaps.h"
 
 #include "client/ingame/object/NetworkObjectManager.h"
 #include "client/room/message/RoomCreateMessage.h"
@@ -27,11 +28,6 @@ int IntOf(const ObjectPtr& Value)
 {
     const auto* Number = dynamic_cast<const nolva::net::object::NumberImpl<int, 4, -5>*>(Value.get());
     return Number ? Number->m_value : -1;
-}
-std::string StringOf(const ObjectPtr& Value)
-{
-    const auto* String = dynamic_cast<const nolva::net::object::StringObject*>(Value.get());
-    return String ? String->m_value : "<not a string>";
 }
 
 class NolvaFacadeRoomsTest : public FRoomsTestWorld
@@ -80,7 +76,7 @@ TEST_F(NolvaFacadeRoomsTest, ACreatedRoomCarriesItsFieldsAndCustomProperties)
     EXPECT_EQ(IntOf(Ada->m_properties.at("level")), 3);
 
     // The kit member's arrival reaches the facade's member map.
-    ASSERT_TRUE(Run([&] { return Library::GetCurrentRoomMembers(World(), Channel).Num() == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return Library::GetCurrentRoomMembers(World(), Channel).Num() == 2; }));
     const FNolvaRoomMember Own = Library::GetCurrentRoomMember(World(), Channel);
     EXPECT_EQ(Own.Name, Text("Ada"));
     EXPECT_EQ(Own.RoomId, Room.Id);
@@ -94,30 +90,6 @@ TEST_F(NolvaFacadeRoomsTest, ACreatedRoomCarriesItsFieldsAndCustomProperties)
     EXPECT_EQ(Nobody.Id, 0);
     EXPECT_TRUE(Nobody.Name.IsEmpty());
     EXPECT_EQ(Nobody.Model, nullptr);
-}
-
-// The top-level names of a request's map, and the custom names inside its "properties" object map.
-struct FSentMap
-{
-    std::vector<std::string> fields;
-    std::vector<std::string> custom;
-};
-FSentMap Sent(const nolva::client::core::util::PropertyMap& Map)
-{
-    FSentMap Result;
-    for (const auto& [Name, Value] : Map)
-    {
-        Result.fields.push_back(Name);
-        if (Name != "properties")
-            continue;
-        const auto* Custom = dynamic_cast<const nolva::net::object::ObjectMapObject*>(Value.get());
-        if (Custom == nullptr)
-            ADD_FAILURE() << "\"properties\" is not an object map";
-        else
-            for (const auto& [Key, Entry] : Custom->m_value)
-                Result.custom.push_back(StringOf(Key));
-    }
-    return Result;
 }
 
 // The room's and the member's maps as the create request carries them: reserved names at the top, all
@@ -162,7 +134,7 @@ TEST_F(NolvaFacadeRoomsTest, ACreateRequestCarriesReservedNamesAsFieldsAndTheRes
         SCOPED_TRACE(c.name);
         ConnectChannel(ChannelId);
         Library::CreateRoom(World(), ChannelId, c.room, c.member, false, Opened(), Probe->Failure());
-        ASSERT_TRUE(RunUntilAnswers(1));
+        ASSERT_TRUE(PumpAnswers(1));
         ASSERT_EQ(Probe->Calls, std::vector<std::string>{"OnChannel"});
         ASSERT_EQ(Rooms.size(), 1u);
         EXPECT_EQ(Rooms[0].fields, c.roomFields);
@@ -181,11 +153,11 @@ TEST_F(NolvaFacadeRoomsTest, PasswordsAndFullRoomsRefuseJoinsWithTheServersCodes
     ASSERT_GT(Locked, 0);
     Library::JoinRoom(World(), Channel, static_cast<int32>(Locked), FNolvaPropertyMap(), Text("wrong"), false,
                       Opened(), Probe->Failure());
-    ASSERT_TRUE(RunUntilAnswers(1));
+    ASSERT_TRUE(PumpAnswers(1));
     EXPECT_EQ(Probe->Failures, std::vector<Failure>{Client(5008)});
     Library::JoinRoom(World(), Channel, static_cast<int32>(Locked), FNolvaPropertyMap(), Text("pw"), false,
                       Opened(), Probe->Failure());
-    ASSERT_TRUE(RunUntilAnswers(2));
+    ASSERT_TRUE(PumpAnswers(2));
     EXPECT_EQ(Probe->Calls.back(), "OnChannel");
     EXPECT_FALSE(Library::IsRoomOwner(World(), Channel));
     EXPECT_EQ(Library::GetCurrentRoom(World(), Channel).Id, static_cast<int32>(Locked));
@@ -196,7 +168,7 @@ TEST_F(NolvaFacadeRoomsTest, PasswordsAndFullRoomsRefuseJoinsWithTheServersCodes
     ConnectChannel(2);
     Library::JoinRoom(World(), 2, static_cast<int32>(Full), FNolvaPropertyMap(), FString(), false, Opened(),
                       Probe->Failure());
-    ASSERT_TRUE(RunUntilAnswers(1)); // connecting the channel cleared the probe
+    ASSERT_TRUE(PumpAnswers(1)); // connecting the channel cleared the probe
     EXPECT_EQ(Probe->Failures.back(), Client(5003));
 }
 
@@ -206,19 +178,19 @@ TEST_F(NolvaFacadeRoomsTest, ARandomJoinTakesAMatchingJoinableRoomOrReportsNoneA
     { return FNolvaCondition{ConditionBuilder::Create()->Where("name")->Equals(ToObject(Name))->Build()}; };
     Library::JoinRandomRoom(World(), Channel, FNolvaCondition(), FNolvaPropertyMap(), false, Opened(),
                             Probe->Failure());
-    ASSERT_TRUE(RunUntilAnswers(1));
+    ASSERT_TRUE(PumpAnswers(1));
     EXPECT_EQ(Probe->Failures, std::vector<Failure>{Client(5010)});
 
     const int64 RoomId = PeerCreatesRoom(
         {{"name", ToObject("Open")}, {"capacity", ToObject(3)}, {"isJoinable", ToObject(true)}});
     Library::JoinRandomRoom(World(), Channel, Named("Closed"), FNolvaPropertyMap(), false, Opened(),
                             Probe->Failure());
-    ASSERT_TRUE(RunUntilAnswers(2));
+    ASSERT_TRUE(PumpAnswers(2));
     EXPECT_EQ(Probe->Failures.back(), Client(5010));
 
     Library::JoinRandomRoom(World(), Channel, Named("Open"), Properties({{"name", ToObject("Rand")}}), false,
                             Opened(), Probe->Failure());
-    ASSERT_TRUE(RunUntilAnswers(3));
+    ASSERT_TRUE(PumpAnswers(3));
     EXPECT_EQ(Probe->Calls.back(), "OnChannel");
     EXPECT_EQ(Library::GetCurrentRoom(World(), Channel).Id, static_cast<int32>(RoomId));
     EXPECT_EQ(Library::GetCurrentRoomMember(World(), Channel).Name, Text("Rand"));
@@ -275,7 +247,7 @@ TEST_F(NolvaFacadeRoomsTest, SearchesSelectOrderAndPageTheRooms)
         else
             Library::SearchRoom(World(), Channel, c.limit, c.offset, c.condition, c.order, Rooms->Delegate(),
                                 Probe->Failure());
-        ASSERT_TRUE(Run([&] { return Rooms->Answers.size() > Before || !Probe->Failures.empty(); }));
+        ASSERT_TRUE(PumpUntil([&] { return Rooms->Answers.size() > Before || !Probe->Failures.empty(); }));
         ASSERT_TRUE(Probe->Failures.empty()) << Probe->Failures.front().first;
         std::vector<float> Found = Keys(Rooms->Answers.back());
         if (c.order.Order == nullptr)
@@ -297,11 +269,11 @@ TEST_F(NolvaFacadeRoomsTest, SetsChangeTheRoomAndTheMemberForEveryone)
                      OnChannel<FNolvaRoomSetDelegate>(), Probe->Failure());
     Library::SetRoomMember(World(), Channel, Properties({{"name", ToObject("Bea")}, {"level", ToObject(4)}}),
                            OnChannel<FNolvaRoomMemberSetDelegate>(), Probe->Failure());
-    ASSERT_TRUE(RunUntilAnswers(3));
+    ASSERT_TRUE(PumpAnswers(3));
     EXPECT_EQ(Probe->Calls, (std::vector<std::string>{"OnChannel", "OnChannel", "OnChannel"}));
     EXPECT_EQ(Probe->Channels, (std::vector<int32>{Channel, Channel, Channel}));
 
-    ASSERT_TRUE(Run(
+    ASSERT_TRUE(PumpUntil(
         [&]
         {
             const auto Seen = Peer.Room();
@@ -321,7 +293,7 @@ TEST_F(NolvaFacadeRoomsTest, SetsChangeTheRoomAndTheMemberForEveryone)
                 return Match;
         return nullptr;
     };
-    ASSERT_TRUE(Run([&] { return Bea() != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return Bea() != nullptr; }));
     EXPECT_EQ(IntOf(Bea()->m_properties.at("level")), 4);
     EXPECT_EQ(Library::GetCurrentRoomMember(World(), Channel).Name, Text("Bea"));
 }
@@ -330,13 +302,13 @@ TEST_F(NolvaFacadeRoomsTest, TheOwnerKicksAMemberAndAMemberWithoutItsKitMemberFa
 {
     CreateRoom(FNolvaPropertyMap());
     PeerJoins(Library::GetCurrentRoom(World(), Channel).Model->m_primaryKey);
-    ASSERT_TRUE(Run([&] { return Library::GetCurrentRoomMembers(World(), Channel).Num() == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return Library::GetCurrentRoomMembers(World(), Channel).Num() == 2; }));
 
     const size_t Sent = Requests;
     Library::KickRoomMember(World(), Channel, FNolvaRoomMember(), OnChannel<FNolvaRoomMemberKickDelegate>(),
                             Probe->Failure());
     EXPECT_EQ(Probe->Failures, std::vector<Failure>{Client(5005)}); // before the call returns
-    RunFrames(10);
+    PumpFrames(10);
     EXPECT_EQ(Requests, Sent);
 
     FNolvaRoomMember Other;
@@ -346,10 +318,10 @@ TEST_F(NolvaFacadeRoomsTest, TheOwnerKicksAMemberAndAMemberWithoutItsKitMemberFa
     ASSERT_NE(Other.Model, nullptr);
     Library::KickRoomMember(World(), Channel, Other, OnChannel<FNolvaRoomMemberKickDelegate>(),
                             Probe->Failure());
-    ASSERT_TRUE(RunUntilAnswers(3)); // the create, the refusal, the kick
+    ASSERT_TRUE(PumpAnswers(3)); // the create, the refusal, the kick
     ASSERT_EQ(Probe->Calls.back(), "OnChannel");
-    ASSERT_TRUE(Run([&] { return Peer.Context->GetRoomId() == -1; })); // the kit member's room ended
-    ASSERT_TRUE(Run([&] { return Library::GetCurrentRoomMembers(World(), Channel).Num() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return Peer.Context->GetRoomId() == -1; })); // the kit member's room ended
+    ASSERT_TRUE(PumpUntil([&] { return Library::GetCurrentRoomMembers(World(), Channel).Num() == 1; }));
 }
 
 // After a delete (or a leave) the kit invalidates the context and the channel loses it: the reads give
@@ -371,9 +343,10 @@ TEST_F(NolvaFacadeRoomsTest, ADeletedOrLeftRoomLeavesTheChannelWithItsConnection
             Library::DeleteRoom(World(), Channel, OnChannel<FNolvaRoomDeleteDelegate>(), Probe->Failure());
         else
             Library::LeaveRoom(World(), Channel, OnChannel<FNolvaRoomLeaveDelegate>(), Probe->Failure());
-        ASSERT_TRUE(RunUntilAnswers(2));
+        ASSERT_TRUE(PumpAnswers(2));
         EXPECT_EQ(Probe->Calls.back(), "OnChannel");
-        ASSERT_TRUE(Run([&] { return GetNetworkFacadeInstance()->GetRoomContext(Channel) == nullptr; }));
+        ASSERT_TRUE(
+            PumpUntil([&] { return GetNetworkFacadeInstance()->GetRoomContext(Channel) == nullptr; }));
         EXPECT_TRUE(Library::GetCurrentRoom(World(), Channel).Name.IsEmpty());
         EXPECT_TRUE(Library::GetCurrentRoomMembers(World(), Channel).IsEmpty());
         EXPECT_FALSE(Library::IsRoomOwner(World(), Channel));
@@ -399,7 +372,7 @@ TEST_F(NolvaFacadeRoomsTest, DisconnectingAChannelWithARoomDropsItsContextAndCon
             ContextGoneFirst = Facade->GetRoomContext(ChannelId) == nullptr;
         });
     Library::DisconnectRoomServer(World(), Channel);
-    ASSERT_TRUE(Run([&] { return !Heard.empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !Heard.empty(); }));
     EXPECT_EQ(Heard, std::vector<int32>{Channel});
     EXPECT_TRUE(ContextGoneFirst);
     EXPECT_FALSE(Library::IsRoomServerConnected(World(), Channel));
@@ -419,10 +392,10 @@ TEST_F(NolvaFacadeRoomsTest, AJoinTheChannelCannotTakeLeavesTheRoomAndReports201
     const auto Theirs =
         FNolvaCondition{ConditionBuilder::Create()->Where("name")->Equals(ToObject("Theirs"))->Build()};
     Library::JoinRandomRoom(World(), Channel, Theirs, FNolvaPropertyMap(), false, Opened(), Probe->Failure());
-    ASSERT_TRUE(RunUntilAnswers(2));
+    ASSERT_TRUE(PumpAnswers(2));
     EXPECT_EQ(Probe->Failures, std::vector<Failure>{Plugin(201)});
     // The kit member saw the facade's member come and go: its room holds only itself again.
-    ASSERT_TRUE(Run(
+    ASSERT_TRUE(PumpUntil(
         [&]
         {
             return Peer.Room() && Peer.Room()->m_memberCount == 1 &&
@@ -441,7 +414,7 @@ TEST_F(NolvaFacadeRoomsTest, RefusalsComeAtOnceInTheirOrderAndSendNothing)
     constexpr int32 Connected = 6; // a connection, no room
     ConnectChannel(Connected);
     CreateRoom(FNolvaPropertyMap()); // the room of Channel
-    RunFrames(5);
+    PumpFrames(5);
     const size_t Sent = Requests;
     const FNolvaPropertyMap None;
     const FNolvaRoomMember Member = Library::GetCurrentRoomMember(World(), Channel);
@@ -524,7 +497,7 @@ TEST_F(NolvaFacadeRoomsTest, RefusalsComeAtOnceInTheirOrderAndSendNothing)
         c.call(c.channel);
         EXPECT_EQ(Probe->Failures, std::vector<Failure>{c.expected});
     }
-    RunFrames(10);
+    PumpFrames(10);
     EXPECT_EQ(Requests, Sent);
     EXPECT_TRUE(Rooms->Answers.empty());
     EXPECT_EQ(Probe->Channels, std::vector<int32>{Channel}); // the one create above
@@ -536,7 +509,7 @@ TEST_F(NolvaFacadeRoomsTest, MembersWithKeysFrom2To31AreFoundByTheirId)
 {
     CreateRoom(FNolvaPropertyMap());
     PeerJoins(Library::GetCurrentRoom(World(), Channel).Model->m_primaryKey);
-    ASSERT_TRUE(Run([&] { return Library::GetCurrentRoomMembers(World(), Channel).Num() == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return Library::GetCurrentRoomMembers(World(), Channel).Num() == 2; }));
     // The keys the facade's room holds, moved to where an int32 no longer reaches.
     const long long Keys[] = {(1LL << 31) + 1, (1LL << 32) + 5};
     int Next = 0;
@@ -575,8 +548,8 @@ TEST_F(NolvaFacadeRoomsTest, ContextOpenListenersRunFirstAndMayStopTheNetwork)
     Stop = true;
     Library::CreateRoom(World(), 2, FNolvaPropertyMap(), FNolvaPropertyMap(), false, this->Opened(),
                         Probe->Failure());
-    ASSERT_TRUE(Run([&] { return Opened.size() == 2; }));
-    RunFrames(10);
+    ASSERT_TRUE(PumpUntil([&] { return Opened.size() == 2; }));
+    PumpFrames(10);
     EXPECT_EQ(GetNetworkFacadeInstance(), nullptr);
     EXPECT_TRUE(Probe->Calls.empty());
 }
@@ -590,7 +563,7 @@ TEST_F(NolvaFacadeRoomsTest, PauseNetworkObjectsStartsTheNewContextPaused)
                         Probe->Failure());
     Library::JoinRoom(World(), 2, static_cast<int32>(KitRoom), FNolvaPropertyMap(), FString(), false,
                       Opened(), Probe->Failure());
-    ASSERT_TRUE(RunUntilAnswers(2));
+    ASSERT_TRUE(PumpAnswers(2));
     ASSERT_TRUE(Probe->Failures.empty());
     UNolvaNetworkFacade* Facade = GetNetworkFacadeInstance();
     ASSERT_NE(Facade->GetRoomContext(Channel), nullptr);
@@ -608,8 +581,8 @@ TEST_F(NolvaFacadeRoomsTest, ARequestInFlightWhenTheServerDropsFailsOnce)
     Library::SetRoom(World(), Channel, Properties({{"name", ToObject("Late")}}),
                      OnChannel<FNolvaRoomSetDelegate>(), Probe->Failure());
     Server->DropConnections();
-    ASSERT_TRUE(RunUntilAnswers(2));
-    RunFrames(20);
+    ASSERT_TRUE(PumpAnswers(2));
+    PumpFrames(20);
     ASSERT_EQ(Probe->Failures.size(), 1u);
     EXPECT_EQ(Probe->Failures.front(), Client(11)); // a room context reports with the client category
     EXPECT_EQ(Probe->Calls.size(), 2u);
@@ -654,13 +627,9 @@ TEST(NolvaLibraryRoomsBeforeInitialisationTest, NothingHappensAndReadsGiveDefaul
 namespace
 {
 
-// The room-operation functions as Blueprint assets bind to them: callable, pins in order. Those with a
-// property-map, condition or order pin are registered once the handles have structs of their own.
+// The room-operation functions as Blueprint assets bind to them: callable, pins in order.
 TEST(NolvaLibraryRoomPinsTest, RoomOperationsAreCallableWithTheirPinsInOrder)
 {
-    using nolva::platform::engine::CHasStaticStruct;
-    constexpr bool HandlesReflected = CHasStaticStruct<FNolvaPropertyMap> &&
-                                      CHasStaticStruct<FNolvaCondition> && CHasStaticStruct<FNolvaOrder>;
     const std::vector<std::string> Delegates = {"successCallback", "failureCallback"};
     auto With = [](std::vector<std::string> Pins, const std::vector<std::string>& More)
     {
@@ -671,43 +640,31 @@ TEST(NolvaLibraryRoomPinsTest, RoomOperationsAreCallableWithTheirPinsInOrder)
     struct Case
     {
         const char* function;
-        bool handles;
         std::vector<std::string> pins;
     };
     const Case Cases[] = {
-        {"CreateRoom", true,
+        {"CreateRoom",
          With({"channelId", "roomProperties", "memberProperties", "pauseNetworkObjects"}, Delegates)},
-        {"DeleteRoom", false, With({"channelId"}, Delegates)},
-        {"GetCurrentRoom", false, With({"channelId", "ReturnValue"}, {})},
-        {"GetCurrentRoomMember", false, With({"channelId", "ReturnValue"}, {})},
-        {"GetCurrentRoomMemberById", false, With({"channelId", "memberId", "ReturnValue"}, {})},
-        {"GetCurrentRoomMembers", false, With({"channelId", "ReturnValue"}, {})},
-        {"IsRoomOwner", false, With({"channelId", "ReturnValue"}, {})},
-        {"JoinRandomRoom", true,
+        {"DeleteRoom", With({"channelId"}, Delegates)},
+        {"GetCurrentRoom", With({"channelId", "ReturnValue"}, {})},
+        {"GetCurrentRoomMember", With({"channelId", "ReturnValue"}, {})},
+        {"GetCurrentRoomMemberById", With({"channelId", "memberId", "ReturnValue"}, {})},
+        {"GetCurrentRoomMembers", With({"channelId", "ReturnValue"}, {})},
+        {"IsRoomOwner", With({"channelId", "ReturnValue"}, {})},
+        {"JoinRandomRoom",
          With({"channelId", "condition", "memberProperties", "pauseNetworkObjects"}, Delegates)},
-        {"JoinRoom", true,
+        {"JoinRoom",
          With({"channelId", "roomId", "memberProperties", "password", "pauseNetworkObjects"}, Delegates)},
-        {"KickRoomMember", false, With({"channelId", "member"}, Delegates)},
-        {"LeaveRoom", false, With({"channelId"}, Delegates)},
-        {"SearchJoinableRoom", true, With({"channelId", "limit", "offset", "condition", "order"}, Delegates)},
-        {"SearchRoom", true, With({"channelId", "limit", "offset", "condition", "order"}, Delegates)},
-        {"SetRoom", true, With({"channelId", "roomProperties"}, Delegates)},
-        {"SetRoomMember", true, With({"channelId", "memberProperties"}, Delegates)},
+        {"KickRoomMember", With({"channelId", "member"}, Delegates)},
+        {"LeaveRoom", With({"channelId"}, Delegates)},
+        {"SearchJoinableRoom", With({"channelId", "limit", "offset", "condition", "order"}, Delegates)},
+        {"SearchRoom", With({"channelId", "limit", "offset", "condition", "order"}, Delegates)},
+        {"SetRoom", With({"channelId", "roomProperties"}, Delegates)},
+        {"SetRoomMember", With({"channelId", "memberProperties"}, Delegates)},
     };
     for (const Case& c : Cases)
     {
-        SCOPED_TRACE(c.function);
-        const UFunction* Function = UNolvaBlueprintFunctionLibrary::StaticClass()->FindFunctionByName(
-            FName(UTF8_TO_TCHAR(c.function)));
-        if (c.handles && !HandlesReflected)
-        {
-            EXPECT_EQ(Function, nullptr);
-            continue;
-        }
-        ASSERT_NE(Function, nullptr);
-        EXPECT_TRUE(Function->HasAnyFunctionFlags(FUNC_BlueprintCallable));
-        EXPECT_FALSE(Function->HasAnyFunctionFlags(FUNC_BlueprintPure));
-        EXPECT_EQ(ReflectedNames(Function), Lower(c.pins));
+        ExpectCallableLibraryFunction(c.function, c.pins);
     }
 }
 

@@ -14,7 +14,7 @@
 #include "net/object/MetaClassT.h"
 #include "net/object/WrapperObjectImpl.h"
 #include "nolva/platform/engine/Reflection.h"
-#include "plugin/support/PluginTestWorld.h"
+#include "plugin/support/KitClientWorld.h"
 
 #include <functional>
 #include <initializer_list>
@@ -97,7 +97,7 @@ struct FKitMember
     }
 };
 
-class FRoomsTestWorld : public FPluginTestWorld
+class FRoomsTestWorld : public FKitClientWorld
 {
 protected:
     static constexpr int32 Channel = 1;
@@ -117,11 +117,8 @@ protected:
         ASSERT_NE(Initialize(), nullptr);
         ConnectChannel(Channel);
         Peer.Client = network::NolvaClient::Create(ApplicationId);
-        Peer.Client->ConnectRoomServer(
-            "127.0.0.1", Server->GetRoomTcpPort(), 0,
-            [this](auto Args) { Peer.Connection = Args.m_connection; },
-            [](auto) { ADD_FAILURE() << "the kit member could not connect"; });
-        ASSERT_TRUE(Run([&] { return Peer.Connection != nullptr; }));
+        Peer.Connection = ConnectKitClient(Peer.Client);
+        ASSERT_NE(Peer.Connection, nullptr);
     }
     void TearDown() override
     {
@@ -137,30 +134,15 @@ protected:
         Library::ConnectToRoomServer(World(), Text("127.0.0.1"), Server->GetRoomTcpPort(), Text("TCP"),
                                      ChannelId, Probe->Bind<FNolvaRoomServerConnectedDelegate>("OnChannel"),
                                      Probe->Failure());
-        ASSERT_TRUE(Run([&] { return Probe->Channels.size() > Before; }));
+        ASSERT_TRUE(PumpUntil([&] { return Probe->Channels.size() > Before; }));
         Probe->Calls.clear();
         Probe->Channels.clear();
     }
 
-    // One frame of the game (with the facade's pump) and the server, then the kit member's poll.
-    bool Run(const std::function<bool()>& Done, int Frames = 5000)
+    void PollKitClients() override
     {
-        return TickUntil(
-            [&]
-            {
-                if (Peer.Client)
-                    Peer.Client->Poll();
-                return Done();
-            },
-            Frames);
-    }
-    bool RunUntilAnswers(size_t Count)
-    {
-        return Run([&] { return Probe->Answers() >= Count; });
-    }
-    void RunFrames(int Frames)
-    {
-        Run([] { return false; }, Frames);
+        if (Peer.Client)
+            Peer.Client->Poll();
     }
 
     FNolvaRoomContextOpenDelegate Opened() { return Probe->Bind<FNolvaRoomContextOpenDelegate>("OnChannel"); }
@@ -175,7 +157,7 @@ protected:
     {
         const size_t Before = Probe->Answers();
         Library::CreateRoom(World(), Channel, Room, Member, false, Opened(), Probe->Failure());
-        ASSERT_TRUE(RunUntilAnswers(Before + 1));
+        ASSERT_TRUE(PumpAnswers(Before + 1));
         ASSERT_EQ(Probe->Calls.back(), "OnChannel");
     }
     // The kit member creates a room and returns its id.
@@ -184,7 +166,7 @@ protected:
         Peer.Answered = false;
         Peer.Connection->CreateRoom(std::move(Room), {{"name", ToObject("Kit")}}, false, Peer.OnContext(),
                                     Peer.OnFailure(), nullptr);
-        EXPECT_TRUE(Run([&] { return Peer.Answered; }));
+        EXPECT_TRUE(PumpUntil([&] { return Peer.Answered; }));
         return Peer.Context ? Peer.Context->GetRoomId() : -1;
     }
     void PeerJoins(int64 RoomId, const std::string& Password = "")
@@ -193,7 +175,7 @@ protected:
         Peer.LastFailure = 0;
         Peer.Connection->JoinRoom(RoomId, {{"name", ToObject("Kit")}}, Password, false, Peer.OnContext(),
                                   Peer.OnFailure(), nullptr);
-        ASSERT_TRUE(Run([&] { return Peer.Answered; }));
+        ASSERT_TRUE(PumpUntil([&] { return Peer.Answered; }));
     }
 
     URoomSearchProbe* Rooms = nullptr;

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "CoreMinimal.h"
+#include "NolvaBlueprintFunctionLibrary.h"
 #include "UObject/Class.h"
 #include "UObject/UnrealType.h"
 
@@ -36,6 +39,24 @@ inline std::vector<std::string> ReflectedNames(const UStruct* Struct)
     for (TFieldIterator<FProperty> It(Struct); It; ++It)
         Names.push_back(Lower(TCHAR_TO_UTF8(*It->GetName())));
     return Names;
+}
+
+// A library function as Blueprint assets bind to it: found by its name, static, callable and not pure, with
+// these pins in order (the world context first where it takes one, the return value last as "ReturnValue").
+// Null when it is missing.
+inline const UFunction* ExpectCallableLibraryFunction(const std::string& Name,
+                                                      const std::vector<std::string>& Pins)
+{
+    const UFunction* Function =
+        UNolvaBlueprintFunctionLibrary::StaticClass()->FindFunctionByName(FName(UTF8_TO_TCHAR(Name.c_str())));
+    EXPECT_NE(Function, nullptr) << Name;
+    if (Function == nullptr)
+        return nullptr;
+    EXPECT_TRUE(Function->HasAnyFunctionFlags(FUNC_BlueprintCallable)) << Name;
+    EXPECT_TRUE(Function->HasAnyFunctionFlags(FUNC_Static)) << Name;
+    EXPECT_FALSE(Function->HasAnyFunctionFlags(FUNC_BlueprintPure)) << Name;
+    EXPECT_EQ(ReflectedNames(Function), Lower(Pins)) << Name;
+    return Function;
 }
 
 } // namespace nolva::plugin::test

@@ -13,12 +13,12 @@
 #include "client/ingame/network/NolvaClient.h"
 #include "client/ingame/network/RoomContext.h"
 #include "client/ingame/network/RoomServerConnection.h"
-#include "client/match/room/model/MatchRoomMember.h"
+#include "client/match/room/model/CustomizableMatchRoomMember.h"
 #include "client/room/message/RoomDirectRelayNotification.h"
 #include "client/room/message/RoomRelayNotification.h"
 #include "devserver/Connection.h"
 #include "net/object/MetaClassT.h"
-#include "plugin/support/PluginTestWorld.h"
+#include "plugin/support/KitClientWorld.h"
 
 namespace nolva::plugin::test
 {
@@ -34,7 +34,7 @@ struct FHeardRelay
     ObjectPtr Message;
 };
 
-class FRelayRoomWorld : public FPluginTestWorld
+class FRelayRoomWorld : public FKitClientWorld
 {
 protected:
     static constexpr int32 Channel = 3;
@@ -66,38 +66,16 @@ protected:
         FPluginTestWorld::TearDown();
     }
 
-    // One frame of the game, the server and the peer.
-    bool PumpUntil(const std::function<bool()>& Done)
+    void PollKitClients() override
     {
-        return TickUntil(
-            [&]
-            {
-                if (Peer)
-                    Peer->Poll();
-                return Done();
-            });
-    }
-    void PumpFrames(int Frames)
-    {
-        PumpUntil([&] { return Frames-- <= 0; });
-    }
-
-    std::shared_ptr<nolva::client::ingame::network::RoomServerConnection>
-    Connect(const std::shared_ptr<nolva::client::ingame::network::NolvaClient>& Client)
-    {
-        std::shared_ptr<nolva::client::ingame::network::RoomServerConnection> Connection;
-        bool Failed = false;
-        Client->ConnectRoomServer(
-            "127.0.0.1", Server->GetRoomTcpPort(), 0, [&](auto Args) { Connection = Args.m_connection; },
-            [&](auto) { Failed = true; });
-        EXPECT_TRUE(PumpUntil([&] { return Connection != nullptr || Failed; }));
-        return Connection;
+        if (Peer)
+            Peer->Poll();
     }
 
     // The facade's room on Channel, joined by the peer; both see the two members.
     void OpenRoom(bool DeferInstantiation = false)
     {
-        FacadeConnection = Connect(Facade->GetClient());
+        FacadeConnection = ConnectKitClient(Facade->GetClient());
         ASSERT_NE(FacadeConnection, nullptr);
         ASSERT_EQ(Server->GetConnections().size(), 1u);
         FacadeSide = Server->GetConnections().front().get();
@@ -106,7 +84,7 @@ protected:
             {}, {}, DeferInstantiation,
             [&](RoomContextPtr Context) { Facade->TryAddRoomContext(Channel, Context); }, nullptr, nullptr);
         ASSERT_TRUE(PumpUntil([&] { return Context() != nullptr; }));
-        PeerConnection = Connect(Peer);
+        PeerConnection = ConnectKitClient(Peer);
         ASSERT_NE(PeerConnection, nullptr);
         PeerConnection->JoinRoom(
             Context()->GetRoomId(), {}, "", false, [&](RoomContextPtr Joined) { PeerContext = Joined; },
@@ -132,13 +110,13 @@ protected:
     // The peer as the facade's room knows it, in the record the relays to a member take.
     FNolvaRoomMember PeerMember() const
     {
-        FNolvaRoomMember Member;
         const auto& Members = Context()->GetRoom()->GetMembers();
         const auto Found = Members.find(UidOf(PeerContext));
-        if (Found != Members.end())
-            Member.Model =
-                std::dynamic_pointer_cast<typename decltype(Member.Model)::element_type>(Found->second);
-        return Member;
+        return Found != Members.end()
+                   ? FNolvaRoomMember(
+                         std::dynamic_pointer_cast<
+                             nolva::client::match::room::model::CustomizableMatchRoomMember>(Found->second))
+                   : FNolvaRoomMember();
     }
     static bool SameUid(const UidPtr& A, const UidPtr& B) { return A && B && A->Compare(*B) == 0; }
 

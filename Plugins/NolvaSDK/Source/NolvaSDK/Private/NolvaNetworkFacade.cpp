@@ -170,7 +170,9 @@ namespace
 
 constexpr int ListIdBits = 40;
 
-int ProtocolNumber(const std::string& Protocol)
+} // namespace
+
+int UNolvaNetworkFacade::ProtocolNumber(const std::string& Protocol)
 {
     if (Protocol == "UDP")
         return 1;
@@ -178,8 +180,6 @@ int ProtocolNumber(const std::string& Protocol)
         return 2;
     return 0;
 }
-
-} // namespace
 
 bool UNolvaNetworkFacade::IsLive(const TWeakObjectPtr<UNolvaNetworkFacade>& Facade)
 {

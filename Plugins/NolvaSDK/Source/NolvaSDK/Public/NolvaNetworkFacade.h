@@ -294,6 +294,8 @@ private:
     // True when the facade still exists and has not been stopped.
     static bool IsLive(const TWeakObjectPtr<UNolvaNetworkFacade>& Facade);
     int64 ToListenerId(uint64 ListId) const;
+    // The kit's number of a room server's protocol name: "UDP" 1, "MULTIPORT" 2, any other TCP (0).
+    static int ProtocolNumber(const std::string& Protocol);
     // Zero for an id of another facade.
     uint64 ToListId(int64 Id) const;
 
@@ -304,28 +306,6 @@ private:
     bool HoldsMasterServerConnection(const FNolvaErrorCodeFailureDelegate& OnFailure) const;
     void SearchNodeRooms(bool bJoinable, int32 Limit, int32 Offset, const FNolvaCondition& Condition,
                          const FNolvaOrder& Order, const FNolvaNodeRoomSearchDelegate& OnSuccess,
-                         const FNolvaErrorCodeFailureDelegate& OnFailure);
-    // The channel's connection when it may take a new room: 201 when it has a context, 102 when it has no
-    // connected room server.
-    FRoomConnectionPtr ConnectionForNewRoom(int32 ChannelId,
-                                            const FNolvaErrorCodeFailureDelegate& OnFailure) const;
-    // The create or join itself, on the given connection.
-    void CreateRoomOn(const FRoomConnectionPtr& Connection, int32 ChannelId,
-                      const FNolvaPropertyMap& RoomProperties, const FNolvaPropertyMap& MemberProperties,
-                      bool bPauseNetworkObjects, const FNolvaRoomContextOpenDelegate& OnSuccess,
-                      const FNolvaErrorCodeFailureDelegate& OnFailure);
-    void JoinRoomOn(const FRoomConnectionPtr& Connection, int32 ChannelId, int64 RoomId,
-                    const FNolvaPropertyMap& MemberProperties, const std::string& Password,
-                    bool bPauseNetworkObjects, const FNolvaRoomContextOpenDelegate& OnSuccess,
-                    const FNolvaErrorCodeFailureDelegate& OnFailure);
-    // The kit's answer to a create or join: OpenRoomContext while the facade lives.
-    std::function<void(FRoomContextPtr)>
-    MakeRoomContextOpener(int32 ChannelId, const FNolvaRoomContextOpenDelegate& OnSuccess,
-                          const FNolvaErrorCodeFailureDelegate& OnFailure);
-    // Registers a created or joined context for the channel and reports it; a refused registration leaves
-    // the room first, then reports 201.
-    void OpenRoomContext(int32 ChannelId, const FRoomContextPtr& Context,
-                         const FNolvaRoomContextOpenDelegate& OnSuccess,
                          const FNolvaErrorCodeFailureDelegate& OnFailure);
     // A random node-room join whose connection the channel refused: held here (not by the kit's callbacks,
     // which it owns) until the join ends, so the join is answered and its room left.
@@ -342,11 +322,26 @@ private:
     FRoomContextPtr RoomContextOrReport(int32 ChannelId,
                                         const FNolvaErrorCodeFailureDelegate& OnFailure) const;
     std::shared_ptr<nolva::client::match::MatchRoomData> GetCurrentRoomData(int32 ChannelId) const;
-    // The kit's answer to a create or join: the context registered for the channel, or left again.
+    // The channel's connection when it may take a new room: 201 when it has a context, 102 when it has no
+    // connected room server.
+    FRoomConnectionPtr ConnectionForNewRoom(int32 ChannelId,
+                                            const FNolvaErrorCodeFailureDelegate& OnFailure) const;
+    // The create or join itself, on the given connection, for the room operations and the node rooms alike.
+    void CreateRoomOn(const FRoomConnectionPtr& Connection, int32 ChannelId,
+                      const FNolvaPropertyMap& RoomProperties, const FNolvaPropertyMap& MemberProperties,
+                      bool bPauseNetworkObjects, const FNolvaRoomContextOpenDelegate& OnSuccess,
+                      const FNolvaErrorCodeFailureDelegate& OnFailure);
+    void JoinRoomOn(const FRoomConnectionPtr& Connection, int32 ChannelId, int64 RoomId,
+                    const FNolvaPropertyMap& MemberProperties, const std::string& Password,
+                    bool bPauseNetworkObjects, const FNolvaRoomContextOpenDelegate& OnSuccess,
+                    const FNolvaErrorCodeFailureDelegate& OnFailure);
+    // The kit's answer to a create or join: the context registered for the channel and reported, or, when
+    // the channel refuses it, the room left first and 201 reported.
     void OnRoomContextReady(int32 ChannelId, const FRoomContextPtr& Context,
                             const FNolvaRoomContextOpenDelegate& OnSuccess,
                             const FNolvaErrorCodeFailureDelegate& OnFailure);
-    // Kit callbacks of the room operations, each doing nothing once the facade is gone or stopped.
+    // Kit callbacks of the room and node-room operations, each doing nothing once the facade is gone or
+    // stopped; the templates are defined in Facade/NolvaFacadeCallbacks.h.
     static std::function<void(FRoomContextPtr)>
     RegisterWhileLive(const TWeakObjectPtr<UNolvaNetworkFacade>& Self, int32 ChannelId,
                       const FNolvaRoomContextOpenDelegate& OnSuccess,

@@ -2,6 +2,8 @@
 // count, and the create, join and random join that open a node's room server on a channel first.
 #include "NolvaNetworkFacade.h"
 
+#include "Facade/NolvaFacadeCallbacks.h"
+#include "NolvaSDKTables.h"
 #include "NolvaUtf8.h"
 #include "client/core/message/GetCountResponse.h"
 #include "client/ingame/network/MasterServerConnection.h"
@@ -18,96 +20,15 @@ namespace
 {
 
 namespace network = nolva::client::ingame::network;
-using nolva::client::core::model::manager::filter::Condition;
-using nolva::client::core::model::manager::filter::Order;
-using nolva::client::core::util::PropertyMap;
-using nolva::client::match::node::model::CustomizableMatchServerNode;
-using nolva::client::match::node::model::CustomizableMatchServerNodeRoom;
-
-// What reaches the kit of a room or member property map.
-PropertyMap ToKitRoomProperties(const FNolvaPropertyMap& Properties) { return Properties.Get(); }
-PropertyMap ToKitMemberProperties(const FNolvaPropertyMap& Properties) { return Properties.Get(); }
-
-// A handle holding an object of another class carries no condition.
-std::shared_ptr<Condition> ToKitCondition(const FNolvaCondition& Handle)
-{
-    return std::dynamic_pointer_cast<Condition>(Handle.Condition);
-}
-std::shared_ptr<Order> ToKitOrder(const FNolvaOrder& Handle)
-{
-    return std::dynamic_pointer_cast<Order>(Handle.Order);
-}
-
-FString FromUtf8(const std::string& Text)
-{
-    const FUTF8ToTCHAR Converted(Text.data(), static_cast<int32>(Text.size()));
-    return FString(Converted.Get(), Converted.Length());
-}
-
-FNolvaNode ToNode(const std::shared_ptr<CustomizableMatchServerNode>& Model)
-{
-    FNolvaNode Node;
-    if (!Model)
-        return Node;
-    Node.Id = static_cast<int32>(Model->m_primaryKey);
-    Node.Host = FString(Model->m_host.c_str());
-    Node.Port = Model->m_port;
-    Node.Protocol = FString(Model->m_protocol.c_str());
-    Node.Type = Model->m_type;
-    Node.Properties = FNolvaPropertyMap(Model->m_properties);
-    Node.Model = Model;
-    return Node;
-}
-
-FNolvaNodeRoom ToNodeRoom(const std::shared_ptr<CustomizableMatchServerNodeRoom>& Model)
-{
-    FNolvaNodeRoom Room;
-    if (!Model)
-        return Room;
-    Room.Id = static_cast<int32>(Model->m_primaryKey);
-    Room.RoomId = static_cast<int32>(Model->m_roomId);
-    Room.Capacity = Model->m_capacity;
-    Room.MemberCount = Model->m_memberCount;
-    Room.IsPasswordProtected = Model->m_isPasswordProtected;
-    Room.IsJoinable = Model->m_isJoinable;
-    Room.State = Model->m_state;
-    if (Model->m_name)
-        Room.Name = FromUtf8(Model->m_name->m_value);
-    const double Keys[] = {Model->m_key1, Model->m_key2, Model->m_key3, Model->m_key4,
-                           Model->m_key5, Model->m_key6, Model->m_key7, Model->m_key8};
-    float* Fields[] = {&Room.Key1, &Room.Key2, &Room.Key3, &Room.Key4,
-                       &Room.Key5, &Room.Key6, &Room.Key7, &Room.Key8};
-    for (int32 Index = 0; Index < 8; ++Index)
-        *Fields[Index] = static_cast<float>(Keys[Index]);
-    Room.StringKey = FromUtf8(Model->m_stringKey);
-    Room.Properties = FNolvaPropertyMap(Model->m_properties);
-    Room.Model = Model;
-    return Room;
-}
+using MasterFailure = network::ContextualFailureEventArgs<network::MasterServerConnection>;
+using ConnectFailure = network::ServerConnectFailedEventArgs;
 
 TArray<FNolvaNodeRoomInfo> ToNodeRoomInfos(const network::NodeRoomSearchEventArgs& Args)
 {
     TArray<FNolvaNodeRoomInfo> Infos;
     for (const auto& Found : Args.m_nodeRooms)
-    {
-        FNolvaNodeRoomInfo Info;
-        if (Found)
-        {
-            Info.Node = ToNode(Found->m_node);
-            Info.NodeRoom = ToNodeRoom(Found->m_nodeRoom);
-        }
-        Infos.Add(std::move(Info));
-    }
+        Infos.Add(Found ? FNolvaNodeRoomInfo(*Found) : FNolvaNodeRoomInfo());
     return Infos;
-}
-
-int ProtocolNumber(const std::string& Protocol)
-{
-    if (Protocol == "UDP")
-        return 1;
-    if (Protocol == "MULTIPORT")
-        return 2;
-    return 0;
 }
 
 // What the connected callback of a node-room create holds; released member map first, then room map.
@@ -126,17 +47,6 @@ struct FJoinNodeRoomCapture
     std::string Password;
     bool bPauseNetworkObjects = false;
 };
-
-template <class Failure>
-auto ReportKitFailureWhileLive(const TWeakObjectPtr<UNolvaNetworkFacade>& Self,
-                               const FNolvaErrorCodeFailureDelegate& OnFailure)
-{
-    return [Self, OnFailure](Failure Args)
-    {
-        if (Self.IsValid() && Self->GetClient())
-            ReportKitFailure(OnFailure, Args);
-    };
-}
 
 } // namespace
 
@@ -167,7 +77,7 @@ void UNolvaNetworkFacade::ConnectToMasterServer(const FString& Host, int32 Port,
             Self->HoldMasterServerConnection(Args.m_connection);
             OnConnected.ExecuteIfBound();
         },
-        ReportKitFailureWhileLive<network::ServerConnectFailedEventArgs>(Self, OnFailure));
+        ReportWhileLive<ConnectFailure>(Self, OnFailure));
 }
 
 void UNolvaNetworkFacade::HoldMasterServerConnection(
@@ -219,19 +129,17 @@ void UNolvaNetworkFacade::SearchNode(int32 Limit, int32 Offset, const FNolvaCond
         return;
     const TWeakObjectPtr<UNolvaNetworkFacade> Self(this);
     MasterServerConnection->SearchNode(
-        ToKitCondition(Condition), ToKitOrder(Order), Limit, Offset,
+        Condition.Condition, Order.Order, Limit, Offset,
         [Self, OnSuccess](network::NodeSearchEventArgs Args)
         {
             if (!IsLive(Self))
                 return;
             TArray<FNolvaNode> Nodes;
             for (const auto& Model : Args.m_nodes)
-                Nodes.Add(ToNode(Model));
+                Nodes.Add(FNolvaNode(Model));
             OnSuccess.ExecuteIfBound(Nodes);
         },
-        ReportKitFailureWhileLive<network::ContextualFailureEventArgs<network::MasterServerConnection>>(
-            Self, OnFailure),
-        nullptr);
+        ReportWhileLive<MasterFailure>(Self, OnFailure), nullptr);
 }
 
 void UNolvaNetworkFacade::SearchNodeRoom(int32 Limit, int32 Offset, const FNolvaCondition& Condition,
@@ -263,15 +171,12 @@ void UNolvaNetworkFacade::SearchNodeRooms(bool bJoinable, int32 Limit, int32 Off
         if (IsLive(Self))
             OnSuccess.ExecuteIfBound(ToNodeRoomInfos(Args));
     };
-    auto OnFailed =
-        ReportKitFailureWhileLive<network::ContextualFailureEventArgs<network::MasterServerConnection>>(
-            Self, OnFailure);
+    auto OnFailed = ReportWhileLive<MasterFailure>(Self, OnFailure);
     if (bJoinable)
-        MasterServerConnection->SearchJoinableNodeRoom(ToKitCondition(Condition), ToKitOrder(Order), Limit,
-                                                       Offset, std::move(OnFound), std::move(OnFailed),
-                                                       nullptr);
+        MasterServerConnection->SearchJoinableNodeRoom(Condition.Condition, Order.Order, Limit, Offset,
+                                                       std::move(OnFound), std::move(OnFailed), nullptr);
     else
-        MasterServerConnection->SearchNodeRoom(ToKitCondition(Condition), ToKitOrder(Order), Limit, Offset,
+        MasterServerConnection->SearchNodeRoom(Condition.Condition, Order.Order, Limit, Offset,
                                                std::move(OnFound), std::move(OnFailed), nullptr);
 }
 
@@ -294,81 +199,6 @@ void UNolvaNetworkFacade::GetNodeCount(const FNolvaNodeGetCountDelegate& OnSucce
             if (IsLive(Self))
                 ReportNodeCountFailure(OnFailure, network::ErrorCodeOf(Result));
         },
-        nullptr);
-}
-
-std::function<void(UNolvaNetworkFacade::FRoomContextPtr)>
-UNolvaNetworkFacade::MakeRoomContextOpener(int32 ChannelId, const FNolvaRoomContextOpenDelegate& OnSuccess,
-                                           const FNolvaErrorCodeFailureDelegate& OnFailure)
-{
-    const TWeakObjectPtr<UNolvaNetworkFacade> Self(this);
-    return [Self, ChannelId, OnSuccess, OnFailure](FRoomContextPtr Context)
-    {
-        if (IsLive(Self))
-            Self->OpenRoomContext(ChannelId, Context, OnSuccess, OnFailure);
-    };
-}
-
-void UNolvaNetworkFacade::OpenRoomContext(int32 ChannelId, const FRoomContextPtr& Context,
-                                          const FNolvaRoomContextOpenDelegate& OnSuccess,
-                                          const FNolvaErrorCodeFailureDelegate& OnFailure)
-{
-    if (TryAddRoomContext(ChannelId, Context))
-    {
-        OnSuccess.ExecuteIfBound(ChannelId);
-        return;
-    }
-    // Nobody would ever leave a room whose context the channel cannot take.
-    if (Context)
-        Context->Leave(nullptr, nullptr, nullptr);
-    ReportPluginFailure(OnFailure, NolvaPluginError::RoomContextTaken);
-}
-
-UNolvaNetworkFacade::FRoomConnectionPtr
-UNolvaNetworkFacade::ConnectionForNewRoom(int32 ChannelId,
-                                          const FNolvaErrorCodeFailureDelegate& OnFailure) const
-{
-    if (GetRoomContext(ChannelId))
-    {
-        ReportPluginFailure(OnFailure, NolvaPluginError::RoomContextTaken);
-        return nullptr;
-    }
-    const auto Entry = RoomServerConnections.find(ChannelId);
-    if (Entry == RoomServerConnections.end() || !Entry->second || !Entry->second->IsConnected())
-    {
-        ReportPluginFailure(OnFailure, NolvaPluginError::NoConnectedRoomServer);
-        return nullptr;
-    }
-    return Entry->second;
-}
-
-void UNolvaNetworkFacade::CreateRoomOn(const FRoomConnectionPtr& Connection, int32 ChannelId,
-                                       const FNolvaPropertyMap& RoomProperties,
-                                       const FNolvaPropertyMap& MemberProperties, bool bPauseNetworkObjects,
-                                       const FNolvaRoomContextOpenDelegate& OnSuccess,
-                                       const FNolvaErrorCodeFailureDelegate& OnFailure)
-{
-    const TWeakObjectPtr<UNolvaNetworkFacade> Self(this);
-    Connection->CreateRoom(
-        ToKitRoomProperties(RoomProperties), ToKitMemberProperties(MemberProperties), bPauseNetworkObjects,
-        MakeRoomContextOpener(ChannelId, OnSuccess, OnFailure),
-        ReportKitFailureWhileLive<network::ContextualFailureEventArgs<network::RoomServerConnection>>(
-            Self, OnFailure),
-        nullptr);
-}
-
-void UNolvaNetworkFacade::JoinRoomOn(const FRoomConnectionPtr& Connection, int32 ChannelId, int64 RoomId,
-                                     const FNolvaPropertyMap& MemberProperties, const std::string& Password,
-                                     bool bPauseNetworkObjects,
-                                     const FNolvaRoomContextOpenDelegate& OnSuccess,
-                                     const FNolvaErrorCodeFailureDelegate& OnFailure)
-{
-    const TWeakObjectPtr<UNolvaNetworkFacade> Self(this);
-    Connection->JoinRoom(
-        RoomId, ToKitMemberProperties(MemberProperties), Password, bPauseNetworkObjects,
-        MakeRoomContextOpener(ChannelId, OnSuccess, OnFailure),
-        ReportKitFailureWhileLive<network::ContextualFailureEventArgs<network::RoomServerConnection>>(
-            Self, OnFailure),
         nullptr);
 }
 
@@ -409,8 +239,8 @@ void UNolvaNetworkFacade::CreateNodeRoom(int32 ChannelId, const FNolvaPropertyMa
             Self->CreateRoomOn(Entry->second, ChannelId, Capture.RoomProperties, Capture.MemberProperties,
                                Capture.bPauseNetworkObjects, OnSuccess, OnFailure);
         },
-        [Strategy, Failed = ReportKitFailureWhileLive<network::ServerConnectFailedEventArgs>(
-                       Self, OnFailure)](network::ServerConnectFailedEventArgs Args) { Failed(Args); });
+        [Strategy, Failed = ReportWhileLive<ConnectFailure>(Self, OnFailure)](
+            network::ServerConnectFailedEventArgs Args) { Failed(Args); });
 }
 
 void UNolvaNetworkFacade::JoinNodeRoom(int32 ChannelId, const FNolvaNodeRoomInfo& RoomInfo,
@@ -460,7 +290,7 @@ void UNolvaNetworkFacade::JoinNodeRoom(int32 ChannelId, const FNolvaNodeRoomInfo
         Self->JoinRoomOn(Args.m_connection, ChannelId, Capture.RoomId, Capture.MemberProperties,
                          Capture.Password, Capture.bPauseNetworkObjects, OnSuccess, OnFailure);
     };
-    auto OnFailed = ReportKitFailureWhileLive<network::ServerConnectFailedEventArgs>(Self, OnFailure);
+    auto OnFailed = ReportWhileLive<ConnectFailure>(Self, OnFailure);
     // Through the master, so that the node's own login (an HTTP session for an access token) is used.
     if (RoomInfo.Node.Model)
         MasterServerConnection->ConnectToNode(RoomInfo.Node.Model, std::move(OnConnected),
@@ -485,7 +315,8 @@ void UNolvaNetworkFacade::JoinRandomNodeRoom(int32 ChannelId, const FNolvaCondit
     const TWeakObjectPtr<UNolvaNetworkFacade> Self(this);
     const uint64 JoinId = ++NextRandomJoinId;
     MasterServerConnection->JoinRandomNodeRoom(
-        ToKitMemberProperties(MemberProperties), ToKitCondition(Condition), bPauseNetworkObjects,
+        ToKitPropertyMap(MemberProperties, NolvaSDKTables::ReservedRoomMemberPropertyNames),
+        Condition.Condition, bPauseNetworkObjects,
         [Self, ChannelId, JoinId](network::RoomServerConnectEventArgs Args)
         {
             if (IsLive(Self) && !Self->TryAddRoomConnection(ChannelId, Args.m_connection))
@@ -499,7 +330,7 @@ void UNolvaNetworkFacade::JoinRandomNodeRoom(int32 ChannelId, const FNolvaCondit
             const bool bOnChannel = Context && Entry != Self->RoomServerConnections.end() &&
                                     Context->GetServerConnection().lock() == Entry->second;
             if (bOnChannel)
-                Self->OpenRoomContext(ChannelId, Context, OnSuccess, OnFailure);
+                Self->OnRoomContextReady(ChannelId, Context, OnSuccess, OnFailure);
             else
             {
                 if (Context)

@@ -1,6 +1,7 @@
 // The facade's relays, procedure calls, network-object lookups, instantiation pause and clock, each on the
 // room context of one channel.
 #include "Facade/NolvaActorNetworkObject.h"
+#include "Facade/NolvaFacadeCallbacks.h"
 #include "GameFramework/Actor.h"
 #include "NolvaNetworkFacade.h"
 #include "NolvaUtf8.h"
@@ -38,48 +39,7 @@ nolva::net::object::ObjectVector ToArgumentList(const TArray<FNolvaRelayArg>& Ar
     return List;
 }
 
-// The kit's answer to a relay, for a facade that may be stopped by the time it comes.
-template <class Delegate, class Args>
-std::function<void(Args)> RelaySuccess(const TWeakObjectPtr<UNolvaNetworkFacade>& Self, int32 ChannelId,
-                                       const Delegate& OnSuccess,
-                                       bool (*IsLive)(const TWeakObjectPtr<UNolvaNetworkFacade>&))
-{
-    return [Self, ChannelId, OnSuccess, IsLive](Args)
-    {
-        if (IsLive(Self))
-            OnSuccess.ExecuteIfBound(ChannelId);
-    };
-}
-
-RoomContext::FailureCallback RelayFailure(const TWeakObjectPtr<UNolvaNetworkFacade>& Self,
-                                          const FNolvaErrorCodeFailureDelegate& OnFailure,
-                                          bool (*IsLive)(const TWeakObjectPtr<UNolvaNetworkFacade>&))
-{
-    return [Self, OnFailure, IsLive](ContextualFailureEventArgs<RoomContext> Failure)
-    {
-        if (IsLive(Self))
-            ReportKitFailure(OnFailure, Failure);
-    };
-}
-
-// The record of a kit member as the room operations fill it: ids cut to their low 32 bits, the custom
-// properties copied (their objects shared).
-FNolvaRoomMember ToMemberRecord(const std::shared_ptr<nolva::client::room::model::RoomMember>& Member)
-{
-    FNolvaRoomMember Record;
-    Record.Model = std::dynamic_pointer_cast<typename decltype(Record.Model)::element_type>(Member);
-    if (const auto Match =
-            std::dynamic_pointer_cast<nolva::client::match::room::model::MatchRoomMember>(Member))
-    {
-        Record.Id = static_cast<int32>(Match->m_primaryKey);
-        Record.RoomId = static_cast<int32>(Match->m_roomId);
-        Record.Name = FString(UTF8_TO_TCHAR(Match->m_name.c_str()));
-    }
-    if (const auto Custom =
-            std::dynamic_pointer_cast<nolva::client::match::room::model::CustomizableMatchRoomMember>(Member))
-        Record.Properties = FNolvaPropertyMap(Custom->m_properties);
-    return Record;
-}
+using RelayFailure = ContextualFailureEventArgs<RoomContext>;
 
 } // namespace
 
@@ -94,9 +54,8 @@ void UNolvaNetworkFacade::Relay(int32 ChannelId, bool IsReliable, const FNolvaRe
         return;
     }
     const TWeakObjectPtr<UNolvaNetworkFacade> Self(this);
-    auto Success =
-        RelaySuccess<FNolvaRoomRelayDelegate, RoomRelayEventArgs>(Self, ChannelId, OnSuccess, &IsLive);
-    auto Failure = RelayFailure(Self, OnFailure, &IsLive);
+    auto Success = AnswerChannelWhileLive<RoomRelayEventArgs>(Self, ChannelId, OnSuccess);
+    auto Failure = ReportWhileLive<RelayFailure>(Self, OnFailure);
     if (CullingMode != ECullingMode::Disabled)
         Context->SendRoomRelayCulled(IsReliable, Message.Value, KitCulledMode, std::move(Success),
                                      std::move(Failure), nullptr);
@@ -123,9 +82,8 @@ void UNolvaNetworkFacade::DirectRelay(int32 ChannelId, bool IsReliable, const FN
         return;
     }
     const TWeakObjectPtr<UNolvaNetworkFacade> Self(this);
-    auto Success = RelaySuccess<FNolvaRoomDirectRelayDelegate, RoomDirectRelayEventArgs>(Self, ChannelId,
-                                                                                         OnSuccess, &IsLive);
-    auto Failure = RelayFailure(Self, OnFailure, &IsLive);
+    auto Success = AnswerChannelWhileLive<RoomDirectRelayEventArgs>(Self, ChannelId, OnSuccess);
+    auto Failure = ReportWhileLive<RelayFailure>(Self, OnFailure);
     if (CullingMode != ECullingMode::Disabled)
         Context->SendRoomDirectRelayCulled(IsReliable, std::move(To), Message.Value, KitCulledMode,
                                            std::move(Success), std::move(Failure), nullptr);
@@ -212,7 +170,11 @@ UNolvaNetworkFacade::GetRoomMemberOfObject(int32 ChannelId,
         return FNolvaRoomMember();
     const nolva::client::room::MemberMap Members = RoomData->GetMembers();
     const auto Found = Members.find(OwnerUid);
-    return Found != Members.end() ? ToMemberRecord(Found->second) : FNolvaRoomMember();
+    return Found != Members.end()
+               ? FNolvaRoomMember(
+                     NolvaFacadeCallbacks::ModelAs<
+                         nolva::client::match::room::model::CustomizableMatchRoomMember>(Found->second))
+               : FNolvaRoomMember();
 }
 
 void UNolvaNetworkFacade::PauseNetworkObjectManager(int32 ChannelId)

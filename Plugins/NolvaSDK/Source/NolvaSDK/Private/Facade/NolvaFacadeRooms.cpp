@@ -2,6 +2,7 @@
 // set, set member, kick, and the synchronous reads of the current room.
 #include "NolvaNetworkFacade.h"
 
+#include "Facade/NolvaFacadeCallbacks.h"
 #include "NolvaSDKTables.h"
 #include "NolvaUtf8.h"
 #include "Records/NolvaRecordFill.h"
@@ -11,10 +12,7 @@
 #include "client/ingame/network/RoomServerConnection.h"
 #include "client/match/MatchRoomData.h"
 #include "client/room/error/RoomErrorCode.h"
-#include "net/object/MetaClassT.h"
-#include "net/object/WrapperObjectImpl.h"
 
-#include <set>
 #include <string>
 #include <utility>
 
@@ -22,72 +20,14 @@ namespace
 {
 
 namespace network = nolva::client::ingame::network;
-namespace object = nolva::net::object;
-using nolva::client::core::util::PropertyMap;
 using nolva::client::match::room::model::CustomizableMatchRoom;
 using nolva::client::match::room::model::CustomizableMatchRoomMember;
-
-// The map a create, join or set request carries: reserved names as fields of the model, every other entry
-// under "properties" (an object map keyed by string objects). The values are shared, never copied; the
-// "properties" entry is there also when no custom property is.
-PropertyMap ToRequestPropertyMap(const FNolvaPropertyMap& Properties, const std::set<std::string>& Reserved)
-{
-    PropertyMap Result;
-    auto Custom = std::make_shared<object::ObjectMapObject>();
-    for (const auto& [Name, Value] : Properties.Get())
-    {
-        if (Reserved.count(Name) != 0)
-            Result.emplace(Name, Value);
-        else
-            Custom->m_value.emplace(std::make_shared<object::StringObject>(Name), Value);
-    }
-    Result.emplace("properties", std::move(Custom));
-    return Result;
-}
-
-// A handle's object of the wanted class, or none: a handle of another kind means no condition or order.
-template <class T>
-std::shared_ptr<T> HeldAs(const std::shared_ptr<object::Object>& Held)
-{
-    if (!Held || !Held->IsInstanceOf(object::MetaClassT<T>::GetInstance()))
-        return nullptr;
-    return std::static_pointer_cast<T>(Held);
-}
-
-template <class T, class From>
-std::shared_ptr<T> ModelAs(const std::shared_ptr<From>& Model)
-{
-    return HeldAs<T>(std::static_pointer_cast<object::Object>(Model));
-}
+using NolvaFacadeCallbacks::ModelAs;
 
 using ConnectionFailure = network::ContextualFailureEventArgs<network::RoomServerConnection>;
 using ContextFailure = network::ContextualFailureEventArgs<network::RoomContext>;
 
 } // namespace
-
-template <class KitFailure>
-std::function<void(KitFailure)>
-UNolvaNetworkFacade::ReportWhileLive(const TWeakObjectPtr<UNolvaNetworkFacade>& Self,
-                                     const FNolvaErrorCodeFailureDelegate& OnFailure)
-{
-    return [Self, OnFailure](KitFailure Failure)
-    {
-        if (IsLive(Self))
-            ReportKitFailure(OnFailure, Failure);
-    };
-}
-
-template <class KitArgs, class Delegate>
-std::function<void(KitArgs)>
-UNolvaNetworkFacade::AnswerChannelWhileLive(const TWeakObjectPtr<UNolvaNetworkFacade>& Self, int32 ChannelId,
-                                            const Delegate& OnSuccess)
-{
-    return [Self, ChannelId, OnSuccess](KitArgs)
-    {
-        if (IsLive(Self))
-            OnSuccess.ExecuteIfBound(ChannelId);
-    };
-}
 
 UNolvaNetworkFacade::FRoomConnectionPtr UNolvaNetworkFacade::GetConnectedRoomServer(int32 ChannelId) const
 {
@@ -146,22 +86,53 @@ void UNolvaNetworkFacade::OnRoomContextReady(int32 ChannelId, const FRoomContext
     ReportPluginFailure(OnFailure, NolvaPluginError::RoomContextTaken);
 }
 
+UNolvaNetworkFacade::FRoomConnectionPtr
+UNolvaNetworkFacade::ConnectionForNewRoom(int32 ChannelId,
+                                          const FNolvaErrorCodeFailureDelegate& OnFailure) const
+{
+    if (GetRoomContext(ChannelId))
+    {
+        ReportPluginFailure(OnFailure, NolvaPluginError::RoomContextTaken);
+        return nullptr;
+    }
+    return ConnectedRoomServerOrReport(ChannelId, OnFailure);
+}
+
+void UNolvaNetworkFacade::CreateRoomOn(const FRoomConnectionPtr& Connection, int32 ChannelId,
+                                       const FNolvaPropertyMap& RoomProperties,
+                                       const FNolvaPropertyMap& MemberProperties, bool bPauseNetworkObjects,
+                                       const FNolvaRoomContextOpenDelegate& OnSuccess,
+                                       const FNolvaErrorCodeFailureDelegate& OnFailure)
+{
+    const TWeakObjectPtr<UNolvaNetworkFacade> Self(this);
+    Connection->CreateRoom(
+        ToKitPropertyMap(RoomProperties, NolvaSDKTables::ReservedRoomPropertyNames),
+        ToKitPropertyMap(MemberProperties, NolvaSDKTables::ReservedRoomMemberPropertyNames),
+        bPauseNetworkObjects, RegisterWhileLive(Self, ChannelId, OnSuccess, OnFailure),
+        ReportWhileLive<ConnectionFailure>(Self, OnFailure), nullptr);
+}
+
+void UNolvaNetworkFacade::JoinRoomOn(const FRoomConnectionPtr& Connection, int32 ChannelId, int64 RoomId,
+                                     const FNolvaPropertyMap& MemberProperties, const std::string& Password,
+                                     bool bPauseNetworkObjects,
+                                     const FNolvaRoomContextOpenDelegate& OnSuccess,
+                                     const FNolvaErrorCodeFailureDelegate& OnFailure)
+{
+    const TWeakObjectPtr<UNolvaNetworkFacade> Self(this);
+    Connection->JoinRoom(
+        RoomId, ToKitPropertyMap(MemberProperties, NolvaSDKTables::ReservedRoomMemberPropertyNames), Password,
+        bPauseNetworkObjects, RegisterWhileLive(Self, ChannelId, OnSuccess, OnFailure),
+        ReportWhileLive<ConnectionFailure>(Self, OnFailure), nullptr);
+}
+
 void UNolvaNetworkFacade::CreateRoom(int32 ChannelId, const FNolvaPropertyMap& RoomProperties,
                                      const FNolvaPropertyMap& MemberProperties, bool PauseNetworkObjects,
                                      const FNolvaRoomContextOpenDelegate& OnSuccess,
                                      const FNolvaErrorCodeFailureDelegate& OnFailure)
 {
-    if (GetRoomContext(ChannelId))
-        return ReportPluginFailure(OnFailure, NolvaPluginError::RoomContextTaken);
-    const FRoomConnectionPtr Connection = ConnectedRoomServerOrReport(ChannelId, OnFailure);
-    if (!Connection)
-        return;
-    const TWeakObjectPtr<UNolvaNetworkFacade> Self(this);
-    Connection->CreateRoom(
-        ToRequestPropertyMap(RoomProperties, NolvaSDKTables::ReservedRoomPropertyNames),
-        ToRequestPropertyMap(MemberProperties, NolvaSDKTables::ReservedRoomMemberPropertyNames),
-        PauseNetworkObjects, RegisterWhileLive(Self, ChannelId, OnSuccess, OnFailure),
-        ReportWhileLive<ConnectionFailure>(Self, OnFailure), nullptr);
+    if (const FRoomConnectionPtr Connection = ConnectionForNewRoom(ChannelId, OnFailure))
+        CreateRoomOn(Connection, ChannelId, RoomProperties, MemberProperties, PauseNetworkObjects, OnSuccess,
+                     OnFailure);
 }
 
 void UNolvaNetworkFacade::JoinRoom(int32 ChannelId, int32 RoomId, const FNolvaPropertyMap& MemberProperties,
@@ -169,17 +140,9 @@ void UNolvaNetworkFacade::JoinRoom(int32 ChannelId, int32 RoomId, const FNolvaPr
                                    const FNolvaRoomContextOpenDelegate& OnSuccess,
                                    const FNolvaErrorCodeFailureDelegate& OnFailure)
 {
-    if (GetRoomContext(ChannelId))
-        return ReportPluginFailure(OnFailure, NolvaPluginError::RoomContextTaken);
-    const FRoomConnectionPtr Connection = ConnectedRoomServerOrReport(ChannelId, OnFailure);
-    if (!Connection)
-        return;
-    const TWeakObjectPtr<UNolvaNetworkFacade> Self(this);
-    Connection->JoinRoom(
-        static_cast<int64>(RoomId),
-        ToRequestPropertyMap(MemberProperties, NolvaSDKTables::ReservedRoomMemberPropertyNames),
-        ToUtf8(Password), PauseNetworkObjects, RegisterWhileLive(Self, ChannelId, OnSuccess, OnFailure),
-        ReportWhileLive<ConnectionFailure>(Self, OnFailure), nullptr);
+    if (const FRoomConnectionPtr Connection = ConnectionForNewRoom(ChannelId, OnFailure))
+        JoinRoomOn(Connection, ChannelId, static_cast<int64>(RoomId), MemberProperties, ToUtf8(Password),
+                   PauseNetworkObjects, OnSuccess, OnFailure);
 }
 
 void UNolvaNetworkFacade::JoinRandomRoom(int32 ChannelId, const FNolvaCondition& Condition,
@@ -192,9 +155,8 @@ void UNolvaNetworkFacade::JoinRandomRoom(int32 ChannelId, const FNolvaCondition&
         return;
     const TWeakObjectPtr<UNolvaNetworkFacade> Self(this);
     Connection->JoinRandomRoom(
-        ToRequestPropertyMap(MemberProperties, NolvaSDKTables::ReservedRoomMemberPropertyNames),
-        HeldAs<network::RoomServerConnection::Condition>(Condition.Condition), PauseNetworkObjects,
-        RegisterWhileLive(Self, ChannelId, OnSuccess, OnFailure),
+        ToKitPropertyMap(MemberProperties, NolvaSDKTables::ReservedRoomMemberPropertyNames),
+        Condition.Condition, PauseNetworkObjects, RegisterWhileLive(Self, ChannelId, OnSuccess, OnFailure),
         ReportWhileLive<ConnectionFailure>(Self, OnFailure), nullptr);
 }
 
@@ -230,8 +192,7 @@ void UNolvaNetworkFacade::SearchRoom(int32 ChannelId, int32 Limit, int32 Offset,
     if (!Connection)
         return;
     const TWeakObjectPtr<UNolvaNetworkFacade> Self(this);
-    Connection->SearchRoom(HeldAs<network::RoomServerConnection::Condition>(Condition.Condition),
-                           HeldAs<network::RoomServerConnection::Order>(Order.Order), Limit, Offset,
+    Connection->SearchRoom(Condition.Condition, Order.Order, Limit, Offset,
                            AnswerRooms([Self] { return IsLive(Self); }, OnSuccess),
                            ReportWhileLive<ConnectionFailure>(Self, OnFailure), nullptr);
 }
@@ -245,8 +206,7 @@ void UNolvaNetworkFacade::SearchJoinableRoom(int32 ChannelId, int32 Limit, int32
     if (!Connection)
         return;
     const TWeakObjectPtr<UNolvaNetworkFacade> Self(this);
-    Connection->SearchJoinableRoom(HeldAs<network::RoomServerConnection::Condition>(Condition.Condition),
-                                   HeldAs<network::RoomServerConnection::Order>(Order.Order), Limit, Offset,
+    Connection->SearchJoinableRoom(Condition.Condition, Order.Order, Limit, Offset,
                                    AnswerRooms([Self] { return IsLive(Self); }, OnSuccess),
                                    ReportWhileLive<ConnectionFailure>(Self, OnFailure), nullptr);
 }
@@ -281,7 +241,7 @@ void UNolvaNetworkFacade::SetRoom(int32 ChannelId, const FNolvaPropertyMap& Room
     if (!Context)
         return;
     const TWeakObjectPtr<UNolvaNetworkFacade> Self(this);
-    Context->SetRoom(ToRequestPropertyMap(RoomProperties, NolvaSDKTables::ReservedRoomPropertyNames),
+    Context->SetRoom(ToKitPropertyMap(RoomProperties, NolvaSDKTables::ReservedRoomPropertyNames),
                      AnswerChannelWhileLive<network::RoomSetEventArgs>(Self, ChannelId, OnSuccess),
                      ReportWhileLive<ContextFailure>(Self, OnFailure), nullptr);
 }
@@ -295,7 +255,7 @@ void UNolvaNetworkFacade::SetRoomMember(int32 ChannelId, const FNolvaPropertyMap
         return;
     const TWeakObjectPtr<UNolvaNetworkFacade> Self(this);
     Context->SetRoomMember(
-        ToRequestPropertyMap(MemberProperties, NolvaSDKTables::ReservedRoomMemberPropertyNames),
+        ToKitPropertyMap(MemberProperties, NolvaSDKTables::ReservedRoomMemberPropertyNames),
         AnswerChannelWhileLive<network::RoomMemberSetEventArgs>(Self, ChannelId, OnSuccess),
         ReportWhileLive<ContextFailure>(Self, OnFailure), nullptr);
 }

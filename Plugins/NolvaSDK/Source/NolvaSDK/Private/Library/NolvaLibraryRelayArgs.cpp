@@ -253,8 +253,5 @@ void L::TryGetStringProperty(const FNolvaPropertyMap& nolvaStructure, FString pr
     const StringObject* Found = FindEntry<StringObject>(nolvaStructure, propertyName);
     result = Found != nullptr;
     if (Found != nullptr)
-    {
-        const FUTF8ToTCHAR Text(Found->m_value.data(), static_cast<int32>(Found->m_value.size()));
-        value = FString(Text.Get(), Text.Length());
-    }
+        value = FromUtf8(Found->m_value);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "NolvaUtf8.h"
 #include "net/object/WrapperObjectImpl.h"
 
 #include <memory>
@@ -13,15 +14,11 @@ namespace NolvaRecordFill
 
 inline int32 LowBits(long long Key) { return static_cast<int32>(static_cast<uint32>(Key)); }
 
-inline FString FromUtf8(const std::string& Text)
-{
-    const FUTF8ToTCHAR Converted(Text.data(), static_cast<int32>(Text.size()));
-    return FString(Converted.Get(), Converted.Length());
-}
+using ::FromUtf8;
 
 inline FString FromUtf8(const std::shared_ptr<nolva::net::object::StringObject>& Text)
 {
-    return Text ? FromUtf8(Text->m_value) : FString();
+    return Text ? ::FromUtf8(Text->m_value) : FString();
 }
 
 // The eight numeric keys (double to float) and the text key a room search selects on.
