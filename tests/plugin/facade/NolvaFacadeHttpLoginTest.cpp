@@ -37,8 +37,8 @@ TEST_F(NolvaFacadeHttpLoginTest, AnUnknownTokenFailsTheNodeJoinWith401)
     ASSERT_EQ(Rooms.Num(), 1);
     const size_t Before = Probe->Answers();
     Library::JoinNodeRoom(World(), 1, Rooms[0], {}, FString(), false, Opened(), Probe->Failure());
-    ASSERT_TRUE(Pump([&] { return Probe->Answers() > Before; }, 100000));
-    Pump([] { return false; }, 20);
+    ASSERT_TRUE(PumpUntil([&] { return Probe->Answers() > Before; }, 100000));
+    PumpFrames(20);
     EXPECT_EQ(Probe->Failures, std::vector<Failure>{Client(401)});
     EXPECT_EQ(Probe->Answers(), Before + 1);
     EXPECT_EQ(Facade->GetRoomContext(1), nullptr);

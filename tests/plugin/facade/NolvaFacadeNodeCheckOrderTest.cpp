@@ -88,7 +88,7 @@ TEST_F(NolvaFacadeNodeCheckOrderTest, TheChannelIsCheckedBeforeTheMasterConnecti
          [&] { Library::JoinRandomNodeRoom(World(), Free, {}, {}, false, Opened(), Probe->Failure()); },
          Sdk(2)},
     };
-    Pump([] { return false; }, 10);
+    PumpFrames(10);
     const int Sent = Messages;
     const size_t Connections = Server->GetConnectionCount();
     for (const Case& C : Cases)
@@ -99,7 +99,7 @@ TEST_F(NolvaFacadeNodeCheckOrderTest, TheChannelIsCheckedBeforeTheMasterConnecti
         EXPECT_EQ(Probe->Failures, std::vector<Failure>{C.expected}); // before the call returned
     }
     Probe->Failures.clear();
-    Pump([] { return false; }, 20);
+    PumpFrames(20);
     EXPECT_TRUE(Probe->Failures.empty());
     EXPECT_EQ(Messages, Sent);
     EXPECT_EQ(Server->GetConnectionCount(), Connections);

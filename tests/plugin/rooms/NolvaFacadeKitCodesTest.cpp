@@ -22,9 +22,9 @@ TEST_F(NolvaFacadeKitCodesTest, WhatOnlyTheOwnerMayDoFailsWith5002)
     ASSERT_GT(RoomId, 0);
     Library::JoinRoom(World(), Channel, static_cast<int32>(RoomId), FNolvaPropertyMap(), FString(), false,
                       Opened(), Probe->Failure());
-    ASSERT_TRUE(RunUntilAnswers(1));
+    ASSERT_TRUE(PumpAnswers(1));
     ASSERT_EQ(Probe->Calls, std::vector<std::string>{"OnChannel"});
-    ASSERT_TRUE(Run([&] { return Library::GetCurrentRoomMembers(World(), Channel).Num() == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return Library::GetCurrentRoomMembers(World(), Channel).Num() == 2; }));
     EXPECT_FALSE(Library::IsRoomOwner(World(), Channel));
     FNolvaRoomMember Owner;
     const FNolvaRoomMember Own = Library::GetCurrentRoomMember(World(), Channel);
@@ -61,8 +61,8 @@ TEST_F(NolvaFacadeKitCodesTest, WhatOnlyTheOwnerMayDoFailsWith5002)
         Probe->Failures.clear();
         C.call();
         EXPECT_TRUE(Probe->Failures.empty()); // the server's answer, not a check of the facade
-        ASSERT_TRUE(RunUntilAnswers(1));
-        RunFrames(5);
+        ASSERT_TRUE(PumpAnswers(1));
+        PumpFrames(5);
         EXPECT_EQ(Probe->Calls, std::vector<std::string>{"OnFailure"});
         EXPECT_EQ(Probe->Failures, (std::vector<Failure>{{5002, ENolvaErrorCategory::NolvaClient}}));
     }

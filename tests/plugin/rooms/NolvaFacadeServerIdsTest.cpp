@@ -37,7 +37,7 @@ TEST_P(NolvaFacadeServerIdsTest, RecordsCarryTheLow32BitsAndEachMemberIsFoundByI
     EXPECT_EQ(Room.Id, Low32(GetParam()));
     PeerJoins(Room.Model->m_primaryKey);
     ASSERT_EQ(Peer.LastFailure, 0);
-    ASSERT_TRUE(Run([&] { return Library::GetCurrentRoomMembers(World(), Channel).Num() == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return Library::GetCurrentRoomMembers(World(), Channel).Num() == 2; }));
 
     std::vector<int64> Keys;
     for (const FNolvaRoomMember& Member : Library::GetCurrentRoomMembers(World(), Channel))
@@ -76,12 +76,12 @@ TEST_F(NolvaFacadeHeldAnswerTest, ARequestTheServerHandledFailsOnceWhenTheConnec
     const size_t Before = Probe->Answers();
     Library::SetRoomMember(World(), Channel, Properties({{"name", ToObject("Late")}}),
                            OnChannel<FNolvaRoomMemberSetDelegate>(), Probe->Failure());
-    ASSERT_TRUE(Run([&] { return Server->GetHeldAnswerCount() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return Server->GetHeldAnswerCount() == 1; }));
     EXPECT_EQ(Probe->Answers(), Before);
     Server->DropConnections();
-    ASSERT_TRUE(RunUntilAnswers(Before + 1));
+    ASSERT_TRUE(PumpAnswers(Before + 1));
     Server->ReleaseHeldAnswers();
-    RunFrames(20);
+    PumpFrames(20);
     ASSERT_EQ(Probe->Answers(), Before + 1);
     EXPECT_EQ(Probe->Failures, (std::vector<Failure>{{11, ENolvaErrorCategory::NolvaClient}}));
     EXPECT_EQ(GetNetworkFacadeInstance()->GetRoomContext(Channel), nullptr);
