@@ -1,0 +1,68 @@
+#include "plugin/content/TestContent.h"
+
+#include "Components/SceneComponent.h"
+#include "Containers/StringConv.h"
+#include "GameFramework/Character.h"
+#include "nolva/platform/engine/BlueprintClassBuilder.h"
+#include "nolva/platform/engine/Reflection.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#ifndef NOLVA_TEST_CONTENT_DIR
+#error "NOLVA_TEST_CONTENT_DIR must name the folder of the two-process test content"
+#endif
+
+namespace nolva::plugin::test::content
+{
+
+const char* RacerPath = "/Game/NolvaTest/BP_Racer.BP_Racer_C";
+
+namespace
+{
+
+// Keyed by the actor's address only to count; never dereferenced.
+std::map<const AActor*, int>& Notifies()
+{
+    static std::map<const AActor*, int> Counts;
+    return Counts;
+}
+
+UClass* BuildRacer()
+{
+    using nolva::platform::engine::FBlueprintClassBuilder;
+    FBlueprintClassBuilder Builder(TEXT("BP_Racer_C"), ACharacter::StaticClass(), UTF8_TO_TCHAR(RacerPath));
+    Builder.Variable<int32>(TEXT("Laps"), CPF_Edit | CPF_BlueprintVisible | CPF_Net, TEXT("OnRep_Laps"));
+    Builder.Variable<FString>(TEXT("Tint"), CPF_Edit | CPF_BlueprintVisible | CPF_Net);
+    Builder.Component<USceneComponent>(TEXT("Badge"));
+    Builder.Event(TEXT("OnRep_Laps"), {},
+                  [](UObject* Self, void*) { ++Notifies()[static_cast<AActor*>(Self)]; });
+    return Builder.GetClass();
+}
+
+} // namespace
+
+UClass* RacerClass()
+{
+    static UClass* Class = BuildRacer();
+    return Class;
+}
+
+void RegisterContent() { (void)RacerClass(); }
+
+int LapsNotifies(const AActor* Racer)
+{
+    const auto Found = Notifies().find(Racer);
+    return Found == Notifies().end() ? 0 : Found->second;
+}
+
+std::string GameTypesIni()
+{
+    std::ifstream File(NOLVA_TEST_CONTENT_DIR "/DefaultGameNolvaTypes.ini", std::ios::binary);
+    std::ostringstream Bytes;
+    Bytes << File.rdbuf();
+    return Bytes.str();
+}
+
+} // namespace nolva::plugin::test::content
