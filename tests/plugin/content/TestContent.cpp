@@ -3,6 +3,8 @@
 #include "Components/SceneComponent.h"
 #include "Containers/StringConv.h"
 #include "GameFramework/Character.h"
+#include "Replication/NolvaActorSpawner.h"
+#include "Replication/NolvaReplicatorGameTypes.h"
 #include "nolva/platform/engine/BlueprintClassBuilder.h"
 #include "nolva/platform/engine/Reflection.h"
 
@@ -55,6 +57,19 @@ int LapsNotifies(const AActor* Racer)
 {
     const auto Found = Notifies().find(Racer);
     return Found == Notifies().end() ? 0 : Found->second;
+}
+
+std::string DescribeGameTypes(const FNolvaReplicatorGameTypes& Types)
+{
+    std::string Entries;
+    for (const auto& [TypeId, Spawner] : Types.Spawners)
+    {
+        const UClass* Class = Spawner ? Spawner->GetActorClass() : nullptr;
+        Entries +=
+            (Entries.empty() ? "" : ",") + std::to_string(TypeId) + ":" +
+            (Class != nullptr ? std::string(TCHAR_TO_UTF8(*Class->GetPathName())) : std::string("none"));
+    }
+    return Entries;
 }
 
 std::string GameTypesIni()

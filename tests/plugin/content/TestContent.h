@@ -7,6 +7,7 @@
 
 class AActor;
 class UClass;
+class FNolvaReplicatorGameTypes;
 
 namespace nolva::plugin::test::content
 {
@@ -20,6 +21,9 @@ UClass* RacerClass();
 void RegisterContent();
 // "OnRep_Laps" runs so far on the given racer (0 for any other actor).
 int LapsNotifies(const AActor* Racer);
+
+// A loaded table as "<type id>:<class path>" entries of its spawners, ascending id, joined by ','.
+std::string DescribeGameTypes(const FNolvaReplicatorGameTypes& Types);
 
 // The game-types table's text, read from the content folder.
 std::string GameTypesIni();

@@ -16,6 +16,7 @@
 //   member-left channel=<c> member=<id>
 //   relay channel=<c> from=<member id> class=<class id> [text=<string>]   a relay this member heard
 //   members channel=<c> ids=<id>,<id>,...            ascending
+//   types ids=<type id>:<class path>,...             the facade's replicated game types, ascending id
 //   bye                                              quit: the game is shut down next
 // Member ids are FNolvaRoomMember::Id (the low 32 bits of the member's key).
 //
@@ -27,6 +28,7 @@
 //   leave <channel>
 //   relay <channel> <text>
 //   members <channel>
+//   types
 //   quit
 // More commands (spawn, move, register, call) take the same shape: a name, then positional words; their
 // answers are lines of the same form.

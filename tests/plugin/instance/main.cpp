@@ -5,6 +5,8 @@
 #include "NolvaBlueprintFunctionLibrary.h"
 #include "NolvaNetworkFacade.h"
 #include "Records/NolvaRoomRecords.h"
+#include "Replication/NolvaActorSpawner.h"
+#include "Replication/NolvaReplicatorGameTypes.h"
 #include "Values/ComparableWrapperObjectImpl.h"
 #include "client/ingame/network/RoomContext.h"
 #include "client/match/room/model/CustomizableMatchRoomMember.h"
@@ -317,6 +319,14 @@ private:
             List += (List.empty() ? "" : ",") + std::to_string(Id);
         Emit(Event("members", *Channel).With("ids", List));
     }
+    void Types(const FWords& W)
+    {
+        const UNolvaNetworkFacade* Facade = GetNetworkFacadeInstance();
+        if (Facade == nullptr || !Facade->GetGameTypes())
+            return Refuse(W[0], "not initialised");
+        Emit(FInstanceLine{"types", {}}.With(
+            "ids", nolva::plugin::test::content::DescribeGameTypes(*Facade->GetGameTypes())));
+    }
     void QuitCommand(const FWords&) { bQuit = true; }
 
     const FSettings& Settings;
@@ -327,10 +337,11 @@ private:
 const std::vector<FCommands::FCommand>& FCommands::Table()
 {
     static const std::vector<FCommand> Commands = {
-        {"init", 0, 1, &FCommands::Init},       {"connect", 2, 4, &FCommands::Connect},
-        {"create", 1, 1, &FCommands::Create},   {"join", 2, 2, &FCommands::Join},
-        {"leave", 1, 1, &FCommands::Leave},     {"relay", 2, 2, &FCommands::Relay},
-        {"members", 1, 1, &FCommands::Members}, {"quit", 0, 0, &FCommands::QuitCommand},
+        {"init", 0, 1, &FCommands::Init},        {"connect", 2, 4, &FCommands::Connect},
+        {"create", 1, 1, &FCommands::Create},    {"join", 2, 2, &FCommands::Join},
+        {"leave", 1, 1, &FCommands::Leave},      {"relay", 2, 2, &FCommands::Relay},
+        {"members", 1, 1, &FCommands::Members},  {"types", 0, 0, &FCommands::Types},
+        {"quit", 0, 0, &FCommands::QuitCommand},
     };
     return Commands;
 }

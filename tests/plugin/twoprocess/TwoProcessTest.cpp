@@ -116,6 +116,22 @@ TEST_F(TwoProcessTest, MemberBSeesAnotherInstanceComeAndGo)
     EXPECT_EQ(Gone->Get("member"), CJoined->Get("member"));
 }
 
+// Both members load the content's game types: type ids travel on the wire, so B's table is A's.
+TEST_F(TwoProcessTest, BothMembersReadTheSameGameTypes)
+{
+    const UNolvaNetworkFacade* Facade = Initialize();
+    ASSERT_NE(Facade, nullptr);
+    ASSERT_NE(Facade->GetGameTypes(), nullptr);
+    const std::string InA = content::DescribeGameTypes(*Facade->GetGameTypes());
+    EXPECT_EQ(InA, std::string("1:") + content::RacerPath);
+    FTestInstance* B = StartInstance();
+    ASSERT_NE(B, nullptr);
+    ASSERT_TRUE(Command(*B, {"init"}, "ok"));
+    const auto InB = Command(*B, {"types"}, "types");
+    ASSERT_TRUE(InB);
+    EXPECT_EQ(InB->Get("ids"), InA);
+}
+
 // Commands the instance refuses before anything is sent, each with the command's name; B keeps reading.
 TEST_F(TwoProcessTest, BadCommandsAreRefusedByName)
 {
@@ -132,6 +148,7 @@ TEST_F(TwoProcessTest, BadCommandsAreRefusedByName)
         {{"join", "3", "99999999999"}, "join"},
         {{"connect", "3", "CARRIER"}, "connect"},
         {{"quit", "now"}, "quit"},
+        {{"types"}, "types"},
     };
     for (const Case& C : Cases)
     {
