@@ -14,7 +14,7 @@
 //   relayed channel=<c>                              the library's relay success callback
 //   member-joined channel=<c> member=<id>
 //   member-left channel=<c> member=<id>
-//   relay channel=<c> from=<member id> class=<class id> [text=<string>]   a relay this member heard
+//   relay channel=<c> from=<member id> direct=<0|1> class=<class id> [text=<string>]   a relay heard
 //   members channel=<c> ids=<id>,<id>,...            ascending
 //   types ids=<type id>:<class path>,...             the facade's replicated game types, ascending id
 //   bye                                              quit: the game is shut down next

@@ -10,6 +10,7 @@
 #include "Values/ComparableWrapperObjectImpl.h"
 #include "client/ingame/network/RoomContext.h"
 #include "client/match/room/model/CustomizableMatchRoomMember.h"
+#include "client/room/message/RoomDirectRelayNotification.h"
 #include "client/room/message/RoomJoinNotification.h"
 #include "client/room/message/RoomLeaveNotification.h"
 #include "client/room/message/RoomRelayNotification.h"
@@ -84,6 +85,19 @@ FNolvaRoomMember MemberOf(const std::shared_ptr<nolva::client::room::model::Room
     return Model ? FNolvaRoomMember(Model) : FNolvaRoomMember();
 }
 
+void EmitRelay(int32 Channel, bool bDirect, const std::shared_ptr<nolva::client::core::UID>& From,
+               const std::shared_ptr<nolva::net::object::Object>& Message)
+{
+    using StringObject = nolva::net::object::ComparableWrapperObjectImpl<FString, -33>;
+    FInstanceLine Line = Event("relay", Channel);
+    Line.With("from", std::to_string(MemberOf(Channel, From).Id))
+        .With("direct", bDirect ? "1" : "0")
+        .With("class", Message ? std::to_string(Message->GetMetaClass()->GetClassId()) : "none");
+    if (const auto Text = std::dynamic_pointer_cast<StringObject>(Message))
+        Line.With("text", Utf8(Text->m_value));
+    Emit(Line);
+}
+
 // What this member hears in the channel's room, from the moment its room opens.
 void Listen(int32 Channel)
 {
@@ -106,16 +120,10 @@ void Listen(int32 Channel)
         });
     Client->AddRoomRelayNotificationHandler(
         [Channel](auto Args)
-        {
-            using StringObject = nolva::net::object::ComparableWrapperObjectImpl<FString, -33>;
-            const auto& Message = Args.message->m_messageToRelay;
-            FInstanceLine Line = Event("relay", Channel);
-            Line.With("from", std::to_string(MemberOf(Channel, Args.message->m_fromUid).Id))
-                .With("class", Message ? std::to_string(Message->GetMetaClass()->GetClassId()) : "none");
-            if (const auto Text = std::dynamic_pointer_cast<StringObject>(Message))
-                Line.With("text", Utf8(Text->m_value));
-            Emit(Line);
-        });
+        { EmitRelay(Channel, false, Args.message->m_fromUid, Args.message->m_messageToRelay); });
+    Client->AddRoomDirectRelayNotificationHandler(
+        [Channel](auto Args)
+        { EmitRelay(Channel, true, Args.message->m_fromUid, Args.message->m_messageToRelay); });
 }
 
 } // namespace

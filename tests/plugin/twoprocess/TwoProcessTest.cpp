@@ -28,8 +28,8 @@ class TwoProcessTest : public FTwoProcessWorld
 {
 };
 
-// Over each transport: B joins A's room, hears A's relay with A's member id, and leaves; A sees it come and
-// go.
+// Over each transport: B joins A's room, hears A's relays (to the room, to B) with A's member id, and leaves;
+// A sees it come and go.
 TEST_F(TwoProcessTest, MemberBJoinsHearsARelayAndLeaves)
 {
     ASSERT_NE(Initialize(), nullptr);
@@ -61,17 +61,29 @@ TEST_F(TwoProcessTest, MemberBJoinsHearsARelayAndLeaves)
         ASSERT_TRUE(Members);
         EXPECT_EQ(Members->Get("ids"), Ids({AId, BId}));
 
-        const size_t Answers = Probe->Answers();
-        Library::RelayMessageWithReliable(
-            World(), C.Channel, true, Library::Conv_StringToNolvaRelayArg(FString(u"lap one = done")),
-            Probe->Bind<FNolvaRoomRelayDelegate>("OnChannel"), Probe->Failure());
-        ASSERT_TRUE(RunUntil([&] { return Probe->Answers() > Answers; }));
-        ASSERT_TRUE(Probe->Failures.empty()) << Probe->Failures.front().first;
-        const auto Heard = B->WaitFor("relay", Stepper());
-        ASSERT_TRUE(Heard) << B->Problem();
-        EXPECT_EQ(Heard->Get("from"), std::to_string(AId));
-        EXPECT_EQ(Heard->Get("channel"), Ch);
-        EXPECT_EQ(Heard->Get("text"), "lap one = done");
+        for (const bool bDirect : {false, true})
+        {
+            const size_t Answers = Probe->Answers();
+            const FNolvaRelayArg Text = Library::Conv_StringToNolvaRelayArg(FString(u"lap one = done"));
+            if (bDirect)
+                Library::DirectRelayMessageWithReliable(
+                    World(), C.Channel, true, Text,
+                    Library::GetCurrentRoomMemberById(World(), C.Channel, BId),
+                    Probe->Bind<FNolvaRoomDirectRelayDelegate>("OnChannel"), Probe->Failure());
+            else
+                Library::RelayMessageWithReliable(World(), C.Channel, true, Text,
+                                                  Probe->Bind<FNolvaRoomRelayDelegate>("OnChannel"),
+                                                  Probe->Failure());
+            ASSERT_TRUE(RunUntil([&] { return Probe->Answers() > Answers; }));
+            ASSERT_TRUE(Probe->Failures.empty()) << Probe->Failures.front().first;
+            const auto Heard = B->WaitFor("relay", Stepper());
+            ASSERT_TRUE(Heard) << B->Problem();
+            EXPECT_EQ(Heard->Get("from"), std::to_string(AId));
+            EXPECT_EQ(Heard->Get("channel"), Ch);
+            EXPECT_EQ(Heard->Get("direct"), bDirect ? "1" : "0");
+            EXPECT_EQ(Heard->Get("class"), "-33");
+            EXPECT_EQ(Heard->Get("text"), "lap one = done");
+        }
 
         ASSERT_TRUE(Command(*B, {"leave", Ch}, "room-left"));
         ASSERT_TRUE(RunUntil([&] { return MemberIdsInA(C.Channel).size() == 1; }));
