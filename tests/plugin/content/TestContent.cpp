@@ -9,7 +9,6 @@
 #include "nolva/platform/engine/Reflection.h"
 
 #include <fstream>
-#include <map>
 #include <sstream>
 
 #ifndef NOLVA_TEST_CONTENT_DIR
@@ -24,11 +23,15 @@ const char* RacerPath = "/Game/NolvaTest/BP_Racer.BP_Racer_C";
 namespace
 {
 
-// Keyed by the actor's address only to count; never dereferenced.
-std::map<const AActor*, int>& Notifies()
+// The count lives on the actor (a variable that is not replicated), so it goes with it.
+const TCHAR* const NotifyCount = TEXT("LapsNotifyCount");
+
+int32* NotifyCountOf(const AActor* Racer)
 {
-    static std::map<const AActor*, int> Counts;
-    return Counts;
+    if (Racer == nullptr || !Racer->IsA(RacerClass()))
+        return nullptr;
+    const FProperty* Count = RacerClass()->FindPropertyByName(FName(NotifyCount));
+    return Count->ContainerPtrToValuePtr<int32>(const_cast<AActor*>(Racer));
 }
 
 UClass* BuildRacer()
@@ -38,8 +41,13 @@ UClass* BuildRacer()
     Builder.Variable<int32>(TEXT("Laps"), CPF_Edit | CPF_BlueprintVisible | CPF_Net, TEXT("OnRep_Laps"));
     Builder.Variable<FString>(TEXT("Tint"), CPF_Edit | CPF_BlueprintVisible | CPF_Net);
     Builder.Component<USceneComponent>(TEXT("Badge"));
+    Builder.Variable<int32>(NotifyCount);
     Builder.Event(TEXT("OnRep_Laps"), {},
-                  [](UObject* Self, void*) { ++Notifies()[static_cast<AActor*>(Self)]; });
+                  [](UObject* Self, void*)
+                  {
+                      if (int32* Count = NotifyCountOf(Cast<AActor>(Self)))
+                          ++*Count;
+                  });
     return Builder.GetClass();
 }
 
@@ -55,8 +63,8 @@ void RegisterContent() { (void)RacerClass(); }
 
 int LapsNotifies(const AActor* Racer)
 {
-    const auto Found = Notifies().find(Racer);
-    return Found == Notifies().end() ? 0 : Found->second;
+    const int32* Count = NotifyCountOf(Racer);
+    return Count != nullptr ? *Count : 0;
 }
 
 std::string DescribeGameTypes(const FNolvaReplicatorGameTypes& Types)

@@ -13,13 +13,14 @@ namespace nolva::plugin::test::content
 {
 
 // "BP_Racer_C": a character with the replicated variables "Laps" (int32, notify "OnRep_Laps") and "Tint"
-// (FString), and a component "Badge". Built on first use; the class lives for the process.
+// (FString), a component "Badge", and "LapsNotifyCount" (int32, not replicated) that "OnRep_Laps" counts up.
+// Built on first use; the class lives for the process.
 extern const char* RacerPath;
 UClass* RacerClass();
 
 // Builds every class of the content; call before the game initialises the network.
 void RegisterContent();
-// "OnRep_Laps" runs so far on the given racer (0 for any other actor).
+// "OnRep_Laps" runs so far on the given racer (0 for null or any other actor).
 int LapsNotifies(const AActor* Racer);
 
 // A loaded table as "<type id>:<class path>" entries of its spawners, ascending id, joined by ','.

@@ -144,6 +144,47 @@ TEST_F(TwoProcessTest, BothMembersReadTheSameGameTypes)
     EXPECT_EQ(InB->Get("ids"), InA);
 }
 
+// The racer the replication work syncs: its replicated variables, their notify, and the notify's count.
+TEST_F(TwoProcessTest, TheRacerContentHasItsReplicatedVariables)
+{
+    UClass* Racer = content::RacerClass();
+    ASSERT_NE(Racer, nullptr);
+    EXPECT_EQ(Racer->GetPathName(), FString(UTF8_TO_TCHAR(content::RacerPath)));
+    const struct Case
+    {
+        const TCHAR* Name;
+        bool bReplicated;
+        const TCHAR* Notify;
+    } Cases[] = {
+        {TEXT("Laps"), true, TEXT("OnRep_Laps")},
+        {TEXT("Tint"), true, nullptr},
+        {TEXT("LapsNotifyCount"), false, nullptr},
+    };
+    for (const Case& C : Cases)
+    {
+        SCOPED_TRACE(TCHAR_TO_UTF8(C.Name));
+        const FProperty* Property = Racer->FindPropertyByName(FName(C.Name));
+        ASSERT_NE(Property, nullptr);
+        EXPECT_EQ(Property->HasAnyPropertyFlags(CPF_Net), C.bReplicated);
+        EXPECT_EQ(Property->HasAnyPropertyFlags(CPF_RepNotify), C.Notify != nullptr);
+        EXPECT_EQ(Property->RepNotifyFunc, C.Notify != nullptr ? FName(C.Notify) : FName());
+    }
+    UFunction* Notify = Racer->FindFunctionByName(FName(TEXT("OnRep_Laps")));
+    ASSERT_NE(Notify, nullptr);
+    EXPECT_EQ(Notify->ParmsSize, 0);
+
+    AActor* Spawned = World()->SpawnActor(Racer);
+    ASSERT_NE(Spawned, nullptr);
+    EXPECT_EQ(content::LapsNotifies(Spawned), 0);
+    Spawned->ProcessEvent(Notify, nullptr);
+    EXPECT_EQ(content::LapsNotifies(Spawned), 1);
+    // The count is the actor's own: another racer starts at none.
+    AActor* Other = World()->SpawnActor(Racer);
+    ASSERT_NE(Other, nullptr);
+    EXPECT_EQ(content::LapsNotifies(Other), 0);
+    EXPECT_EQ(content::LapsNotifies(nullptr), 0);
+}
+
 // Commands the instance refuses before anything is sent, each with the command's name; B keeps reading.
 TEST_F(TwoProcessTest, BadCommandsAreRefusedByName)
 {
