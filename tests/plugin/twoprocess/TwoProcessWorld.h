@@ -72,6 +72,8 @@ protected:
         EXPECT_TRUE(Ready) << Started->Problem();
         if (!Ready)
             return nullptr;
+        // The pid the harness ends is the game's own, not a wrapper's.
+        EXPECT_EQ(Ready->Get("pid"), std::to_string(Started->GetPid()));
         Instances.push_back(std::move(Started));
         return Instances.back().get();
     }
