@@ -1,0 +1,429 @@
+// nolva-test-instance: the second game instance of a two-process plugin test. It runs the headless game with
+// the plugin and the test content on real time, reads commands from stdin and writes what it sees to stdout,
+// one line each (InstanceLines.h). Everything else the process prints goes to stderr, so stdout carries only
+// protocol lines. The end of stdin quits, so an instance never outlives a test that lost its pipe.
+#include "NolvaBlueprintFunctionLibrary.h"
+#include "NolvaNetworkFacade.h"
+#include "Records/NolvaRoomRecords.h"
+#include "Replication/NolvaActorSpawner.h"
+#include "Replication/NolvaReplicatorGameTypes.h"
+#include "Values/ComparableWrapperObjectImpl.h"
+#include "client/ingame/network/RoomContext.h"
+#include "client/match/room/model/CustomizableMatchRoomMember.h"
+#include "client/room/message/RoomDirectRelayNotification.h"
+#include "client/room/message/RoomJoinNotification.h"
+#include "client/room/message/RoomLeaveNotification.h"
+#include "client/room/message/RoomRelayNotification.h"
+#include "nolva/platform/engine/HeadlessGame.h"
+#include "nolva/platform/engine/Reflection.h"
+#include "platform/engine/EngineTestSupport.h"
+#include "plugin/content/TestContent.h"
+#include "plugin/instance/InstanceLines.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using nolva::plugin::test::instance::FInstanceLine;
+using Library = UNolvaBlueprintFunctionLibrary;
+
+// The protocol's own copy of the original stdout.
+FILE* Protocol = nullptr;
+
+void Emit(const FInstanceLine& Line)
+{
+    std::fputs((Line.Format() + "\n").c_str(), Protocol);
+    std::fflush(Protocol);
+}
+
+FInstanceLine Event(const char* Name, int32 Channel)
+{
+    return FInstanceLine{Name, {}}.With("channel", std::to_string(Channel));
+}
+
+struct FSettings
+{
+    std::string Host = "127.0.0.1";
+    std::map<std::string, int> Ports; // by protocol
+    std::string ApplicationId = "plugin-test-app";
+};
+
+UWorld* World() { return nolva::platform::engine::FHeadlessGame::Get()->GetWorld(); }
+
+std::string Utf8(const FString& Text) { return TCHAR_TO_UTF8(*Text); }
+
+// The member of the channel's room whose key is Uid, in the engine record; Id 0 when the room has none.
+FNolvaRoomMember MemberOf(int32 Channel, const std::shared_ptr<nolva::client::core::UID>& Uid)
+{
+    using nolva::client::match::room::model::CustomizableMatchRoomMember;
+    const UNolvaNetworkFacade* Facade = GetNetworkFacadeInstance();
+    const auto Context = Facade != nullptr ? Facade->GetRoomContext(Channel) : nullptr;
+    const auto Room = Context ? Context->GetRoom() : nullptr;
+    if (!Room || !Uid)
+        return {};
+    const auto Found = Room->GetMembers().find(Uid);
+    if (Found == Room->GetMembers().end())
+        return {};
+    return FNolvaRoomMember(std::dynamic_pointer_cast<CustomizableMatchRoomMember>(Found->second));
+}
+
+FNolvaRoomMember MemberOf(const std::shared_ptr<nolva::client::room::model::RoomMember>& Member)
+{
+    using nolva::client::match::room::model::CustomizableMatchRoomMember;
+    const auto Model = std::dynamic_pointer_cast<CustomizableMatchRoomMember>(Member);
+    return Model ? FNolvaRoomMember(Model) : FNolvaRoomMember();
+}
+
+void EmitRelay(int32 Channel, bool bDirect, const std::shared_ptr<nolva::client::core::UID>& From,
+               const std::shared_ptr<nolva::net::object::Object>& Message)
+{
+    using StringObject = nolva::net::object::ComparableWrapperObjectImpl<FString, -33>;
+    FInstanceLine Line = Event("relay", Channel);
+    Line.With("from", std::to_string(MemberOf(Channel, From).Id))
+        .With("direct", bDirect ? "1" : "0")
+        .With("class", Message ? std::to_string(Message->GetMetaClass()->GetClassId()) : "none");
+    if (const auto Text = std::dynamic_pointer_cast<StringObject>(Message))
+        Line.With("text", Utf8(Text->m_value));
+    Emit(Line);
+}
+
+// What this member hears in the channel's room, from the moment its room opens.
+void Listen(int32 Channel)
+{
+    const UNolvaNetworkFacade* Facade = GetNetworkFacadeInstance();
+    const auto Context = Facade != nullptr ? Facade->GetRoomContext(Channel) : nullptr;
+    const auto Client = Context ? Context->GetRoomClient() : nullptr;
+    if (!Client)
+        return;
+    Client->AddRoomJoinNotificationHandler(
+        [Channel](auto Args)
+        {
+            Emit(Event("member-joined", Channel)
+                     .With("member", std::to_string(MemberOf(Args.message->m_newlyJoinedMember).Id)));
+        });
+    Client->AddRoomLeaveNotificationHandler(
+        [Channel](auto Args)
+        {
+            Emit(Event("member-left", Channel)
+                     .With("member", std::to_string(MemberOf(Args.message->m_goneMember).Id)));
+        });
+    Client->AddRoomRelayNotificationHandler(
+        [Channel](auto Args)
+        { EmitRelay(Channel, false, Args.message->m_fromUid, Args.message->m_messageToRelay); });
+    Client->AddRoomDirectRelayNotificationHandler(
+        [Channel](auto Args)
+        { EmitRelay(Channel, true, Args.message->m_fromUid, Args.message->m_messageToRelay); });
+}
+
+} // namespace
+
+// The library's callbacks of this instance: each reports one line.
+UCLASS()
+class UNolvaInstanceCallbacks : public UObject
+{
+    GENERATED_BODY()
+public:
+    UFUNCTION()
+    void OnConnected(int32 ChannelId) { Emit(Event("connected", ChannelId)); }
+    UFUNCTION()
+    void OnRoomOpen(int32 ChannelId)
+    {
+        Listen(ChannelId);
+        Emit(Event("room-joined", ChannelId)
+                 .With("room", std::to_string(Library::GetCurrentRoom(World(), ChannelId).Id))
+                 .With("member", std::to_string(Library::GetCurrentRoomMember(World(), ChannelId).Id)));
+    }
+    UFUNCTION()
+    void OnLeft(int32 ChannelId) { Emit(Event("room-left", ChannelId)); }
+    UFUNCTION()
+    void OnRelayed(int32 ChannelId) { Emit(Event("relayed", ChannelId)); }
+    UFUNCTION()
+    void OnFailure(int32 ErrorCode, ENolvaErrorCategory Category)
+    {
+        Emit(FInstanceLine{"failed", {}}
+                 .With("command", Pending)
+                 .With("code", std::to_string(ErrorCode))
+                 .With("category", std::to_string(static_cast<int>(Category))));
+    }
+
+    template <class Delegate>
+    Delegate Bind(const char* Function)
+    {
+        Delegate Bound;
+        Bound.BindUFunction(this, FName(Function));
+        return Bound;
+    }
+    // The failure callback of the command being started; its line names that command.
+    FNolvaErrorCodeFailureDelegate Failure(const std::string& Command)
+    {
+        Pending = Command;
+        return Bind<FNolvaErrorCodeFailureDelegate>("OnFailure");
+    }
+
+    // The failure delegate carries no command, so one pending name serves: tests issue one at a time.
+    std::string Pending;
+};
+
+IMPLEMENT_NOLVA_CLASS(
+    UNolvaInstanceCallbacks, UObject, "/Script/NolvaTestInstance",
+    [](auto& C)
+    {
+        using P = UNolvaInstanceCallbacks;
+        C.Function(TEXT("OnConnected"), &P::OnConnected, {TEXT("ChannelId")});
+        C.Function(TEXT("OnRoomOpen"), &P::OnRoomOpen, {TEXT("ChannelId")});
+        C.Function(TEXT("OnLeft"), &P::OnLeft, {TEXT("ChannelId")});
+        C.Function(TEXT("OnRelayed"), &P::OnRelayed, {TEXT("ChannelId")});
+        C.Function(TEXT("OnFailure"), &P::OnFailure, {TEXT("ErrorCode"), TEXT("ErrorCategory")});
+    })
+
+namespace
+{
+
+using FWords = std::vector<std::string>;
+
+class FCommands
+{
+public:
+    FCommands(const FSettings& InSettings, UNolvaInstanceCallbacks* InCallbacks)
+        : Settings(InSettings), Callbacks(InCallbacks)
+    {
+    }
+
+    bool Quit() const { return bQuit; }
+
+    void Run(const std::string& Line)
+    {
+        FWords Words;
+        for (const std::string& Word : nolva::plugin::test::instance::SplitWords(Line))
+        {
+            const auto Plain = nolva::plugin::test::instance::UnescapeWord(Word);
+            if (!Plain)
+                return Refuse(Line, "bad escape");
+            Words.push_back(*Plain);
+        }
+        if (Words.empty())
+            return;
+        const auto& Known = Table();
+        const auto Found =
+            std::find_if(Known.begin(), Known.end(), [&](const FCommand& C) { return Words[0] == C.Name; });
+        if (Found == Known.end())
+            return Refuse(Words[0], "unknown command");
+        if (Words.size() - 1 < Found->MinWords || Words.size() - 1 > Found->MaxWords)
+            return Refuse(Words[0], "wrong number of words");
+        (this->*Found->Handler)(Words);
+    }
+
+private:
+    struct FCommand
+    {
+        const char* Name;
+        size_t MinWords;
+        size_t MaxWords;
+        void (FCommands::*Handler)(const FWords&);
+    };
+    // The commands, by name; a new one is one entry and one member function.
+    static const std::vector<FCommand>& Table();
+
+    static void Refuse(const std::string& Command, const char* Reason)
+    {
+        Emit(FInstanceLine{"error", {}}.With("command", Command).With("reason", Reason));
+    }
+    static void Done(const std::string& Command) { Emit(FInstanceLine{"ok", {}}.With("command", Command)); }
+
+    // A channel or id word; nothing for text that is not a whole int32.
+    static std::optional<int32> Number(const std::string& Word)
+    {
+        errno = 0;
+        char* End = nullptr;
+        const long long Value = std::strtoll(Word.c_str(), &End, 10);
+        if (Word.empty() || *End != '\0' || errno != 0 || Value < INT32_MIN || Value > INT32_MAX)
+            return std::nullopt;
+        return static_cast<int32>(Value);
+    }
+
+    void Init(const FWords& W)
+    {
+        const std::string Id = W.size() > 1 ? W[1] : Settings.ApplicationId;
+        Library::InitializeNolvaNetwork(World(), FString(UTF8_TO_TCHAR(Id.c_str())));
+        if (!Library::IsInitialized(World()))
+            return Refuse(W[0], "not initialised");
+        Done(W[0]);
+    }
+    void Connect(const FWords& W)
+    {
+        const auto Channel = Number(W[1]);
+        const auto DefaultPort = Settings.Ports.find(W[2]);
+        const auto Port =
+            W.size() == 5 ? Number(W[4])
+                          : (DefaultPort != Settings.Ports.end() ? std::optional<int32>(DefaultPort->second)
+                                                                 : std::nullopt);
+        if (!Channel || !Port)
+            return Refuse(W[0], "channel or port");
+        const std::string Host = W.size() == 5 ? W[3] : Settings.Host;
+        Library::ConnectToRoomServer(World(), FString(UTF8_TO_TCHAR(Host.c_str())), *Port,
+                                     FString(UTF8_TO_TCHAR(W[2].c_str())), *Channel,
+                                     Callbacks->Bind<FNolvaRoomServerConnectedDelegate>("OnConnected"),
+                                     Callbacks->Failure(W[0]));
+    }
+    void Create(const FWords& W)
+    {
+        const auto Channel = Number(W[1]);
+        if (!Channel)
+            return Refuse(W[0], "channel");
+        Library::CreateRoom(World(), *Channel, {}, {}, false,
+                            Callbacks->Bind<FNolvaRoomContextOpenDelegate>("OnRoomOpen"),
+                            Callbacks->Failure(W[0]));
+    }
+    void Join(const FWords& W)
+    {
+        const auto Channel = Number(W[1]);
+        const auto Room = Number(W[2]);
+        if (!Channel || !Room)
+            return Refuse(W[0], "channel or room");
+        Library::JoinRoom(World(), *Channel, *Room, {}, FString(), false,
+                          Callbacks->Bind<FNolvaRoomContextOpenDelegate>("OnRoomOpen"),
+                          Callbacks->Failure(W[0]));
+    }
+    void Leave(const FWords& W)
+    {
+        const auto Channel = Number(W[1]);
+        if (!Channel)
+            return Refuse(W[0], "channel");
+        Library::LeaveRoom(World(), *Channel, Callbacks->Bind<FNolvaRoomLeaveDelegate>("OnLeft"),
+                           Callbacks->Failure(W[0]));
+    }
+    void Relay(const FWords& W)
+    {
+        const auto Channel = Number(W[1]);
+        if (!Channel)
+            return Refuse(W[0], "channel");
+        Library::RelayMessageWithReliable(
+            World(), *Channel, true,
+            Library::Conv_StringToNolvaRelayArg(FString(UTF8_TO_TCHAR(W[2].c_str()))),
+            Callbacks->Bind<FNolvaRoomRelayDelegate>("OnRelayed"), Callbacks->Failure(W[0]));
+    }
+    void Members(const FWords& W)
+    {
+        const auto Channel = Number(W[1]);
+        if (!Channel)
+            return Refuse(W[0], "channel");
+        std::vector<int32> Ids;
+        for (const FNolvaRoomMember& Member : Library::GetCurrentRoomMembers(World(), *Channel))
+            Ids.push_back(Member.Id);
+        std::sort(Ids.begin(), Ids.end());
+        std::string List;
+        for (const int32 Id : Ids)
+            List += (List.empty() ? "" : ",") + std::to_string(Id);
+        Emit(Event("members", *Channel).With("ids", List));
+    }
+    void Types(const FWords& W)
+    {
+        const UNolvaNetworkFacade* Facade = GetNetworkFacadeInstance();
+        if (Facade == nullptr || !Facade->GetGameTypes())
+            return Refuse(W[0], "not initialised");
+        Emit(FInstanceLine{"types", {}}.With(
+            "ids", nolva::plugin::test::content::DescribeGameTypes(*Facade->GetGameTypes())));
+    }
+    void QuitCommand(const FWords&) { bQuit = true; }
+
+    const FSettings& Settings;
+    UNolvaInstanceCallbacks* Callbacks;
+    bool bQuit = false;
+};
+
+const std::vector<FCommands::FCommand>& FCommands::Table()
+{
+    static const std::vector<FCommand> Commands = {
+        {"init", 0, 1, &FCommands::Init},        {"connect", 2, 4, &FCommands::Connect},
+        {"create", 1, 1, &FCommands::Create},    {"join", 2, 2, &FCommands::Join},
+        {"leave", 1, 1, &FCommands::Leave},      {"relay", 2, 2, &FCommands::Relay},
+        {"members", 1, 1, &FCommands::Members},  {"types", 0, 0, &FCommands::Types},
+        {"quit", 0, 0, &FCommands::QuitCommand},
+    };
+    return Commands;
+}
+
+int Usage(const char* Problem)
+{
+    std::fprintf(stderr,
+                 "nolva-test-instance: %s\nusage: nolva-test-instance [--host H] [--tcp PORT] [--udp PORT] "
+                 "[--multiport PORT] [--application ID]\n",
+                 Problem);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    FSettings Settings;
+    const std::map<std::string, std::string> PortFlags = {
+        {"--tcp", "TCP"}, {"--udp", "UDP"}, {"--multiport", "MULTIPORT"}};
+    for (int I = 1; I < argc; ++I)
+    {
+        const std::string Flag = argv[I];
+        if (I + 1 >= argc)
+            return Usage(("no value after " + Flag).c_str());
+        const std::string Value = argv[++I];
+        if (Flag == "--host")
+            Settings.Host = Value;
+        else if (Flag == "--application")
+            Settings.ApplicationId = Value;
+        else if (PortFlags.count(Flag) != 0)
+            Settings.Ports[PortFlags.at(Flag)] = std::atoi(Value.c_str());
+        else
+            return Usage(("unknown flag " + Flag).c_str());
+    }
+
+    // stdout carries protocol lines only: anything else written to it lands on stderr.
+    const int ProtocolFd = ::dup(STDOUT_FILENO);
+    Protocol = ProtocolFd >= 0 ? ::fdopen(ProtocolFd, "w") : nullptr;
+    if (Protocol == nullptr || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
+        return Usage("cannot keep stdout for the protocol");
+    ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+
+    nolva::plugin::test::content::RegisterContent();
+    nolva::platform::engine::test::FTestProject Project;
+    Project.WriteConfig("DefaultGameNolvaTypes.ini", nolva::plugin::test::content::GameTypesIni());
+    {
+        nolva::platform::engine::FHeadlessGame Game(Project.Dir());
+        Game.StartWorld();
+        auto* Callbacks = NewObject<UNolvaInstanceCallbacks>(GetTransientPackage());
+        Callbacks->AddToRoot();
+        FCommands Commands(Settings, Callbacks);
+        Emit(FInstanceLine{"ready", {}}.With("pid", std::to_string(::getpid())));
+
+        std::string Pending;
+        std::vector<std::string> Lines;
+        bool bInputOpen = true;
+        // An hour is only the stop of a forgotten instance; tests quit or kill long before.
+        Game.RunFor(3600.0, 100.0,
+                    [&]
+                    {
+                        bInputOpen = nolva::plugin::test::instance::ReadLines(STDIN_FILENO, Pending, Lines) &&
+                                     bInputOpen;
+                        for (const std::string& Line : Lines)
+                            if (!Commands.Quit())
+                                Commands.Run(Line);
+                        Lines.clear();
+                        return Commands.Quit() || !bInputOpen;
+                    });
+        Emit(FInstanceLine{"bye", {}});
+        Library::StopNolvaNetwork(Game.GetWorld());
+        Callbacks->RemoveFromRoot();
+        Game.Shutdown();
+    }
+    std::fclose(Protocol);
+    return 0;
+}
