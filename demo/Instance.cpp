@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
@@ -47,6 +48,10 @@ constexpr double kTrailSampleSeconds = 0.1;
 constexpr int kMapColumns = 40;
 constexpr int kMapRows = 12;
 constexpr const char* kDonePrefix = "done:";
+
+// Set by SIGTERM: the launcher ends this run, which then reports what it is missing before it exits.
+volatile std::sig_atomic_t GStopAsked = 0;
+void AskToStop(int) { GStopAsked = 1; }
 
 std::string Utf8(const FString& Text) { return TCHAR_TO_UTF8(*Text); }
 FString Wide(const std::string& Text) { return FString(UTF8_TO_TCHAR(Text.c_str())); }
@@ -111,15 +116,16 @@ public:
                                        Mode->Bind<FNolvaMasterServerConnectedDelegate>("OnMasterConnected"),
                                        Failure("connect to the master"));
 
-        const bool bFinished = Game.RunFor(Options.DeadlineSeconds, kFrameHz,
-                                           [this]
-                                           {
-                                               Frame();
-                                               return ExitCode.has_value();
-                                           });
-        if (!bFinished)
+        Game.RunFor(Options.DeadlineSeconds, kFrameHz,
+                    [this]
+                    {
+                        Frame();
+                        return ExitCode.has_value() || GStopAsked != 0;
+                    });
+        if (!ExitCode)
         {
-            Line("deadline passed in round " + RoundName());
+            Line(std::string(GStopAsked != 0 ? "ended by the launcher" : "deadline passed") + " in round " +
+                 RoundName());
             ReportRound(true);
             ExitCode = 1;
         }
@@ -513,6 +519,7 @@ private:
 
 int RunInstance(const FInstanceOptions& Options)
 {
+    std::signal(SIGTERM, AskToStop);
     FDemoInstance Instance(Options);
     return Instance.Run();
 }

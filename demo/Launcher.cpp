@@ -197,6 +197,7 @@ public:
         if (!Server.Start(NOLVA_DEVSERVER_EXECUTABLE, ServerArgs,
                           {"NOLVA_APP_IDS=" + AppId, "NOLVA_ACCESS_TOKENS=" + Token}))
             return Fail("cannot start " + std::string(NOLVA_DEVSERVER_EXECUTABLE));
+        std::printf("started the devserver (pid %d)\n", static_cast<int>(Server.Pid));
         const std::string Master = WaitForReady();
         if (Master.empty())
             return Fail("the devserver did not print its ready line");
@@ -218,6 +219,7 @@ public:
                 Args.push_back("--exit-now");
             if (!Child.Start(Self, Args, {"NOLVA_DEMO_APP_ID=" + AppId, "NOLVA_DEMO_ACCESS_TOKEN=" + Token}))
                 return Fail(std::string("cannot start instance ") + Name);
+            std::printf("started instance %s (pid %d)\n", Name, static_cast<int>(Child.Pid));
         }
 
         const bool bInstancesOk = WaitForInstances();
