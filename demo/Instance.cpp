@@ -22,11 +22,13 @@
 #include "client/room/message/RoomRelayNotification.h"
 #include "nolva/platform/engine/HeadlessGame.h"
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <numbers>
 
 namespace nolva::demo
@@ -437,6 +439,15 @@ private:
             NextSampleAt += kTrailSampleSeconds;
             const FVector Where = OwnCharacter->GetActorLocation();
             Trails.push_back({static_cast<char>(std::tolower(Options.Name[0])), Where.X, Where.Y});
+            if (Characters != nullptr)
+            {
+                for (const FRemoteCharacterPosition& Remote : Characters->RemotePositions())
+                {
+                    if (!Remote.Owner.empty())
+                        Trails.push_back(
+                            {static_cast<char>(std::tolower(Remote.Owner[0])), Remote.X, Remote.Y});
+                }
+            }
         }
     }
 
@@ -485,11 +496,11 @@ private:
         };
         for (const FTrailPoint& Point : Trails)
             Plot(Point.X, Point.Y, Point.Letter);
-        if (!Trails.empty())
-        {
-            const FTrailPoint& Last = Trails.back();
-            Plot(Last.X, Last.Y, static_cast<char>(std::toupper(Last.Letter)));
-        }
+        std::map<char, const FTrailPoint*> Last;
+        for (const FTrailPoint& Point : Trails)
+            Last[Point.Letter] = &Point;
+        for (const auto& [Letter, Point] : Last)
+            Plot(Point->X, Point->Y, static_cast<char>(std::toupper(Letter)));
         return Rows;
     }
 

@@ -13,15 +13,26 @@
 namespace nolva::demo
 {
 
+// Where a remote copy of another member's character stands in this instance's world.
+struct FRemoteCharacterPosition
+{
+    std::string Owner;
+    double X = 0;
+    double Y = 0;
+};
+
 // What the instance's characters report about another member, by that member's instance name. The
 // replicated characters (remote copies completing a lap, Greet arriving with the sender's member id)
-// implement it; until they do, the instance has no source and those checks print as not built.
+// implement it; until they do, the instance has no source, those checks print as not built and the map
+// holds the own character only.
 class IDemoCharacterSource
 {
 public:
     virtual ~IDemoCharacterSource() = default;
     virtual bool CompletedLap(const std::string& Other) const = 0;
     virtual bool GreetArrived(const std::string& Other) const = 0;
+    // Sampled with the own character's trail, ten times a second.
+    virtual std::vector<FRemoteCharacterPosition> RemotePositions() const = 0;
 };
 
 // The events one instance heard from the others in one round.
