@@ -217,7 +217,11 @@ public:
                                              "--deadline-s", std::to_string(InstanceDeadline)};
             if (Options.ExitEarly == Name)
                 Args.push_back("--exit-now");
-            if (!Child.Start(Self, Args, {"NOLVA_DEMO_APP_ID=" + AppId, "NOLVA_DEMO_ACCESS_TOKEN=" + Token}))
+            // Only C logs in to room servers by an HTTP session, so only C holds the token.
+            std::vector<std::string> Secrets = {"NOLVA_DEMO_APP_ID=" + AppId};
+            if (std::strcmp(Name, "C") == 0)
+                Secrets.push_back("NOLVA_DEMO_ACCESS_TOKEN=" + Token);
+            if (!Child.Start(Self, Args, Secrets))
                 return Fail(std::string("cannot start instance ") + Name);
             std::printf("started instance %s (pid %d)\n", Name, static_cast<int>(Child.Pid));
         }
