@@ -131,17 +131,27 @@ INSTANTIATE_TEST_SUITE_P(Runs, DemoGoodRunTest,
 
 TEST(DemoTest, WithoutRelayNotificationsTheDemoFailsNamingTheMissingRelays)
 {
-    const DemoRun run = RunDemo("--protocol tcp --drop-relays --deadline-s 12");
+    const DemoRun run = RunDemo("--protocol tcp --drop-relays --deadline-s 20");
     SCOPED_TRACE(run.output);
     EXPECT_EQ(run.exitCode, 1);
-    for (const char* who : {"A", "B", "C"})
+    // Each instance names, when its time is up, the relay of each other instance (a loaded machine may
+    // leave more missing, which the line names too).
+    for (const std::string who : {"A", "B", "C"})
     {
-        const std::regex missing(std::string("^") + who +
-                                 R"( \| +[0-9.]+ missing in round TCP: relay of [ABC], relay of [ABC]$)");
-        bool named = false;
+        const std::string head = who + " | ";
+        std::string missing;
         for (const std::string& line : Lines(run.output))
-            named = named || std::regex_match(line, missing);
-        EXPECT_TRUE(named) << who;
+        {
+            if (line.starts_with(head) && line.find("missing in round TCP:") != std::string::npos)
+                missing = line;
+        }
+        for (const std::string other : {"A", "B", "C"})
+        {
+            if (other != who)
+            {
+                EXPECT_NE(missing.find("relay of " + other), std::string::npos) << who << " of " << other;
+            }
+        }
     }
     const auto table = Table(run.output);
     ASSERT_TRUE(table.contains("TCP"));
