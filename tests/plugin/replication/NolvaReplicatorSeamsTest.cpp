@@ -267,7 +267,8 @@ TEST_F(NolvaReplicatorSeamsTest, EachProcedureCallReachesTheMembersItsFormNames)
     }
 }
 
-// A tank whose replica does not exist yet has instance id -1: no form of call sends or runs anything.
+// A tank whose replica does not exist yet has instance id -1: no form of call sends or runs anything, and
+// it has no owner member yet.
 TEST_F(NolvaReplicatorSeamsTest, ATankWithoutItsReplicaYetSendsNoProcedureCall)
 {
     MeetAsGuest();
@@ -295,6 +296,8 @@ TEST_F(NolvaReplicatorSeamsTest, ATankWithoutItsReplicaYetSendsNoProcedureCall)
     ASSERT_TRUE(Pump([&] { return Marker->Calls == 1; }));
     EXPECT_EQ(Fire->Calls, 0);
     EXPECT_EQ(Library::GetNetworkIdFromObject(W, Tank).StringId, FString(TEXT("-1")));
+    // No replica, no owner uid: nobody to name.
+    EXPECT_EQ(ReplicatorOf(Tank)->GetRoomMember().Model, nullptr);
 }
 
 // Network ids and actors map both ways on the channel, for the member's own tank and another's copy; an
