@@ -1,7 +1,6 @@
 // Where the relay and procedure-call operations meet the replicator component: the network object an
 // actor's component holds, with the component's channel, and the actor a network object of the plugin is
-// bound to. Until the replicator component and its network object exist, no actor has an object and no
-// object an actor; the replication work fills these two functions.
+// bound to.
 #pragma once
 
 #include "CoreMinimal.h"
@@ -27,5 +26,6 @@ struct FNolvaActorNetworkObject
 // None for a null actor, an actor without a replicator component and a component without a network object.
 std::optional<FNolvaActorNetworkObject> FindActorNetworkObject(const AActor* Actor);
 
-// The actor the object is bound to, as it holds it (no validity check); null for an object of another kind.
+// The actor the object is bound to, as its weak pointer gives it (null once the actor is gone or garbage;
+// callers still check IsValid); null for an object of another kind.
 AActor* FindNetworkObjectActor(const nolva::client::ingame::object::NetworkObject& Object);

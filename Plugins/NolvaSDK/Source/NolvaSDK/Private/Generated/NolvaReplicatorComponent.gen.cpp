@@ -36,4 +36,5 @@ IMPLEMENT_NOLVA_CLASS(
                    FUNC_BlueprintCallable | FUNC_BlueprintPure);
         C.Function(TEXT("SetTicksPerSecond"), &R::SetTicksPerSecond, {TEXT("newTicksPerSecond")},
                    FUNC_BlueprintCallable);
+        C.Function(TEXT("GetRoomMember"), &R::GetRoomMember, {}, FUNC_BlueprintCallable);
     })

@@ -1,6 +1,7 @@
 #include "Library/NolvaOwnedReplicatorRule.h"
 
 #include "GameFramework/Actor.h"
+#include "Replication/NolvaReplicatorComponent.h"
 
 bool StandsForAnotherMembersObject(const UObject* WorldContextObject)
 {
@@ -8,4 +9,8 @@ bool StandsForAnotherMembersObject(const UObject* WorldContextObject)
     return IsValid(Actor) && HasReplicatorNotOwned(*Actor);
 }
 
-bool HasReplicatorNotOwned(const AActor&) { return false; }
+bool HasReplicatorNotOwned(const AActor& Actor)
+{
+    const auto* Replicator = Actor.FindComponentByClass<UNolvaReplicatorComponent>();
+    return Replicator != nullptr && !Replicator->GetIsOwner();
+}

@@ -10,5 +10,5 @@ class AActor;
 bool StandsForAnotherMembersObject(const UObject* WorldContextObject);
 
 // The replicator's part of the rule, for an actor that is valid: whether it has a replicator component that
-// is not the owner. The replication components define it; until they exist no actor has one.
+// is not the owner (a remote copy before its network object exists counts as not owned).
 bool HasReplicatorNotOwned(const AActor& Actor);

@@ -12,7 +12,6 @@
 #include "Replication/UESyncPropertyUtils.h"
 #include "client/ingame/network/RoomContext.h"
 #include "client/ingame/object/NetworkObjectManager.h"
-#include "client/ingame/rpc/RpcManager.h"
 
 #include <algorithm>
 
@@ -87,6 +86,14 @@ void UNolvaReplicatorComponent::SetTicksPerSecond(int32 newTicksPerSecond)
 {
     TicksPerSecond = newTicksPerSecond;
     PropertySyncGroup->SetTicksPerSecond(newTicksPerSecond);
+}
+
+FNolvaRoomMember UNolvaReplicatorComponent::GetRoomMember() const
+{
+    UNolvaNetworkFacade* Facade = LiveFacade();
+    if (Facade == nullptr || !NetworkObject)
+        return FNolvaRoomMember();
+    return Facade->GetRoomMemberOfObject(ChannelId, NetworkObject->GetOwnerUid());
 }
 
 FNolvaNetworkId UNolvaReplicatorComponent::GetNetworkId() const
@@ -204,11 +211,7 @@ void UNolvaReplicatorComponent::EndPlay(const EEndPlayReason::Type EndPlayReason
         OpenListenerId = 0;
         // The procedures registered for the object go with it.
         if (NetworkObject)
-        {
-            const auto Context = Facade->GetRoomContext(ChannelId);
-            if (const auto Rpc = Context ? Context->GetRpcManager() : nullptr)
-                Rpc->UnregisterProcedures(NetworkObject->GetInstanceId());
-        }
+            Facade->UnregisterNetworkObject(ChannelId, NetworkObject->GetInstanceId());
     }
     if (!NetworkObject)
         return;

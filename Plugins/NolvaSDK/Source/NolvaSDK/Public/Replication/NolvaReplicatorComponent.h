@@ -17,6 +17,7 @@
 #include "CoreMinimal.h"
 #include "Delegates/Delegate.h"
 #include "NolvaEnums.h"
+#include "Records/NolvaRoomRecords.h"
 #include "Values/NolvaNetworkId.h"
 
 #include <memory>
@@ -109,6 +110,10 @@ public:
     // Takes effect on the property sync group at once.
     UFUNCTION(BlueprintCallable)
     void SetTicksPerSecond(int32 newTicksPerSecond);
+    // The current room's member that owns the replica now (after a hand-over, the new owner); a default
+    // member without a facade, a network object, a replica or such a member.
+    UFUNCTION(BlueprintCallable)
+    FNolvaRoomMember GetRoomMember() const;
 
     // Empty until one is created or handed over.
     const FNetworkObjectPtr& GetNetworkObject() const { return NetworkObject; }
