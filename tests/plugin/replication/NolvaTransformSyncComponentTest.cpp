@@ -8,6 +8,8 @@
 #include <string>
 
 #include "Components/PrimitiveComponent.h"
+#include "GameFramework/Character.h"
+#include "GameFramework/CharacterMovementComponent.h"
 #include "Replication/NolvaReplicatorComponent.h"
 #include "Replication/NolvaTransformSyncComponent.h"
 #include "ReplicatorTestContent.h"
@@ -287,6 +289,58 @@ TEST_F(TransformSyncTest, ACopyWithoutARootTakesUpdatesAndTicks)
     AdvanceSeconds(1.0);
     Tick(Sync, 0.125f);
     EXPECT_EQ(Sync->GetSyncedVelocity(), FVector::ZeroVector);
+}
+
+// The kit may hold the group after the actor is gone.
+TEST_F(TransformSyncTest, AGroupThatOutlivesItsComponentDoesNothing)
+{
+    UNolvaTransformSyncComponent* Sync = Copy(GliderClass());
+    ASSERT_NE(Sync, nullptr);
+    const std::shared_ptr<FNolvaCallbackSyncGroup> Group = Sync->GetSyncGroup();
+    const TWeakObjectPtr<UNolvaTransformSyncComponent> Weak(Sync);
+    Sync->GetOwner()->Destroy();
+    Game->CollectGarbage();
+    ASSERT_FALSE(Weak.IsValid());
+
+    PropertyMap Map;
+    Group->Sync(Map);
+    EXPECT_TRUE(Map.empty());
+    EXPECT_TRUE(Group->Apply(At(FVector(1, 2, 3))));
+}
+
+TEST_F(TransformSyncTest, ACharacterCopyPlacedDirectlyStandsAtTheTargetBeforeAndTakesTheMovementMode)
+{
+    AActor* Owner = SpawnSyncActor(World(), RunnerClass(), false);
+    ASSERT_NE(Owner, nullptr);
+    PropertyMap Published;
+    SyncOf(Owner)->GetSyncGroup()->Sync(Published);
+    std::shared_ptr<nolva::net::object::Object> Mode;
+    ASSERT_TRUE(sync::FindPropertyByName(Published, "TransformSync.MovementMode", Mode));
+    ASSERT_NE(dynamic_cast<nolva::net::object::Int32Number*>(Mode.get()), nullptr);
+    EXPECT_EQ(static_cast<nolva::net::object::Int32Number&>(*Mode).m_value, static_cast<int>(MOVE_Walking));
+
+    UNolvaTransformSyncComponent* Sync = Copy(RunnerClass(),
+                                              [](auto* Made)
+                                              {
+                                                  Made->UseInterpolation = false;
+                                                  Made->SyncVelocity = false;
+                                              });
+    ASSERT_NE(Sync, nullptr);
+    UCharacterMovementComponent* Movement = Cast<ACharacter>(Sync->GetOwner())->GetCharacterMovement();
+    PropertyMap First = At(FVector(100, 0, 0));
+    sync::SetPropertyByName(First, "TransformSync.MovementMode",
+                            std::make_shared<nolva::net::object::Int32Number>(0x100 | MOVE_Falling));
+    Sync->GetSyncGroup()->Apply(First);
+    EXPECT_EQ(LocationOf(Sync), FVector(100, 0, 0));
+    EXPECT_EQ(Movement->MovementMode, MOVE_Falling);
+
+    for (const double X : {200.0, 300.0})
+    {
+        SCOPED_TRACE(X);
+        Sync->GetSyncGroup()->Apply(At(FVector(X, 0, 0)));
+        EXPECT_EQ(LocationOf(Sync), FVector(X - 100.0, 0, 0));
+        EXPECT_EQ(Movement->MovementMode, MOVE_Falling);
+    }
 }
 
 } // namespace

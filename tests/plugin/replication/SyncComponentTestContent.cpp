@@ -2,6 +2,7 @@
 
 #include "Components/SkeletalMeshComponent.h"
 #include "Engine/World.h"
+#include "GameFramework/Character.h"
 #include "GameTypesTestContent.h"
 #include "NolvaSDKTables.h"
 #include "Replication/NolvaAnimationSyncComponent.h"
@@ -70,6 +71,13 @@ UClass* GhostClass()
 {
     static UClass* Class = TransformActorClass(TEXT("BP_Ghost_C"), AActor::StaticClass(),
                                                TEXT("/Game/SyncTest/BP_Ghost.BP_Ghost_C"));
+    return Class;
+}
+
+UClass* RunnerClass()
+{
+    static UClass* Class = TransformActorClass(TEXT("BP_Runner_C"), ACharacter::StaticClass(),
+                                               TEXT("/Game/SyncTest/BP_Runner.BP_Runner_C"));
     return Class;
 }
 

@@ -28,6 +28,8 @@ namespace nolva::plugin::test
 UClass* GliderClass();
 // "BP_Ghost_C": replicator and "TransformSync" over a bare actor.
 UClass* GhostClass();
+// "BP_Runner_C": replicator and "TransformSync" over a character.
+UClass* RunnerClass();
 // "BP_Hero_C": replicator, "Mesh" (skeletal) and "AnimSync" over the game-types actor; its
 // "OnRep_IsJumping" appends to HeroNotifies. "BP_Mute_C": the same without the replicator.
 UClass* HeroClass();
