@@ -70,6 +70,7 @@ std::string EngineModuleOf(const std::string& Header)
         {"GameFramework", "Engine"},
         {"Components", "Engine"},
         {"Kismet", "Engine"},
+        {"Animation", "Engine"},
         {"PhysicsEngine", "Engine"},
         {"CollisionQueryParams.h", "Engine"},
         {"HttpModule.h", "HTTP"},

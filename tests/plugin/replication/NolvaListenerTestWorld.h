@@ -77,7 +77,7 @@ protected:
     }
 
     // One frame: the world (and the facade's pump), the kit client, the server.
-    bool PumpUntil(const std::function<bool()>& Done, int Frames = 3000)
+    bool Pump(const std::function<bool()>& Done, int Frames = 3000)
     {
         for (int Frame = 0; Frame < Frames; ++Frame)
         {
@@ -92,12 +92,12 @@ protected:
     }
     void PumpFrames(int Frames)
     {
-        PumpUntil([] { return false; }, Frames);
+        Pump([] { return false; }, Frames);
     }
     bool PumpUntilHeard(size_t Count, UNolvaListenerProbe* Probe = nullptr)
     {
         UNolvaListenerProbe* Watched = Probe != nullptr ? Probe : Heard;
-        return PumpUntil([&] { return Watched->Events.size() >= Count; });
+        return Pump([&] { return Watched->Events.size() >= Count; });
     }
 
     FConnection Connect(nolva::client::ingame::network::NolvaClient& Client)
@@ -109,7 +109,7 @@ protected:
             [&](nolva::client::ingame::network::RoomServerConnectEventArgs Args)
             { Connection = Args.m_connection; },
             [&](nolva::client::ingame::network::ServerConnectFailedEventArgs) { Failed = true; });
-        EXPECT_TRUE(PumpUntil([&] { return Connection != nullptr || Failed; }));
+        EXPECT_TRUE(Pump([&] { return Connection != nullptr || Failed; }));
         return Connection;
     }
     // The facade's channel: a connection of its client, registered as its own connects register them.
@@ -137,7 +137,7 @@ protected:
     {
         FContext Context;
         ChannelConnection->CreateRoom({}, Named("Host"), false, RegisterOnChannel(Context), nullptr, nullptr);
-        ASSERT_TRUE(PumpUntil([&] { return Context != nullptr; }));
+        ASSERT_TRUE(Pump([&] { return Context != nullptr; }));
         HostContext = Context;
     }
     void KitJoins(int64 RoomId)
@@ -149,7 +149,7 @@ protected:
         KitConnection->JoinRoom(
             RoomId, Named("Kit"), "", false, [&](FContext Context) { KitRoom = std::move(Context); }, nullptr,
             nullptr);
-        ASSERT_TRUE(PumpUntil([&] { return KitRoom != nullptr; }));
+        ASSERT_TRUE(Pump([&] { return KitRoom != nullptr; }));
     }
     // The kit client creates a room and the facade member joins it on the channel.
     void KitHostsAndFacadeJoins()
@@ -159,15 +159,15 @@ protected:
         KitConnection->CreateRoom(
             {}, Named("Kit"), false, [&](FContext Context) { KitRoom = std::move(Context); }, nullptr,
             nullptr);
-        ASSERT_TRUE(PumpUntil([&] { return KitRoom != nullptr; }));
+        ASSERT_TRUE(Pump([&] { return KitRoom != nullptr; }));
         ConnectChannel();
         FContext Context;
         ChannelConnection->JoinRoom(KitRoom->GetRoomId(), Named("Host"), "", false,
                                     RegisterOnChannel(Context), nullptr, nullptr);
-        ASSERT_TRUE(PumpUntil([&] { return Context != nullptr; }));
+        ASSERT_TRUE(Pump([&] { return Context != nullptr; }));
         HostContext = Context;
         // The kit member hears the join before the test goes on.
-        ASSERT_TRUE(PumpUntil([&] { return KitRoom->GetRoom()->GetMembers().size() == 2; }));
+        ASSERT_TRUE(Pump([&] { return KitRoom->GetRoom()->GetMembers().size() == 2; }));
     }
     FContext Host() const { return HostContext.lock(); }
 

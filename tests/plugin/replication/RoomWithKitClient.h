@@ -29,7 +29,7 @@ protected:
         FPluginTestWorld::TearDown();
     }
 
-    bool PumpUntil(const std::function<bool()>& Done)
+    bool Pump(const std::function<bool()>& Done)
     {
         return TickUntil(
             [&]
@@ -47,7 +47,7 @@ protected:
             [&](nolva::client::ingame::network::RoomServerConnectEventArgs Args)
             { Made = Args.m_connection; },
             [](nolva::client::ingame::network::ServerConnectFailedEventArgs) {});
-        EXPECT_TRUE(PumpUntil([&] { return Made != nullptr; }));
+        EXPECT_TRUE(Pump([&] { return Made != nullptr; }));
         return Made;
     }
     // Initialises the facade when it is not yet; OnJoined runs in the kit client's join callback, before
@@ -64,7 +64,7 @@ protected:
         FRoomContextPtr Context;
         Connection->CreateRoom({}, {}, bDeferInstantiation, [&](FRoomContextPtr Made) { Context = Made; },
                                nullptr, {});
-        ASSERT_TRUE(PumpUntil([&] { return Context != nullptr; }));
+        ASSERT_TRUE(Pump([&] { return Context != nullptr; }));
         ASSERT_TRUE(Facade->TryAddRoomContext(ChannelId, Context));
 
         Other = nolva::client::ingame::network::NolvaClient::Create(ApplicationId);
@@ -78,7 +78,7 @@ protected:
                                           OnJoined(Joined);
                                   },
                                   nullptr, {});
-        ASSERT_TRUE(PumpUntil([&] { return OtherContext != nullptr; }));
+        ASSERT_TRUE(Pump([&] { return OtherContext != nullptr; }));
     }
 
     UNolvaNetworkFacade* Facade = nullptr;
