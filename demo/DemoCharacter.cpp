@@ -5,6 +5,7 @@
 #include "NolvaBlueprintFunctionLibrary.h"
 #include "NolvaSDKTables.h"
 #include "Replication/NolvaReplicatorComponent.h"
+#include "Replication/NolvaTransformSyncComponent.h"
 #include "nolva/platform/engine/BlueprintClassBuilder.h"
 #include "nolva/platform/engine/Reflection.h"
 
@@ -104,7 +105,9 @@ UClass* DemoCharacterClass()
     {
         FBlueprintClassBuilder Builder(TEXT("BP_DemoCharacter_C"), ACharacter::StaticClass(),
                                        UTF8_TO_TCHAR(DemoCharacterPath));
+        // In this order: the movement's and the logic's begin play find the replicator.
         Builder.Component<UNolvaReplicatorComponent>(TEXT("Replicator"));
+        Builder.Component<UNolvaTransformSyncComponent>(TEXT("Movement"));
         Builder.Component<UNolvaDemoCharacterLogic>(TEXT("Logic"));
         Builder.Variable<int32>(TEXT("Laps"), Replicated, TEXT("OnRep_Laps"));
         Builder.Variable<FString>(TEXT("Tint"), Replicated);

@@ -1,7 +1,8 @@
 // The demo's character, a Blueprint class as content would hold it: BP_DemoCharacter_C over the engine's
-// character with the replicator, the replicated "Laps" (notify "OnRep_Laps") and "Tint", and the function
-// Greet(Text, Where, context). Its logic component binds the replicator's OnSyncBegin, where every copy,
-// own or remote, registers Greet as a procedure; the events go to the game through DemoCharacterEvents.
+// character with the replicator, the movement synchroniser, the replicated "Laps" (notify "OnRep_Laps") and
+// "Tint", and the function Greet(Text, Where, context). Its logic component binds the replicator's
+// OnSyncBegin, where every copy, own or remote, registers Greet as a procedure; the events go to the game
+// through DemoCharacterEvents.
 #pragma once
 
 #include "Components/ActorComponent.h"

@@ -132,6 +132,34 @@ TEST_P(DemoGoodRunTest, EveryPairIsSeenInEveryRoundOnTheNodeOfItsProtocol)
         EXPECT_EQ(nodes[round].size(), 1U) << round;
         EXPECT_EQ(members[round], (std::set<std::string>{"A", "B", "C"})) << round;
     }
+
+    // Each Greet's context names the member id its sender joined that round's room with. Two passes: the
+    // instances' lines interleave, each instance's own in order.
+    const std::regex roundStart(R"(^([ABC]) \| +[0-9.]+ round ([A-Z]+)$)");
+    const std::regex memberId(R"re(^([ABC]) \| +[0-9.]+ room joined: .* member ([0-9]+) )re");
+    const std::regex greet(
+        R"re(^([ABC]) \| +[0-9.]+ Greet "hello from ([ABC])" at .* from member ([0-9]+)$)re");
+    std::map<std::string, std::string> idOf;
+    std::map<std::string, std::set<std::string>> greeted;
+    for (const bool checking : {false, true})
+    {
+        std::map<std::string, std::string> roundOf;
+        for (const std::string& line : Lines(run.output))
+        {
+            if (std::smatch match; std::regex_match(line, match, roundStart))
+                roundOf[match[1]] = match[2];
+            else if (!checking && std::regex_search(line, match, memberId))
+                idOf[roundOf[match[1]] + " " + match[1].str()] = match[2];
+            else if (checking && std::regex_match(line, match, greet))
+            {
+                const std::string round = roundOf[match[1]];
+                EXPECT_EQ(match[3].str(), idOf[round + " " + match[2].str()]) << line;
+                greeted[round].insert(match[1].str() + match[2].str());
+            }
+        }
+    }
+    for (const std::string& round : GetParam().rounds)
+        EXPECT_EQ(greeted[round].size(), 6U) << round;
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, DemoGoodRunTest,
