@@ -8,7 +8,6 @@
 #include "demo/DemoGameMode.h"
 #include "demo/SeenChecks.h"
 
-#include "Components/SceneComponent.h"
 #include "GameFramework/Actor.h"
 #include "NolvaBlueprintFunctionLibrary.h"
 #include "NolvaNetworkFacade.h"
@@ -558,7 +557,7 @@ private:
                  Found->second.Owner + " went");
             CharacterEvents.Copies.erase(Found);
         };
-        // A copy's first values can land before its sync begins: its owner comes from its replicator.
+        // A copy's first values can land before its sync begins, while its replicator names no owner yet.
         Hooks.LapsReplicated = [this](AActor* Character)
         {
             if (!IsRemoteCopy(Character))
