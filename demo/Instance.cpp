@@ -4,14 +4,15 @@
 // starting with "@" are for the launcher (maps and checks).
 #include "demo/Instance.h"
 
+#include "demo/DemoCharacter.h"
 #include "demo/DemoGameMode.h"
 #include "demo/SeenChecks.h"
 
-#include "Components/SceneComponent.h"
 #include "GameFramework/Actor.h"
 #include "NolvaBlueprintFunctionLibrary.h"
 #include "NolvaNetworkFacade.h"
 #include "Records/NolvaRoomRecords.h"
+#include "Replication/NolvaReplicatorComponent.h"
 #include "Values/ComparableWrapperObjectImpl.h"
 #include "client/ingame/network/RoomContext.h"
 #include "client/ingame/network/RoomServerConnection.h"
@@ -30,6 +31,7 @@
 #include <cstdlib>
 #include <map>
 #include <numbers>
+#include <set>
 
 namespace nolva::demo
 {
@@ -88,6 +90,54 @@ struct FTrailPoint
     double Y;
 };
 
+std::string Position(const FVector& Where)
+{
+    char Text[64];
+    std::snprintf(Text, sizeof Text, "(%.0f, %.0f)", Where.X, Where.Y);
+    return Text;
+}
+
+// What this instance's characters heard in the round: remote copies appearing with their owner, their laps
+// replicated, Greet arriving. Every entry comes from a character event; the names from the room's members.
+class FDemoCharacters final : public IDemoCharacterSource
+{
+public:
+    struct FCopy
+    {
+        TWeakObjectPtr<AActor> Actor;
+        std::string Owner;
+        int64 NetworkId = -1;
+    };
+
+    bool CompletedLap(const std::string& Other) const override { return Lapped.contains(Other); }
+    bool GreetArrived(const std::string& Other) const override { return Greeters.contains(Other); }
+    std::vector<FRemoteCharacterPosition> RemotePositions() const override
+    {
+        std::vector<FRemoteCharacterPosition> Positions;
+        for (const auto& [Character, Copy] : Copies)
+        {
+            if (const AActor* Actor = Copy.Actor.Get())
+            {
+                const FVector Where = Actor->GetActorLocation();
+                Positions.push_back({Copy.Owner, Where.X, Where.Y});
+            }
+        }
+        return Positions;
+    }
+
+    void StartRound()
+    {
+        Copies.clear();
+        Lapped.clear();
+        Greeters.clear();
+    }
+
+    // Ended removes its entry before the actor goes, so the key never outlives it.
+    std::map<const AActor*, FCopy> Copies;
+    std::set<std::string> Lapped;
+    std::set<std::string> Greeters;
+};
+
 class FDemoInstance
 {
 public:
@@ -109,6 +159,9 @@ public:
         Mode = NewObject<UNolvaDemoGameMode>(GetTransientPackage());
         Mode->AddToRoot();
         BindMode();
+        BindCharacters();
+        // The content exists before the plugin reads the replicated game types, as a packaged game's does.
+        DemoCharacterClass();
 
         if (bUsesHttpLogin())
             Library::InitializeNolvaNetworkWithHttpAccessToken(World, Wide(AppId), Wide(Token));
@@ -134,6 +187,7 @@ public:
         if (*ExitCode == 0)
             Library::StopNolvaNetwork(World);
         Mode->RemoveFromRoot();
+        DemoCharacterEvents() = FDemoCharacterEvents();
         Game.Shutdown();
         return *ExitCode;
     }
@@ -269,6 +323,8 @@ private:
             return;
         }
         Events = FRoundEvents();
+        CharacterEvents.StartRound();
+        DemoCharacterEvents().ChannelId = Channel();
         Trails.clear();
         bSentDone = false;
         Line("round " + RoundName());
@@ -340,6 +396,7 @@ private:
                         Args.message->m_newlyJoinedMember);
                 const FNolvaRoomMember Joined(Member);
                 MemberJoined(Utf8(Joined.Name), Joined.Id, "joined");
+                SendGreet();
                 RelayName();
             });
         Rooms->AddRoomLeaveNotificationHandler(
@@ -416,12 +473,113 @@ private:
     {
         if (OwnCharacter != nullptr)
             OwnCharacter->Destroy();
+        // Deferred: the replicator meets the round's channel before its begin play looks for a room.
+        const FTransform Placed(FQuat::Identity, CirclePoint(0), FVector::OneVector);
         FActorSpawnParameters Parameters;
-        OwnCharacter = World->SpawnActor<AActor>(Parameters);
-        OwnCharacter->SetRootComponent(NewObject<USceneComponent>(OwnCharacter));
+        Parameters.bDeferConstruction = true;
+        OwnCharacter = World->SpawnActor(DemoCharacterClass(), &Placed, Parameters);
+        ReplicatorOf(OwnCharacter)->ChannelId = Channel();
+        SetTint(OwnCharacter, Wide(Tint()));
+        OwnCharacter->FinishSpawning(Placed);
         RoundStartedAt = Seconds();
         NextSampleAt = RoundStartedAt;
         OwnLaps = 0;
+    }
+
+    FVector CirclePoint(double Elapsed) const
+    {
+        const double Angle = 2 * std::numbers::pi * Elapsed / kLapSeconds;
+        const double CentreX = (Options.Name[0] - 'B') * kCentreSpacing;
+        return FVector(CentreX + kCircleRadius * std::cos(Angle), kCircleRadius * std::sin(Angle), 0);
+    }
+
+    std::string Tint() const
+    {
+        switch (Options.Name[0])
+        {
+        case 'A': return "red";
+        case 'B': return "green";
+        }
+        return "blue";
+    }
+
+    // Silent until the own character's replica exists: its sync begin sends the first one.
+    void SendGreet()
+    {
+        if (OwnCharacter == nullptr)
+            return;
+        const TArray<FNolvaRelayArg> Args = {
+            Library::Conv_StringToNolvaRelayArg(Wide("hello from " + Options.Name)),
+            Library::Conv_VectorToNolvaRelayArg(OwnCharacter->GetActorLocation())};
+        Library::SendRpcToOtherMembers(World, OwnCharacter, TEXT("Greet"), Args);
+    }
+
+    static std::string OwnerOf(const AActor* Character)
+    {
+        return Utf8(ReplicatorOf(Character)->GetRoomMember().Name);
+    }
+
+    std::string NameOfMember(int32 Id) const
+    {
+        for (const FNolvaRoomMember& Member : Library::GetCurrentRoomMembers(World, Channel()))
+        {
+            if (Member.Id == Id)
+                return Utf8(Member.Name);
+        }
+        return std::string();
+    }
+
+    // The characters' Blueprint logic calls into the game here, as into a game mode.
+    void BindCharacters()
+    {
+        FDemoCharacterEvents& Hooks = DemoCharacterEvents();
+        Hooks.SyncBegan = [this](AActor* Character)
+        {
+            if (Character == OwnCharacter)
+            {
+                SendGreet();
+                return;
+            }
+            if (!IsRemoteCopy(Character))
+                return;
+            FDemoCharacters::FCopy Copy{Character, OwnerOf(Character),
+                                        ReplicatorOf(Character)->GetNetworkId().NumericId};
+            Line("remote character " + std::to_string(Copy.NetworkId) + " of " + Copy.Owner +
+                 " appeared (tint " + Utf8(TintOf(Character)) + ")");
+            CharacterEvents.Copies[Character] = std::move(Copy);
+        };
+        Hooks.Ended = [this](AActor* Character)
+        {
+            const auto Found = CharacterEvents.Copies.find(Character);
+            if (Found == CharacterEvents.Copies.end())
+                return;
+            Line("remote character " + std::to_string(Found->second.NetworkId) + " of " +
+                 Found->second.Owner + " went");
+            CharacterEvents.Copies.erase(Found);
+        };
+        // A copy's first values can land before its sync begins, while its replicator names no owner yet.
+        Hooks.LapsReplicated = [this](AActor* Character)
+        {
+            if (!IsRemoteCopy(Character))
+                return;
+            const std::string Owner = OwnerOf(Character);
+            const int32 Laps = LapsOf(Character);
+            Line(
+                "OnRep_Laps of " +
+                (Owner.empty() ? std::string("a remote character before its sync") : Owner + "'s character") +
+                ": " + std::to_string(Laps));
+            if (Laps >= 1 && !Owner.empty())
+                CharacterEvents.Lapped.insert(Owner);
+        };
+        Hooks.Greeted =
+            [this](AActor*, const FString& Text, const FVector& Where, const FNolvaRpcContext& Context)
+        {
+            Line("Greet \"" + Utf8(Text) + "\" at " + Position(Where) + " from member " +
+                 std::to_string(Context.SenderMemberId));
+            const std::string Sender = NameOfMember(Context.SenderMemberId);
+            if (!Sender.empty())
+                CharacterEvents.Greeters.insert(Sender);
+        };
     }
 
     void MoveOwnCharacter()
@@ -429,11 +587,10 @@ private:
         if (OwnCharacter == nullptr)
             return;
         const double Elapsed = Seconds() - RoundStartedAt;
-        const double Angle = 2 * std::numbers::pi * Elapsed / kLapSeconds;
-        const double CentreX = (Options.Name[0] - 'B') * kCentreSpacing;
-        OwnCharacter->SetActorLocation(
-            FVector(CentreX + kCircleRadius * std::cos(Angle), kCircleRadius * std::sin(Angle), 0));
+        OwnCharacter->SetActorLocation(CirclePoint(Elapsed));
         OwnLaps = static_cast<int>(Elapsed / kLapSeconds);
+        if (OwnLaps > LapsOf(OwnCharacter))
+            SetLaps(OwnCharacter, LapsOf(OwnCharacter) + 1);
         if (Seconds() >= NextSampleAt)
         {
             NextSampleAt += kTrailSampleSeconds;
@@ -517,8 +674,8 @@ private:
     bool bClockShown = false;
     bool bSentDone = false;
     FRoundEvents Events;
-    // Filled by the replicated characters once they exist; until then their checks are not built.
-    const IDemoCharacterSource* Characters = nullptr;
+    FDemoCharacters CharacterEvents;
+    const IDemoCharacterSource* Characters = &CharacterEvents;
     AActor* OwnCharacter = nullptr;
     double RoundStartedAt = 0;
     double NextSampleAt = 0;

@@ -23,8 +23,7 @@ struct FRemoteCharacterPosition
 
 // What the instance's characters report about another member, by that member's instance name. The
 // replicated characters (remote copies completing a lap, Greet arriving with the sender's member id)
-// implement it; until they do, the instance has no source, those checks print as not built and the map
-// holds the own character only.
+// implement it; without a source those checks print as not built and the map holds the own character only.
 class IDemoCharacterSource
 {
 public:

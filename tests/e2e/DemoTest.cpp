@@ -52,13 +52,19 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-// The table's rows per round: "X saw Y" -> seen.
-std::map<std::string, std::map<std::string, bool>> Table(const std::string& output)
+struct TableRow
 {
-    std::map<std::string, std::map<std::string, bool>> rounds;
+    std::string checks;
+    bool seen = false;
+};
+
+// The table's rows per round: "X saw Y" -> its checks and whether it counts as seen.
+std::map<std::string, std::map<std::string, TableRow>> Table(const std::string& output)
+{
+    std::map<std::string, std::map<std::string, TableRow>> rounds;
     std::string round;
     bool inTable = false;
-    const std::regex pair(R"(^  ([ABC]) saw ([ABC]): .* (seen|NOT SEEN)$)");
+    const std::regex pair(R"(^  ([ABC]) saw ([ABC]): (.*\S) +(seen|NOT SEEN)$)");
     for (const std::string& line : Lines(output))
     {
         if (line.starts_with("who saw whom"))
@@ -66,7 +72,7 @@ std::map<std::string, std::map<std::string, bool>> Table(const std::string& outp
         else if (inTable && line.starts_with("round "))
             round = line.substr(6);
         else if (std::smatch match; inTable && std::regex_match(line, match, pair))
-            rounds[round][match[1].str() + match[2].str()] = match[3] == "seen";
+            rounds[round][match[1].str() + match[2].str()] = {match[3].str(), match[4] == "seen"};
     }
     return rounds;
 }
@@ -96,8 +102,12 @@ TEST_P(DemoGoodRunTest, EveryPairIsSeenInEveryRoundOnTheNodeOfItsProtocol)
     {
         ASSERT_TRUE(table.contains(round)) << round;
         EXPECT_EQ(table.at(round).size(), 6U) << round;
-        for (const auto& [who, seen] : table.at(round))
-            EXPECT_TRUE(seen) << round << " " << who;
+        for (const auto& [who, row] : table.at(round))
+        {
+            EXPECT_TRUE(row.seen) << round << " " << who;
+            // Every check built and held: the characters' laps and Greet count as much as members and relays.
+            EXPECT_EQ(row.checks, "member=yes lap=yes greet=yes relay=yes") << round << " " << who;
+        }
     }
 
     // "room joined: room ID "nolva-demo-P" node HOST:PORT protocol p ...": all three on one node per
@@ -122,6 +132,34 @@ TEST_P(DemoGoodRunTest, EveryPairIsSeenInEveryRoundOnTheNodeOfItsProtocol)
         EXPECT_EQ(nodes[round].size(), 1U) << round;
         EXPECT_EQ(members[round], (std::set<std::string>{"A", "B", "C"})) << round;
     }
+
+    // Each Greet's context names the member id its sender joined that round's room with. Two passes: the
+    // instances' lines interleave, each instance's own in order.
+    const std::regex roundStart(R"(^([ABC]) \| +[0-9.]+ round ([A-Z]+)$)");
+    const std::regex memberId(R"re(^([ABC]) \| +[0-9.]+ room joined: .* member ([0-9]+) )re");
+    const std::regex greet(
+        R"re(^([ABC]) \| +[0-9.]+ Greet "hello from ([ABC])" at .* from member ([0-9]+)$)re");
+    std::map<std::string, std::string> idOf;
+    std::map<std::string, std::set<std::string>> greeted;
+    for (const bool checking : {false, true})
+    {
+        std::map<std::string, std::string> roundOf;
+        for (const std::string& line : Lines(run.output))
+        {
+            if (std::smatch match; std::regex_match(line, match, roundStart))
+                roundOf[match[1]] = match[2];
+            else if (!checking && std::regex_search(line, match, memberId))
+                idOf[roundOf[match[1]] + " " + match[1].str()] = match[2];
+            else if (checking && std::regex_match(line, match, greet))
+            {
+                const std::string round = roundOf[match[1]];
+                EXPECT_EQ(match[3].str(), idOf[round + " " + match[2].str()]) << line;
+                greeted[round].insert(match[1].str() + match[2].str());
+            }
+        }
+    }
+    for (const std::string& round : GetParam().rounds)
+        EXPECT_EQ(greeted[round].size(), 6U) << round;
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, DemoGoodRunTest,
@@ -155,8 +193,8 @@ TEST(DemoTest, WithoutRelayNotificationsTheDemoFailsNamingTheMissingRelays)
     }
     const auto table = Table(run.output);
     ASSERT_TRUE(table.contains("TCP"));
-    for (const auto& [who, seen] : table.at("TCP"))
-        EXPECT_FALSE(seen) << who;
+    for (const auto& [who, row] : table.at("TCP"))
+        EXPECT_FALSE(row.seen) << who;
 }
 
 TEST(DemoTest, AnInstanceThatEndsEarlyFailsTheRunAndNoChildOutlivesIt)
