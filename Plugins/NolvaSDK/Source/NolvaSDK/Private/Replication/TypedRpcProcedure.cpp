@@ -2,6 +2,8 @@
 
 #include "NolvaNetworkFacade.h"
 #include "Replication/UESyncValueKinds.h"
+#include "Values/EngineValueSerializers.h"
+#include "Values/StructWrapperObjects.h"
 #include "net/logging/LogManager.h"
 #include "net/logging/Logger.h"
 
@@ -25,9 +27,16 @@ bool TryGetArgument(const nolva::net::object::Object* Object, FVector& Value)
 {
     return nolva::net::object::TryGetValue(Object, Value);
 }
+// The kit has no number or wrapper form of a quaternion (no serializer of its own): it travels only as its
+// struct wire object.
 bool TryGetArgument(const nolva::net::object::Object* Object, FQuat& Value)
 {
-    return nolva::net::object::TryGetValue(Object, Value);
+    if (const auto* Wire = dynamic_cast<const nolva::net::object::StructWrapperObjectT<FQuat>*>(Object))
+    {
+        Value = Wire->ToStruct();
+        return true;
+    }
+    return false;
 }
 
 namespace NolvaTypedRpc
