@@ -54,6 +54,8 @@ TArray<FNolvaRelayArg> BuildMoveArguments(const MovementSyncState& State)
 
 UNolvaMovementSynchronizer::UNolvaMovementSynchronizer() { PrimaryComponentTick.bCanEverTick = true; }
 
+UNolvaMovementSynchronizer::~UNolvaMovementSynchronizer() = default;
+
 void UNolvaMovementSynchronizer::BeginPlay()
 {
     UActorComponent::BeginPlay();

@@ -42,6 +42,7 @@ class UNolvaMovementSynchronizer : public UActorComponent
 
 public:
     UNolvaMovementSynchronizer();
+    ~UNolvaMovementSynchronizer() override;
 
     UPROPERTY(EditAnywhere, BlueprintReadWrite)
     float NearDistance = 2.0f;
