@@ -21,7 +21,10 @@
 #include "client/ingame/object/NetworkObjectManager.h"
 #include "client/ingame/rpc/RpcManager.h"
 #include "net/object/NumberImpl.h"
+#include "nolva/platform/engine/LogCapture.h"
 #include "support/NetworkObjectTestSupport.h"
+
+#include <cmath>
 
 namespace
 {
@@ -235,6 +238,63 @@ TEST_F(NolvaMovementSynchronizerTest, ANewStateLeavesOnePropertiesGroupBoundToIt
     After->GetProperties()[0]->SetValue(std::make_shared<nolva::net::object::FloatNumber>(5.0f));
     EXPECT_EQ(Movement->GetMovementSyncState()->Position[0], 5.0f);
     EXPECT_EQ(After->GetProperties().size(), 14u);
+
+    // Its end of play takes the group away and reaches the base.
+    nolva::platform::engine::FLogCapture Captured;
+    Strider->Destroy();
+    EXPECT_EQ(Replicator->GetPendingSyncGroupCount(), 0);
+    EXPECT_EQ(Captured.CountContaining(TEXT("failed to route")), 0);
+}
+
+// The owner's calls reach its copy: a received state that is not finite is dropped, the next one moves the
+// copy, and a jump is replayed on it.
+TEST_F(NolvaMovementSynchronizerTest, TheOwnersStatesAndJumpsReachItsCopy)
+{
+    Meet(Channel, false);
+    const auto Owned = Share(OtherContext, RunnerType);
+    const int64 Id = Owned->GetInstanceId();
+    auto* Copy = Cast<ACharacter>(CopyOf(Id));
+    ASSERT_NE(Copy, nullptr);
+    const auto Rpc = OtherContext->GetRpcManager();
+    for (const std::string* Name : {&NolvaSDKTables::MoveProcedureName, &NolvaSDKTables::JumpProcedureName})
+        Rpc->RegisterProcedure(Id, std::make_shared<FCountingProcedure>(*Name));
+
+    // The jump behind the state that is not finite shows that state has been handled.
+    EXPECT_FALSE(Copy->GetCharacterMovement()->IsFalling());
+    Rpc->BroadcastToOthers(Id, IdOf(NolvaSDKTables::MoveProcedureName), 0,
+                           MoveArguments(FVector(std::nan(""), 0, 0)));
+    Rpc->BroadcastToOthers(Id, IdOf(NolvaSDKTables::JumpProcedureName), 0, {});
+    ASSERT_TRUE(PumpAll([&] { return Copy->GetCharacterMovement()->IsFalling(); }));
+    const MovementSyncState* State =
+        Copy->FindComponentByClass<UNolvaMovementSynchronizer>()->GetMovementSyncState();
+    EXPECT_TRUE(std::isfinite(State->Position[0]));
+    EXPECT_TRUE(std::isfinite(Copy->GetActorLocation().X));
+
+    Rpc->BroadcastToOthers(Id, IdOf(NolvaSDKTables::MoveProcedureName), 0, MoveArguments(FVector(0, 800, 0)));
+    EXPECT_TRUE(PumpAll([&] { return Copy->GetActorLocation().Y > 799.0; }));
+}
+
+// Ownership handed over turns the copy's receiver into a sender, with a properties group of its own.
+TEST_F(NolvaMovementSynchronizerTest, ReceivedOwnershipMakesASender)
+{
+    Meet(Channel, false);
+    auto Owned = std::make_shared<TestNetworkObject>(StriderType, Log);
+    // Passed on when its owner leaves.
+    Owned->connectionClosed = 2;
+    OtherContext->GetNetworkObjectManager()->CreateNetworkObject(Owned);
+    Objects.push_back(Owned);
+    ASSERT_TRUE(PumpAll([&] { return Owned->GetReplica() != nullptr; }));
+    AActor* Copy = CopyOf(Owned->GetInstanceId());
+    ASSERT_NE(Copy, nullptr);
+    auto* Movement = Copy->FindComponentByClass<UNolvaMovementSynchronizer>();
+    auto* Replicator = Copy->FindComponentByClass<UNolvaReplicatorComponent>();
+    ASSERT_NE(dynamic_cast<MovementSyncReceiver*>(Movement->GetMovementSyncState()), nullptr);
+    const auto Before = Movement->GetPropertiesSyncGroup();
+
+    OtherConnection->Close();
+    ASSERT_TRUE(PumpAll([&] { return Replicator->GetIsOwner(); }));
+    EXPECT_NE(dynamic_cast<MovementSyncSender*>(Movement->GetMovementSyncState()), nullptr);
+    EXPECT_NE(Movement->GetPropertiesSyncGroup(), Before);
 }
 
 } // namespace
