@@ -20,6 +20,7 @@
 #include "client/ingame/network/RoomContext.h"
 #include "client/ingame/object/NetworkObjectManager.h"
 #include "client/ingame/rpc/RpcManager.h"
+#include "client/ingame/sync/ManualSyncGroup.h"
 #include "net/object/NumberImpl.h"
 #include "nolva/platform/engine/LogCapture.h"
 #include "support/NetworkObjectTestSupport.h"
@@ -32,6 +33,7 @@ namespace
 using namespace nolva::plugin::test;
 using nolva::client::ingame::test::TestNetworkObject;
 using nolva::client::ingame::test::TestSpawner;
+using nolva::client::ingame::test::TestSyncProperty;
 using FVectorObject = nolva::net::object::ComparableWrapperObjectImpl<FVector, -36>;
 
 constexpr int32 RunnerType = 1;
@@ -140,6 +142,30 @@ protected:
         return Copy;
     }
 
+    // The third member sends "Move" for the second member's object, then for its own.
+    void MoveOthersAndOwnCopy()
+    {
+        Meet(Channel, false);
+        ASSERT_NO_FATAL_FAILURE(JoinThird());
+        const auto Others = Share(OtherContext, RunnerType);
+        const auto Own = Share(ThirdContext, RunnerType);
+        AActor* OthersCopy = CopyOf(Others->GetInstanceId());
+        AActor* OwnCopy = CopyOf(Own->GetInstanceId());
+        ASSERT_NE(OthersCopy, nullptr);
+        ASSERT_NE(OwnCopy, nullptr);
+
+        const auto Rpc = ThirdContext->GetRpcManager();
+        for (const int64 Id : {Others->GetInstanceId(), Own->GetInstanceId()})
+        {
+            Rpc->RegisterProcedure(Id,
+                                   std::make_shared<FCountingProcedure>(NolvaSDKTables::MoveProcedureName));
+            Rpc->BroadcastToOthers(Id, IdOf(NolvaSDKTables::MoveProcedureName), 0,
+                                   MoveArguments(FVector(0, 1000, 0)));
+        }
+        ASSERT_TRUE(PumpAll([&] { return OwnCopy->GetActorLocation().Y > 999.0; }));
+        EXPECT_LT(OthersCopy->GetActorLocation().Y, 1.0);
+    }
+
     std::shared_ptr<nolva::client::ingame::network::NolvaClient> Third;
     FConnectionPtr ThirdConnection;
     FRoomContextPtr ThirdContext;
@@ -151,24 +177,25 @@ protected:
 // then one for its own; both travel the same way, so once its own copy has moved the first call was refused.
 TEST_F(NolvaMovementSynchronizerTest, AMoveFromAMemberThatDoesNotOwnTheObjectIsRefused)
 {
-    Meet(Channel, false);
-    ASSERT_NO_FATAL_FAILURE(JoinThird());
-    const auto Others = Share(OtherContext, RunnerType);
-    const auto Own = Share(ThirdContext, RunnerType);
-    AActor* OthersCopy = CopyOf(Others->GetInstanceId());
-    AActor* OwnCopy = CopyOf(Own->GetInstanceId());
-    ASSERT_NE(OthersCopy, nullptr);
-    ASSERT_NE(OwnCopy, nullptr);
+    MoveOthersAndOwnCopy();
+}
 
-    const auto Rpc = ThirdContext->GetRpcManager();
-    for (const int64 Id : {Others->GetInstanceId(), Own->GetInstanceId()})
+// The room server that checks the movement procedures' kinds refuses the call before it reaches anyone.
+class NolvaMovementPermissionsServerTest : public NolvaMovementSynchronizerTest
+{
+protected:
+    void Configure(nolva::devserver::DevServerConfig& Config) override
     {
-        Rpc->RegisterProcedure(Id, std::make_shared<FCountingProcedure>(NolvaSDKTables::MoveProcedureName));
-        Rpc->BroadcastToOthers(Id, IdOf(NolvaSDKTables::MoveProcedureName), 0,
-                               MoveArguments(FVector(0, 1000, 0)));
+        for (const std::string* Name :
+             {&NolvaSDKTables::MoveProcedureName, &NolvaSDKTables::MoveDirectProcedureName,
+              &NolvaSDKTables::JumpProcedureName})
+            Config.m_rooms.m_rpcPermissionKinds[IdOf(*Name)] = 4;
     }
-    ASSERT_TRUE(PumpAll([&] { return OwnCopy->GetActorLocation().Y > 999.0; }));
-    EXPECT_LT(OthersCopy->GetActorLocation().Y, 1.0);
+};
+
+TEST_F(NolvaMovementPermissionsServerTest, AMoveFromAMemberThatDoesNotOwnTheObjectIsRefused)
+{
+    MoveOthersAndOwnCopy();
 }
 
 // OnSyncBegin raised again replaces the room handlers and binds the jump once: each jump goes out once and a
@@ -272,6 +299,27 @@ TEST_F(NolvaMovementSynchronizerTest, TheOwnersStatesAndJumpsReachItsCopy)
 
     Rpc->BroadcastToOthers(Id, IdOf(NolvaSDKTables::MoveProcedureName), 0, MoveArguments(FVector(0, 800, 0)));
     EXPECT_TRUE(PumpAll([&] { return Copy->GetActorLocation().Y > 799.0; }));
+}
+
+// In the properties transport the received floats are the state: the first batch places the copy.
+TEST_F(NolvaMovementSynchronizerTest, ReceivedPropertiesPlaceTheCopy)
+{
+    Meet(Channel, false);
+    auto Owned = std::make_shared<TestNetworkObject>(StriderType, Log);
+    auto Group = std::make_shared<nolva::client::ingame::sync::ManualSyncGroup>();
+    // Ids 1 and 3: the position's X and Y; 5: the yaw.
+    for (const auto& [Id, Value] : std::vector<std::pair<int32, float>>{{1, 250.0f}, {3, 40.0f}, {5, 90.0f}})
+        Group->AddProperty(std::make_shared<TestSyncProperty>(
+            "", std::make_shared<nolva::net::object::FloatNumber>(Value), Id));
+    Owned->AddSyncGroup(Group);
+    OtherContext->GetNetworkObjectManager()->CreateNetworkObject(Owned);
+    Objects.push_back(Owned);
+    ASSERT_TRUE(PumpAll([&] { return Owned->GetReplica() != nullptr; }));
+    AActor* Copy = CopyOf(Owned->GetInstanceId());
+    ASSERT_NE(Copy, nullptr);
+    ASSERT_TRUE(PumpAll([&] { return Copy->GetActorLocation().X > 249.0; }));
+    EXPECT_NEAR(Copy->GetActorLocation().Y, 40.0, 0.01);
+    EXPECT_NEAR(Copy->GetActorRotation().Yaw, 90.0, 0.01);
 }
 
 // Ownership handed over turns the copy's receiver into a sender, with a properties group of its own.
