@@ -35,7 +35,7 @@ namespace nolva::plugin::test
 
 using nolva::platform::engine::FBlueprintClassBuilder;
 
-const char* RunnerPath = "/Game/MovementTest/BP_Runner.BP_Runner_C";
+const char* SprinterPath = "/Game/MovementTest/BP_Sprinter.BP_Sprinter_C";
 const char* StriderPath = "/Game/MovementTest/BP_Strider.BP_Strider_C";
 
 int64& MovementTestNow()
@@ -58,9 +58,9 @@ UClass* CharacterClass(const TCHAR* Name, const char* Path)
 
 } // namespace
 
-UClass* RunnerClass()
+UClass* SprinterClass()
 {
-    static UClass* Class = CharacterClass<UMovementTestRpcSynchronizer>(TEXT("BP_Runner_C"), RunnerPath);
+    static UClass* Class = CharacterClass<UMovementTestRpcSynchronizer>(TEXT("BP_Sprinter_C"), SprinterPath);
     return Class;
 }
 

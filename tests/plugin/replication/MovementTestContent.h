@@ -26,9 +26,9 @@ namespace nolva::plugin::test
 
 // Nanoseconds of the synchronisers' steady clock.
 int64& MovementTestNow();
-// "BP_Runner_C" (procedure transport) and "BP_Strider_C" (sync properties) over ACharacter.
-UClass* RunnerClass();
-extern const char* RunnerPath;
+// "BP_Sprinter_C" (procedure transport) and "BP_Strider_C" (sync properties) over ACharacter.
+UClass* SprinterClass();
+extern const char* SprinterPath;
 UClass* StriderClass();
 extern const char* StriderPath;
 

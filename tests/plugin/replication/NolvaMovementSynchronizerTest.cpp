@@ -36,7 +36,7 @@ using nolva::client::ingame::test::TestSpawner;
 using nolva::client::ingame::test::TestSyncProperty;
 using FVectorObject = nolva::net::object::ComparableWrapperObjectImpl<FVector, -36>;
 
-constexpr int32 RunnerType = 1;
+constexpr int32 SprinterType = 1;
 constexpr int32 StriderType = 2;
 constexpr int32 Channel = 0;
 
@@ -70,10 +70,10 @@ protected:
     void SetUp() override
     {
         MovementTestNow() = 0;
-        (void)RunnerClass();
+        (void)SprinterClass();
         (void)StriderClass();
         Project.WriteConfig("DefaultGameNolvaTypes.ini",
-                            "[Nolva.Replicator.GameTypes]\nMaxStoredId=2\n1=" + std::string(RunnerPath) +
+                            "[Nolva.Replicator.GameTypes]\nMaxStoredId=2\n1=" + std::string(SprinterPath) +
                                 "\n2=" + std::string(StriderPath) + "\n");
         FPluginTestWorld::SetUp();
     }
@@ -147,8 +147,8 @@ protected:
     {
         Meet(Channel, false);
         ASSERT_NO_FATAL_FAILURE(JoinThird());
-        const auto Others = Share(OtherContext, RunnerType);
-        const auto Own = Share(ThirdContext, RunnerType);
+        const auto Others = Share(OtherContext, SprinterType);
+        const auto Own = Share(ThirdContext, SprinterType);
         AActor* OthersCopy = CopyOf(Others->GetInstanceId());
         AActor* OwnCopy = CopyOf(Own->GetInstanceId());
         ASSERT_NE(OthersCopy, nullptr);
@@ -204,14 +204,14 @@ TEST_F(NolvaMovementSynchronizerTest, ASecondSyncBeginSendsEachJumpAndEachJoiner
 {
     auto Jumps = std::make_shared<FCountingProcedure>(NolvaSDKTables::JumpProcedureName);
     auto Directs = std::make_shared<FCountingProcedure>(NolvaSDKTables::MoveDirectProcedureName);
-    auto Spawner = std::make_shared<TestSpawner>(RunnerType, Log);
+    auto Spawner = std::make_shared<TestSpawner>(SprinterType, Log);
     Meet(Channel, false,
          [&](const FRoomContextPtr& Joined)
-         { Joined->GetNetworkObjectManager()->RegisterSpawner(RunnerType, Spawner); });
-    auto* Runner = Cast<ACharacter>(World()->SpawnActor(RunnerClass(), nullptr, FActorSpawnParameters()));
-    ASSERT_NE(Runner, nullptr);
-    auto* Replicator = Runner->FindComponentByClass<UNolvaReplicatorComponent>();
-    auto* Movement = Runner->FindComponentByClass<UNolvaMovementSynchronizer>();
+         { Joined->GetNetworkObjectManager()->RegisterSpawner(SprinterType, Spawner); });
+    auto* Sprinter = Cast<ACharacter>(World()->SpawnActor(SprinterClass(), nullptr, FActorSpawnParameters()));
+    ASSERT_NE(Sprinter, nullptr);
+    auto* Replicator = Sprinter->FindComponentByClass<UNolvaReplicatorComponent>();
+    auto* Movement = Sprinter->FindComponentByClass<UNolvaMovementSynchronizer>();
     ASSERT_TRUE(PumpAll([&] { return Replicator->GetIsOwnerAndReplicating(); }));
     const int64 Id = Replicator->GetNetworkId().NumericId;
     OtherContext->GetRpcManager()->RegisterProcedure(Id, Jumps);
@@ -224,18 +224,18 @@ TEST_F(NolvaMovementSynchronizerTest, ASecondSyncBeginSendsEachJumpAndEachJoiner
         return PumpAll([&] { return Directs->Calls > Directs_; });
     };
     ASSERT_TRUE(SentBefore(Directs->Calls));
-    Runner->Jump();
+    Sprinter->Jump();
     ASSERT_TRUE(PumpAll([&] { return Jumps->Calls >= 1; }));
     ASSERT_TRUE(SentBefore(Directs->Calls));
     EXPECT_EQ(Jumps->Calls, 1);
 
     auto Moves = std::make_shared<FCountingProcedure>(NolvaSDKTables::MoveProcedureName);
     auto ThirdDirects = std::make_shared<FCountingProcedure>(NolvaSDKTables::MoveDirectProcedureName);
-    auto ThirdSpawner = std::make_shared<TestSpawner>(RunnerType, Log);
+    auto ThirdSpawner = std::make_shared<TestSpawner>(SprinterType, Log);
     ASSERT_NO_FATAL_FAILURE(JoinThird(
         [&](const FRoomContextPtr& Joined)
         {
-            Joined->GetNetworkObjectManager()->RegisterSpawner(RunnerType, ThirdSpawner);
+            Joined->GetNetworkObjectManager()->RegisterSpawner(SprinterType, ThirdSpawner);
             Joined->GetRpcManager()->RegisterProcedure(Id, Moves);
             Joined->GetRpcManager()->RegisterProcedure(Id, ThirdDirects);
         }));
@@ -278,7 +278,7 @@ TEST_F(NolvaMovementSynchronizerTest, ANewStateLeavesOnePropertiesGroupBoundToIt
 TEST_F(NolvaMovementSynchronizerTest, TheOwnersStatesAndJumpsReachItsCopy)
 {
     Meet(Channel, false);
-    const auto Owned = Share(OtherContext, RunnerType);
+    const auto Owned = Share(OtherContext, SprinterType);
     const int64 Id = Owned->GetInstanceId();
     auto* Copy = Cast<ACharacter>(CopyOf(Id));
     ASSERT_NE(Copy, nullptr);
