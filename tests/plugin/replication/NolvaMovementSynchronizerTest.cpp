@@ -273,6 +273,41 @@ TEST_F(NolvaMovementSynchronizerTest, ANewStateLeavesOnePropertiesGroupBoundToIt
     EXPECT_EQ(Captured.CountContaining(TEXT("failed to route")), 0);
 }
 
+// Before begin play the setters do nothing at all; after it the buffer's five settings reach the property
+// too, while the periods and flags change only the running state.
+TEST_F(NolvaMovementSynchronizerTest, SettersReachTheStateOnlyOnceItExists)
+{
+    FActorSpawnParameters Deferred;
+    Deferred.bDeferConstruction = true;
+    AActor* Strider = World()->SpawnActor(StriderClass(), nullptr, Deferred);
+    ASSERT_NE(Strider, nullptr);
+    auto* Movement = Strider->FindComponentByClass<UNolvaMovementSynchronizer>();
+    Movement->SetMaxSpeed(1.0f);
+    EXPECT_EQ(Movement->MaxSpeed, 600.0f);
+    Strider->FinishSpawning(FTransform());
+    const MovementSyncState* State = Movement->GetMovementSyncState();
+    ASSERT_NE(State, nullptr);
+    EXPECT_EQ(State->GetMaxSpeed(), 600.0f);
+
+    Movement->SetMaxSpeed(300.0f);
+    Movement->SetReachableDistance(50.0f);
+    Movement->SetSyncPeriodMin(50);
+    Movement->SetSyncZVelocity(true);
+    EXPECT_EQ(Movement->MaxSpeed, 300.0f);
+    EXPECT_EQ(State->GetMaxSpeed(), 300.0f);
+    EXPECT_EQ(Movement->ReachableDistance, 50.0f);
+    EXPECT_EQ(State->GetTeleportDistance(), 50.0f);
+    EXPECT_EQ(Movement->SyncPeriodMin, 100);
+    EXPECT_EQ(State->SyncPeriodMin, 50);
+    EXPECT_FALSE(Movement->SyncZVelocity);
+    EXPECT_TRUE(State->SyncZVelocity);
+
+    // A new state starts again from the properties.
+    Movement->RecreateMovementSync();
+    EXPECT_EQ(Movement->GetMovementSyncState()->SyncPeriodMin, 100);
+    EXPECT_EQ(Movement->GetMovementSyncState()->GetMaxSpeed(), 300.0f);
+}
+
 // The owner's calls reach its copy: a received state that is not finite is dropped, the next one moves the
 // copy, and a jump is replayed on it.
 TEST_F(NolvaMovementSynchronizerTest, TheOwnersStatesAndJumpsReachItsCopy)
