@@ -125,6 +125,10 @@ TEST_F(RacerReplicationTest, ARacerReachesBAsAHiddenCopyThatFollowsItsVariables)
 
     AActor* Racer = content::SpawnRacer(World(), Channel);
     ASSERT_NE(Racer, nullptr);
+    // Set after the create request took the racer's values, before its replica exists: the first batch
+    // after the replica brings them (the table's first step only waits for them).
+    ASSERT_TRUE(content::SetRacerVariable(Racer, "Laps", "2"));
+    ASSERT_TRUE(content::SetRacerVariable(Racer, "Tint", "deep red"));
     UNolvaReplicatorComponent* Replicator = content::ReplicatorOf(Racer);
     ASSERT_NE(Replicator, nullptr);
     ASSERT_TRUE(RunUntil([&] { return Replicator->GetNetworkId().NumericId != -1; }));
