@@ -219,6 +219,8 @@ TEST_F(RacerReplicationTest, BsRacerReachesAAndGoesWhenBLeaves)
     ASSERT_NE(Replicator, nullptr);
     EXPECT_EQ(std::to_string(Replicator->GetNetworkId().NumericId), Id);
     EXPECT_FALSE(Replicator->GetIsOwner());
+    EXPECT_EQ(Replicator->ChannelId, Channel);
+    EXPECT_EQ(Replicator->GetRoomMember().Id, BId);
     // Once for the replica's properties.
     EXPECT_EQ(content::LapsNotifies(Copy.Get()), 1);
 
