@@ -2,12 +2,16 @@
 
 #include "Components/SceneComponent.h"
 #include "Containers/StringConv.h"
+#include "Engine/World.h"
 #include "GameFramework/Character.h"
 #include "Replication/NolvaActorSpawner.h"
+#include "Replication/NolvaReplicatorComponent.h"
 #include "Replication/NolvaReplicatorGameTypes.h"
 #include "nolva/platform/engine/BlueprintClassBuilder.h"
 #include "nolva/platform/engine/Reflection.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -26,18 +30,22 @@ namespace
 // The count lives on the actor (a variable that is not replicated), so it goes with it.
 const TCHAR* const NotifyCount = TEXT("LapsNotifyCount");
 
-int32* NotifyCountOf(const AActor* Racer)
+template <class T>
+T* VariableOf(const AActor* Racer, const TCHAR* Name)
 {
     if (Racer == nullptr || !Racer->IsA(RacerClass()))
         return nullptr;
-    const FProperty* Count = RacerClass()->FindPropertyByName(FName(NotifyCount));
-    return Count->ContainerPtrToValuePtr<int32>(const_cast<AActor*>(Racer));
+    const FProperty* Property = RacerClass()->FindPropertyByName(FName(Name));
+    return Property->ContainerPtrToValuePtr<T>(const_cast<AActor*>(Racer));
 }
+
+int32* NotifyCountOf(const AActor* Racer) { return VariableOf<int32>(Racer, NotifyCount); }
 
 UClass* BuildRacer()
 {
     using nolva::platform::engine::FBlueprintClassBuilder;
     FBlueprintClassBuilder Builder(TEXT("BP_Racer_C"), ACharacter::StaticClass(), UTF8_TO_TCHAR(RacerPath));
+    Builder.Component<UNolvaReplicatorComponent>(TEXT("Replicator"));
     Builder.Variable<int32>(TEXT("Laps"), CPF_Edit | CPF_BlueprintVisible | CPF_Net, TEXT("OnRep_Laps"));
     Builder.Variable<FString>(TEXT("Tint"), CPF_Edit | CPF_BlueprintVisible | CPF_Net);
     Builder.Component<USceneComponent>(TEXT("Badge"));
@@ -45,13 +53,80 @@ UClass* BuildRacer()
     Builder.Event(TEXT("OnRep_Laps"), {},
                   [](UObject* Self, void*)
                   {
-                      if (int32* Count = NotifyCountOf(Cast<AActor>(Self)))
+                      auto* Racer = Cast<AActor>(Self);
+                      if (int32* Count = NotifyCountOf(Racer))
                           ++*Count;
+                      if (RacerHooks().LapsNotified)
+                          RacerHooks().LapsNotified(Racer);
+                  });
+    Builder.Event(TEXT("ReceiveBeginPlay"), {},
+                  [](UObject* Self, void*)
+                  {
+                      if (RacerHooks().BeginPlay)
+                          RacerHooks().BeginPlay(Cast<AActor>(Self));
                   });
     return Builder.GetClass();
 }
 
 } // namespace
+
+FRacerHooks& RacerHooks()
+{
+    static FRacerHooks Hooks;
+    return Hooks;
+}
+
+AActor* SpawnRacer(UWorld* World, int32_t Channel)
+{
+    if (World == nullptr)
+        return nullptr;
+    FActorSpawnParameters Parameters;
+    Parameters.bDeferConstruction = true;
+    AActor* Racer = World->SpawnActor(RacerClass(), nullptr, Parameters);
+    if (Racer == nullptr)
+        return nullptr;
+    // The replicator looks for its room when play begins, so its channel is set before.
+    if (UNolvaReplicatorComponent* Replicator = ReplicatorOf(Racer))
+        Replicator->ChannelId = Channel;
+    Racer->FinishSpawning(FTransform::Identity);
+    return Racer;
+}
+
+UNolvaReplicatorComponent* ReplicatorOf(const AActor* Actor)
+{
+    return Actor != nullptr ? Actor->FindComponentByClass<UNolvaReplicatorComponent>() : nullptr;
+}
+
+std::optional<std::string> RacerVariable(const AActor* Racer, const std::string& Name)
+{
+    if (Name == "Laps")
+        if (const int32* Laps = VariableOf<int32>(Racer, TEXT("Laps")))
+            return std::to_string(*Laps);
+    if (Name == "Tint")
+        if (const FString* Tint = VariableOf<FString>(Racer, TEXT("Tint")))
+            return std::string(TCHAR_TO_UTF8(**Tint));
+    return std::nullopt;
+}
+
+bool SetRacerVariable(AActor* Racer, const std::string& Name, const std::string& Value)
+{
+    if (Name == "Tint")
+    {
+        FString* Tint = VariableOf<FString>(Racer, TEXT("Tint"));
+        if (Tint != nullptr)
+            *Tint = FString(UTF8_TO_TCHAR(Value.c_str()));
+        return Tint != nullptr;
+    }
+    int32* Laps = Name == "Laps" ? VariableOf<int32>(Racer, TEXT("Laps")) : nullptr;
+    errno = 0;
+    char* End = nullptr;
+    const long long Number = std::strtoll(Value.c_str(), &End, 10);
+    if (Laps == nullptr || Value.empty() || *End != '\0' || errno != 0 || Number < INT32_MIN ||
+        Number > INT32_MAX)
+        return false;
+    *Laps = static_cast<int32>(Number);
+    return true;
+}
 
 UClass* RacerClass()
 {

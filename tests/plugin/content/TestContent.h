@@ -3,17 +3,23 @@
 // game initialises the network, so both resolve the same type ids to the same classes.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 class AActor;
 class UClass;
+class UWorld;
 class FNolvaReplicatorGameTypes;
+class UNolvaReplicatorComponent;
 
 namespace nolva::plugin::test::content
 {
 
-// "BP_Racer_C": a character with the replicated variables "Laps" (int32, notify "OnRep_Laps") and "Tint"
-// (FString), a component "Badge", and "LapsNotifyCount" (int32, not replicated) that "OnRep_Laps" counts up.
+// "BP_Racer_C": a character with the replicator component "Replicator", the replicated variables "Laps"
+// (int32, notify "OnRep_Laps") and "Tint" (FString), a component "Badge", and "LapsNotifyCount" (int32, not
+// replicated) that "OnRep_Laps" counts up.
 // Built on first use; the class lives for the process.
 extern const char* RacerPath;
 UClass* RacerClass();
@@ -22,6 +28,24 @@ UClass* RacerClass();
 void RegisterContent();
 // "OnRep_Laps" runs so far on the given racer (0 for null or any other actor).
 int LapsNotifies(const AActor* Racer);
+
+// What a member watches of every racer, owned or a copy, set before the racers play; process-wide.
+struct FRacerHooks
+{
+    // From the racer's begin play (a copy's network object is not bound yet).
+    std::function<void(AActor*)> BeginPlay;
+    // From "OnRep_Laps", after its count went up.
+    std::function<void(AActor*)> LapsNotified;
+};
+FRacerHooks& RacerHooks();
+
+// A racer in the world whose replicator takes part in the channel's room; null when nothing was spawned.
+AActor* SpawnRacer(UWorld* World, int32_t Channel);
+UNolvaReplicatorComponent* ReplicatorOf(const AActor* Actor);
+// "Laps" as decimal text or "Tint" as is; nothing for another name or a null or other actor.
+std::optional<std::string> RacerVariable(const AActor* Racer, const std::string& Name);
+// Sets "Laps" (decimal int32) or "Tint"; false for another name, a bad number or another actor.
+bool SetRacerVariable(AActor* Racer, const std::string& Name, const std::string& Value);
 
 // A loaded table as "<type id>:<class path>" entries of its spawners, ascending id, joined by ','.
 std::string DescribeGameTypes(const FNolvaReplicatorGameTypes& Types);

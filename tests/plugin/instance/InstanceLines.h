@@ -17,6 +17,13 @@
 //   relay channel=<c> from=<member id> direct=<0|1> class=<class id> [text=<string>]   a relay heard
 //   members channel=<c> ids=<id>,<id>,...            ascending
 //   types ids=<type id>:<class path>,...             the facade's replicated game types, ascending id
+//   spawned channel=<c> id=<network id>              an own racer's replica exists
+//   copy id=<network id> owner=<member id> hidden=<0|1> tagged=1   a racer's copy, at its sync begin
+//   copy-enabled id=<network id> hidden=<0|1>        the copy after the frame of its sync begin
+//   variable id=<network id> name=<Laps|Tint> value=<text>   a copy's variable, at sync begin and each change
+//   notify id=<network id> laps=<laps> count=<calls>  "OnRep_Laps" ran on a racer
+//   copy-gone id=<network id> destroy-event=<0|1>    a copy left the world (1: its OnDestroy ran)
+//   gone id=<network id> destroy-event=<0|1>         an own racer left the world
 //   bye                                              quit: the game is shut down next
 // Member ids are FNolvaRoomMember::Id (the low 32 bits of the member's key).
 //
@@ -29,8 +36,11 @@
 //   relay <channel> <text>
 //   members <channel>
 //   types
+//   spawn <channel>                                  a racer in the channel's room; "spawned" follows
+//   set <network id> <Laps|Tint> <value>             a variable of an own racer or a copy
+//   destroy <network id>
 //   quit
-// More commands (spawn, move, register, call) take the same shape: a name, then positional words; their
+// More commands (move, register, call) take the same shape: a name, then positional words; their
 // answers are lines of the same form.
 #pragma once
 

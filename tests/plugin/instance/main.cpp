@@ -2,10 +2,13 @@
 // the plugin and the test content on real time, reads commands from stdin and writes what it sees to stdout,
 // one line each (InstanceLines.h). Everything else the process prints goes to stderr, so stdout carries only
 // protocol lines. The end of stdin quits, so an instance never outlives a test that lost its pipe.
+#include "GameFramework/Actor.h"
 #include "NolvaBlueprintFunctionLibrary.h"
 #include "NolvaNetworkFacade.h"
+#include "NolvaSDKTables.h"
 #include "Records/NolvaRoomRecords.h"
 #include "Replication/NolvaActorSpawner.h"
+#include "Replication/NolvaReplicatorComponent.h"
 #include "Replication/NolvaReplicatorGameTypes.h"
 #include "Values/ComparableWrapperObjectImpl.h"
 #include "client/ingame/network/RoomContext.h"
@@ -29,6 +32,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +66,13 @@ struct FSettings
 UWorld* World() { return nolva::platform::engine::FHeadlessGame::Get()->GetWorld(); }
 
 std::string Utf8(const FString& Text) { return TCHAR_TO_UTF8(*Text); }
+
+// The channels whose room this member has opened, for naming the owner of a copy.
+std::set<int32>& OpenChannels()
+{
+    static std::set<int32> Channels;
+    return Channels;
+}
 
 // The member of the channel's room whose key is Uid, in the engine record; Id 0 when the room has none.
 FNolvaRoomMember MemberOf(int32 Channel, const std::shared_ptr<nolva::client::core::UID>& Uid)
@@ -106,6 +117,7 @@ void Listen(int32 Channel)
     const auto Client = Context ? Context->GetRoomClient() : nullptr;
     if (!Client)
         return;
+    OpenChannels().insert(Channel);
     Client->AddRoomJoinNotificationHandler(
         [Channel](auto Args)
         {
@@ -145,7 +157,11 @@ public:
                  .With("member", std::to_string(Library::GetCurrentRoomMember(World(), ChannelId).Id)));
     }
     UFUNCTION()
-    void OnLeft(int32 ChannelId) { Emit(Event("room-left", ChannelId)); }
+    void OnLeft(int32 ChannelId)
+    {
+        OpenChannels().erase(ChannelId);
+        Emit(Event("room-left", ChannelId));
+    }
     UFUNCTION()
     void OnRelayed(int32 ChannelId) { Emit(Event("relayed", ChannelId)); }
     UFUNCTION()
@@ -186,6 +202,188 @@ IMPLEMENT_NOLVA_CLASS(
         C.Function(TEXT("OnRelayed"), &P::OnRelayed, {TEXT("ChannelId")});
         C.Function(TEXT("OnFailure"), &P::OnFailure, {TEXT("ErrorCode"), TEXT("ErrorCategory")});
     })
+
+// One racer of this member, owned or a copy: the replicator's events and, each frame, what changed.
+UCLASS()
+class UNolvaInstanceRacerWatcher : public UObject
+{
+    GENERATED_BODY()
+public:
+    UFUNCTION()
+    void OnSyncBegin();
+    UFUNCTION()
+    void OnDestroy() { bDestroyEvent = true; }
+
+    void Watch(AActor* InRacer);
+    // The frame's lines; false once the racer is gone (its line written).
+    bool Frame();
+    int64 Id() const;
+    AActor* Get() const { return Racer.Get(); }
+
+private:
+    bool IsCopy() const;
+    void EmitVariables(bool bAll);
+
+    TWeakObjectPtr<AActor> Racer;
+    int64 LastId = -1;
+    bool bSyncBegun = false;
+    // Kept from sync begin: a destroyed actor may be gone before its watcher looks.
+    bool bCopy = false;
+    bool bEnabledReported = false;
+    bool bDestroyEvent = false;
+    std::map<std::string, std::string> Reported;
+};
+
+IMPLEMENT_NOLVA_CLASS(UNolvaInstanceRacerWatcher, UObject, "/Script/NolvaTestInstance",
+                      [](auto& C)
+                      {
+                          C.Function(TEXT("OnSyncBegin"), &UNolvaInstanceRacerWatcher::OnSyncBegin, {});
+                          C.Function(TEXT("OnDestroy"), &UNolvaInstanceRacerWatcher::OnDestroy, {});
+                      })
+
+namespace
+{
+
+const char* const RacerVariables[] = {"Laps", "Tint"};
+
+FInstanceLine RacerLine(const char* Name, int64 Id)
+{
+    return FInstanceLine{Name, {}}.With("id", std::to_string(Id));
+}
+
+// The racers this member watches, each rooted while it is watched.
+std::vector<UNolvaInstanceRacerWatcher*>& Racers()
+{
+    static std::vector<UNolvaInstanceRacerWatcher*> Watchers;
+    return Watchers;
+}
+
+AActor* FindRacer(int64 Id)
+{
+    for (const UNolvaInstanceRacerWatcher* Watcher : Racers())
+        if (Watcher->Id() == Id && IsValid(Watcher->Get()))
+            return Watcher->Get();
+    return nullptr;
+}
+
+void WatchRacers()
+{
+    auto& Hooks = nolva::plugin::test::content::RacerHooks();
+    Hooks.BeginPlay = [](AActor* Racer)
+    {
+        auto* Watcher = NewObject<UNolvaInstanceRacerWatcher>(GetTransientPackage());
+        Watcher->AddToRoot();
+        Watcher->Watch(Racer);
+        Racers().push_back(Watcher);
+    };
+    Hooks.LapsNotified = [](AActor* Racer)
+    {
+        const auto* Replicator = nolva::plugin::test::content::ReplicatorOf(Racer);
+        Emit(RacerLine("notify", Replicator ? Replicator->GetNetworkId().NumericId : -1)
+                 .With("laps", nolva::plugin::test::content::RacerVariable(Racer, "Laps").value_or(""))
+                 .With("count", std::to_string(nolva::plugin::test::content::LapsNotifies(Racer))));
+    };
+}
+
+void RacerFrames()
+{
+    auto& Watchers = Racers();
+    for (auto It = Watchers.begin(); It != Watchers.end();)
+    {
+        if ((*It)->Frame())
+        {
+            ++It;
+            continue;
+        }
+        (*It)->RemoveFromRoot();
+        It = Watchers.erase(It);
+    }
+}
+
+} // namespace
+
+void UNolvaInstanceRacerWatcher::Watch(AActor* InRacer)
+{
+    Racer = InRacer;
+    if (UNolvaReplicatorComponent* Replicator = nolva::plugin::test::content::ReplicatorOf(InRacer))
+    {
+        Replicator->OnSyncBegin.AddDynamic(this, &UNolvaInstanceRacerWatcher::OnSyncBegin);
+        Replicator->OnDestroy.AddDynamic(this, &UNolvaInstanceRacerWatcher::OnDestroy);
+    }
+}
+
+bool UNolvaInstanceRacerWatcher::IsCopy() const
+{
+    const AActor* Actor = Racer.Get();
+    return Actor != nullptr && Actor->ActorHasTag(NolvaSDKTables::RemoteObjectTag);
+}
+
+int64 UNolvaInstanceRacerWatcher::Id() const
+{
+    const auto* Replicator = nolva::plugin::test::content::ReplicatorOf(Racer.Get());
+    return Replicator != nullptr ? Replicator->GetNetworkId().NumericId : LastId;
+}
+
+// The replica is attached; a copy is still hidden here, the spawner switches it on after the event.
+void UNolvaInstanceRacerWatcher::OnSyncBegin()
+{
+    AActor* Actor = Racer.Get();
+    const auto* Replicator = nolva::plugin::test::content::ReplicatorOf(Actor);
+    if (Actor == nullptr || Replicator == nullptr)
+        return;
+    bSyncBegun = true;
+    bCopy = IsCopy();
+    LastId = Replicator->GetNetworkId().NumericId;
+    if (!bCopy)
+    {
+        Emit(Event("spawned", Replicator->ChannelId).With("id", std::to_string(LastId)));
+        return;
+    }
+    const auto& Object = Replicator->GetNetworkObject();
+    int32 Owner = 0;
+    for (const int32 Channel : OpenChannels())
+        if (const int32 Id = MemberOf(Channel, Object ? Object->GetOwnerUid() : nullptr).Id; Id != 0)
+            Owner = Id;
+    Emit(RacerLine("copy", LastId)
+             .With("owner", std::to_string(Owner))
+             .With("hidden", Actor->IsHidden() ? "1" : "0")
+             .With("tagged", "1"));
+    EmitVariables(true);
+}
+
+void UNolvaInstanceRacerWatcher::EmitVariables(bool bAll)
+{
+    for (const char* Name : RacerVariables)
+    {
+        const std::string Value = nolva::plugin::test::content::RacerVariable(Racer.Get(), Name).value_or("");
+        auto Found = Reported.find(Name);
+        if (!bAll && Found != Reported.end() && Found->second == Value)
+            continue;
+        Reported[Name] = Value;
+        Emit(RacerLine("variable", LastId).With("name", Name).With("value", Value));
+    }
+}
+
+bool UNolvaInstanceRacerWatcher::Frame()
+{
+    AActor* Actor = Racer.Get();
+    if (!IsValid(Actor) || Actor->IsActorBeingDestroyed())
+    {
+        if (bSyncBegun)
+            Emit(RacerLine(bCopy ? "copy-gone" : "gone", LastId)
+                     .With("destroy-event", bDestroyEvent ? "1" : "0"));
+        return false;
+    }
+    if (!bSyncBegun || !bCopy)
+        return true;
+    if (!bEnabledReported)
+    {
+        bEnabledReported = true;
+        Emit(RacerLine("copy-enabled", LastId).With("hidden", Actor->IsHidden() ? "1" : "0"));
+    }
+    EmitVariables(false);
+    return true;
+}
 
 namespace
 {
@@ -335,6 +533,33 @@ private:
         Emit(FInstanceLine{"types", {}}.With(
             "ids", nolva::plugin::test::content::DescribeGameTypes(*Facade->GetGameTypes())));
     }
+    void Spawn(const FWords& W)
+    {
+        const auto Channel = Number(W[1]);
+        if (!Channel)
+            return Refuse(W[0], "channel");
+        if (nolva::plugin::test::content::SpawnRacer(World(), *Channel) == nullptr)
+            return Refuse(W[0], "nothing spawned");
+    }
+    void Set(const FWords& W)
+    {
+        const auto Id = Number(W[1]);
+        AActor* Racer = Id ? FindRacer(*Id) : nullptr;
+        if (Racer == nullptr)
+            return Refuse(W[0], "no racer");
+        if (!nolva::plugin::test::content::SetRacerVariable(Racer, W[2], W[3]))
+            return Refuse(W[0], "variable or value");
+        Done(W[0]);
+    }
+    void Destroy(const FWords& W)
+    {
+        const auto Id = Number(W[1]);
+        AActor* Racer = Id ? FindRacer(*Id) : nullptr;
+        if (Racer == nullptr)
+            return Refuse(W[0], "no racer");
+        Racer->Destroy();
+        Done(W[0]);
+    }
     void QuitCommand(const FWords&) { bQuit = true; }
 
     const FSettings& Settings;
@@ -345,11 +570,12 @@ private:
 const std::vector<FCommands::FCommand>& FCommands::Table()
 {
     static const std::vector<FCommand> Commands = {
-        {"init", 0, 1, &FCommands::Init},        {"connect", 2, 4, &FCommands::Connect},
-        {"create", 1, 1, &FCommands::Create},    {"join", 2, 2, &FCommands::Join},
-        {"leave", 1, 1, &FCommands::Leave},      {"relay", 2, 2, &FCommands::Relay},
-        {"members", 1, 1, &FCommands::Members},  {"types", 0, 0, &FCommands::Types},
-        {"quit", 0, 0, &FCommands::QuitCommand},
+        {"init", 0, 1, &FCommands::Init},       {"connect", 2, 4, &FCommands::Connect},
+        {"create", 1, 1, &FCommands::Create},   {"join", 2, 2, &FCommands::Join},
+        {"leave", 1, 1, &FCommands::Leave},     {"relay", 2, 2, &FCommands::Relay},
+        {"members", 1, 1, &FCommands::Members}, {"types", 0, 0, &FCommands::Types},
+        {"spawn", 1, 1, &FCommands::Spawn},     {"set", 3, 3, &FCommands::Set},
+        {"destroy", 1, 1, &FCommands::Destroy}, {"quit", 0, 0, &FCommands::QuitCommand},
     };
     return Commands;
 }
@@ -394,6 +620,7 @@ int main(int argc, char** argv)
     ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
 
     nolva::plugin::test::content::RegisterContent();
+    WatchRacers();
     nolva::platform::engine::test::FTestProject Project;
     Project.WriteConfig("DefaultGameNolvaTypes.ini", nolva::plugin::test::content::GameTypesIni());
     {
@@ -417,9 +644,13 @@ int main(int argc, char** argv)
                             if (!Commands.Quit())
                                 Commands.Run(Line);
                         Lines.clear();
+                        RacerFrames();
                         return Commands.Quit() || !bInputOpen;
                     });
         Emit(FInstanceLine{"bye", {}});
+        for (UNolvaInstanceRacerWatcher* Watcher : Racers())
+            Watcher->RemoveFromRoot();
+        Racers().clear();
         Library::StopNolvaNetwork(Game.GetWorld());
         Callbacks->RemoveFromRoot();
         Game.Shutdown();

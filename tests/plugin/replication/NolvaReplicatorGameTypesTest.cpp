@@ -240,8 +240,16 @@ TEST_F(NolvaFacadeGameTypesTest, ARegisteredRoomContextGetsTheSpawners)
     ASSERT_TRUE(Facade->TryAddRoomContext(3, Context));
     EXPECT_EQ(HeardWithSpawners, std::vector<bool>{true});
     const auto Manager = Context->GetNetworkObjectManager();
-    EXPECT_EQ(Manager->FindSpawner(1), Facade->GetGameTypes()->Spawners.at(1));
-    EXPECT_EQ(Manager->FindSpawner(4), Facade->GetGameTypes()->Spawners.at(4));
+    // The table's spawners, each for the context's channel, so that copies learn their room.
+    for (const int32 TypeId : {1, 4})
+    {
+        SCOPED_TRACE(TypeId);
+        const auto* Registered = dynamic_cast<const FNolvaActorSpawner*>(Manager->FindSpawner(TypeId).get());
+        ASSERT_NE(Registered, nullptr);
+        EXPECT_EQ(Registered->GetTypeId(), TypeId);
+        EXPECT_EQ(Registered->GetActorClass(), Facade->GetGameTypes()->Spawners.at(TypeId)->GetActorClass());
+        EXPECT_EQ(Registered->GetChannelId(), 3);
+    }
     EXPECT_EQ(Manager->FindSpawner(2), nullptr);
     Connection->Close();
     TickFrames(3);

@@ -31,12 +31,19 @@ protected:
         FPluginTestWorld::TearDown();
     }
 
-    // One paced frame of A: the world's tick, then the server.
+    // One paced frame of A: the world's tick, then the server. RunFor asks before each frame, so the first
+    // answer lets the one tick run.
     void Step()
     {
+        bool bTicked = false;
         Game->RunFor(1.0, 100.0,
-                     [this]
+                     [this, &bTicked]
                      {
+                         if (!bTicked)
+                         {
+                             bTicked = true;
+                             return false;
+                         }
                          Server->Process();
                          return true;
                      });

@@ -291,18 +291,18 @@ bool UNolvaNetworkFacade::TryAddRoomContext(int32 ChannelId, const FRoomContextP
             Self->RoomContexts.erase(Entry);
         });
     ContextListenerIds[ChannelId] = static_cast<int64>(Id);
-    RegisterSpawners(Context);
+    RegisterSpawners(ChannelId, Context);
     RoomContextOpenListeners.Invoke(ChannelId, Context);
     return true;
 }
 
-void UNolvaNetworkFacade::RegisterSpawners(const FRoomContextPtr& Context)
+void UNolvaNetworkFacade::RegisterSpawners(int32 ChannelId, const FRoomContextPtr& Context)
 {
     const auto Manager = Context->GetNetworkObjectManager();
     if (!Manager || !GameTypes)
         return;
     for (const auto& [TypeId, Spawner] : GameTypes->Spawners)
-        Manager->RegisterSpawner(TypeId, Spawner);
+        Manager->RegisterSpawner(TypeId, Spawner->ForChannel(ChannelId));
 }
 
 int64 UNolvaNetworkFacade::AddRoomContextOpenListener(FRoomContextOpenListener Listener)

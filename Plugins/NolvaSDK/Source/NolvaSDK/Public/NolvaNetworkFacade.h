@@ -289,8 +289,9 @@ private:
     void RegisterWithGameInstance(UGameInstance* GameInstance);
     // Once per world: a world already bound is not bound again.
     void BindTickDispatch(UWorld* World);
-    // Gives the context's network-object manager every spawner of the game types, in ascending type id.
-    void RegisterSpawners(const FRoomContextPtr& Context);
+    // Gives the context's network-object manager every spawner of the game types, in ascending type id, each
+    // for the channel so that its copies know their room.
+    void RegisterSpawners(int32 ChannelId, const FRoomContextPtr& Context);
     // True when the facade still exists and has not been stopped.
     static bool IsLive(const TWeakObjectPtr<UNolvaNetworkFacade>& Facade);
     int64 ToListenerId(uint64 ListId) const;

@@ -7,9 +7,15 @@
 #include "Replication/NolvaActorUtilities.h"
 #include "Replication/NolvaReplicatorSeam.h"
 
-FNolvaActorSpawner::FNolvaActorSpawner(int32 InTypeId, UGameInstance* InGameInstance, UClass* InActorClass)
-    : TypeId(InTypeId), GameInstance(InGameInstance), ActorClass(InActorClass)
+FNolvaActorSpawner::FNolvaActorSpawner(int32 InTypeId, UGameInstance* InGameInstance, UClass* InActorClass,
+                                       int32 InChannelId)
+    : TypeId(InTypeId), GameInstance(InGameInstance), ActorClass(InActorClass), ChannelId(InChannelId)
 {
+}
+
+std::shared_ptr<FNolvaActorSpawner> FNolvaActorSpawner::ForChannel(int32 InChannelId) const
+{
+    return std::make_shared<FNolvaActorSpawner>(TypeId, GameInstance.Get(), ActorClass, InChannelId);
 }
 
 AActor* FNolvaActorSpawner::SpawnRemoteActor()
@@ -31,6 +37,11 @@ AActor* FNolvaActorSpawner::SpawnRemoteActor()
     Actor->Tags.Add(NolvaSDKTables::RemoteObjectTag);
     DisablePlayerPossession(Actor);
     DisableActor(Actor);
+    // The copy's room: its owner's member, procedures and end are looked up on this channel.
+    FNolvaReplicatorSeam& Seam = FNolvaReplicatorSeam::Get();
+    if (UActorComponent* Replicator = Seam.FindReplicator ? Seam.FindReplicator(Actor) : nullptr;
+        Replicator != nullptr && Seam.SetChannelId)
+        Seam.SetChannelId(Replicator, ChannelId);
     Actor->FinishSpawning(Transform, false, nullptr, ESpawnActorScaleMethod::OverrideRootScale);
     DisableActorPhysics(Actor);
     return Actor;

@@ -54,6 +54,11 @@ const bool GSeamFilled = []
         if (auto* Component = Cast<UNolvaReplicatorComponent>(Replicator))
             Component->SetNetworkObject(Object);
     };
+    Seam.SetChannelId = [](UActorComponent* Replicator, int32 ChannelId)
+    {
+        if (auto* Component = Cast<UNolvaReplicatorComponent>(Replicator))
+            Component->ChannelId = ChannelId;
+    };
     return true;
 }();
 

@@ -6,8 +6,8 @@
 
 FNolvaReplicatorSeam& FNolvaReplicatorSeam::Get()
 {
-    static FNolvaReplicatorSeam Seam{&FNolvaReplicatorSeam::FindReplicatorByClassPath, nullptr, nullptr,
-                                     nullptr, nullptr};
+    static FNolvaReplicatorSeam Seam{
+        &FNolvaReplicatorSeam::FindReplicatorByClassPath, nullptr, nullptr, nullptr, nullptr, nullptr};
     return Seam;
 }
 

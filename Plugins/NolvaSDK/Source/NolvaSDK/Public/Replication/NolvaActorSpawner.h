@@ -1,8 +1,8 @@
 // Makes the local copies of one replicated actor type for the kit's network-object manager: each copy is
 // spawned deferred, tagged "NolvaRemoteObject", kept from player possession and input, hidden with tick and
-// collision off, finished (construction script, begin play) and has physics switched off; its replicator
-// component then binds it to a network object. The copy is switched back on when that object starts
-// synchronising.
+// collision off, given the spawner's channel, finished (construction script, begin play) and has physics
+// switched off; its replicator component then binds it to a network object. The copy is switched back on when
+// that object starts synchronising.
 //
 // Outcomes:
 //   CreateInstance: the copy's remote network object; empty when the game instance or its world is gone, the
@@ -31,9 +31,14 @@ class FNolvaActorSpawner : public nolva::client::ingame::object::NetworkObjectSp
 public:
     using FNetworkObjectPtr = std::shared_ptr<nolva::client::ingame::object::NetworkObject>;
 
-    FNolvaActorSpawner(int32 TypeId, UGameInstance* GameInstance, UClass* ActorClass);
+    // ChannelId: the channel whose room's copies this spawner makes; each copy's replicator gets it.
+    FNolvaActorSpawner(int32 TypeId, UGameInstance* GameInstance, UClass* ActorClass, int32 ChannelId = 0);
+
+    // The same spawner for the room of another channel.
+    std::shared_ptr<FNolvaActorSpawner> ForChannel(int32 ChannelId) const;
 
     int32 GetTypeId() const { return TypeId; }
+    int32 GetChannelId() const { return ChannelId; }
     UClass* GetActorClass() const { return ActorClass; }
     // A hidden, inert copy in the game instance's world; null when nothing was spawned.
     AActor* SpawnRemoteActor();
@@ -46,4 +51,5 @@ private:
     int32 TypeId;
     TWeakObjectPtr<UGameInstance> GameInstance;
     UClass* ActorClass;
+    int32 ChannelId;
 };

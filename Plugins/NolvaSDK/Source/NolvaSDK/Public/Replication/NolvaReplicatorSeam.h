@@ -31,6 +31,8 @@ struct FNolvaReplicatorSeam
     TFunction<void(const FNetworkObjectPtr& Object, AActor* Actor)> SetActorIfUnset;
     // Hands the object to the replicator, which attaches its sync groups to it.
     TFunction<void(UActorComponent* Replicator, const FNetworkObjectPtr& Object)> SetNetworkObject;
+    // Tells the copy's replicator the channel of the room its replica came from.
+    TFunction<void(UActorComponent* Replicator, int32 ChannelId)> SetChannelId;
 
     // The process's seam; FindReplicator starts as the lookup by class path.
     static FNolvaReplicatorSeam& Get();
