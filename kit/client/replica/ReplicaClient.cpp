@@ -380,7 +380,10 @@ void ReplicaClient::RemoveRoomReplicas(std::int64_t roomId)
         }
         auto notification = std::make_shared<message::ReplicaDeleteNotification>();
         notification->m_replicaId = id;
+        // Restored, not cleared: a handler may leave another room while this walk runs.
+        const bool wasRemoving = std::exchange(m_removingRoomReplicas, true);
         m_deleteNotification.Invoke({m_messageChannel, std::move(notification)});
+        m_removingRoomReplicas = wasRemoving;
         data->Remove(id);
     }
 }

@@ -107,6 +107,9 @@ public:
     // Raises a local delete notification for each of the room's replicas (still stored), then erases it.
     // The ids are taken first, so a handler that changes the store cannot break the walk.
     void RemoveRoomReplicas(std::int64_t roomId);
+    // True while RemoveRoomReplicas raises its local delete notifications: they say this member has left the
+    // room, not that the server deleted the replica, so a handler can spare the objects the member owns.
+    bool IsRemovingRoomReplicas() const { return m_removingRoomReplicas; }
 
     HandlerId AddReplicaCreateNotificationHandler(NotificationHandler<message::ReplicaCreateNotification> h);
     std::size_t RemoveReplicaCreateNotificationHandler(HandlerId id);
@@ -137,6 +140,7 @@ private:
     HandlerId m_roomLeftHandlerId = 0;
     HandlerId m_roomDeletedHandlerId = 0;
     bool m_roomHandlersRegistered = false;
+    bool m_removingRoomReplicas = false;
     Events<message::ReplicaCreateNotification> m_createNotification;
     Events<message::ReplicaSetNotification> m_setNotification;
     Events<message::ReplicaDeleteNotification> m_deleteNotification;

@@ -345,9 +345,8 @@ TEST_F(NolvaReplicatorComponentTest, ALocalActorStaysWithTheFirstRoomOfItsChanne
     Meet();
     AActor* Tank = World()->SpawnActor(TankClass());
     UNolvaReplicatorComponent* Replicator = ReplicatorOf(Tank);
-    // Leaving, the kit's replica client reports each replica of the room deleted, own ones too; the tank is
-    // to stay.
-    Replicator->ShouldReceiveDestroyEvents = false;
+    // Leaving reports each replica of the room deleted, the tank's too; being owned, it must stay anyway.
+    Replicator->ShouldReceiveDestroyEvents = true;
     ASSERT_TRUE(Pump([&] { return Replicator->GetIsReplicating(); }));
     const auto First = Replicator->GetNetworkObject();
 

@@ -281,10 +281,22 @@ void NetworkObjectManager::OnReplicaDelete(
                        "Network object with id " << notification->m_replicaId << " not found (delete)");
         return;
     }
+    // The replica client's own notice that this member left the room: an owned object was not deleted by
+    // the server, and what becomes of it is Clear's setting.
+    if (object->IsOwner() && IsLeavingRoom())
+    {
+        return;
+    }
     if (object->ShouldReceiveDestroyEvents())
     {
         object->OnDelete();
     }
+}
+
+bool NetworkObjectManager::IsLeavingRoom() const
+{
+    const std::shared_ptr<replica::ReplicaClient> replicaClient = m_replicaClient.lock();
+    return replicaClient != nullptr && replicaClient->IsRemovingRoomReplicas();
 }
 
 void NetworkObjectManager::OnReplicaChangeOwner(

@@ -28,6 +28,9 @@ namespace nolva::client::ingame::object
 // (WARN). A create answer without a Replica counts as failed (code 8) and the object stays pending. The
 // copies a server can make us hold are bounded by the settings' m_maxNetworkObjects.
 //
+// Leaving the room (or its deletion) reaches the manager as the replica client's local delete notices: they
+// delete the copies as a server's would, but leave the owned objects to Clear's m_deleteOwnedObjectsOnClear.
+//
 // Engine code reached from SyncOwnedObjects, ResumeInstantiation and Clear may create, delete or complete
 // objects: those walks take the ids first, ascending, and look each one up again once the registry has
 // changed.
@@ -81,6 +84,7 @@ private:
     void OnReplicaCreate(const std::shared_ptr<replica::message::ReplicaCreateNotification>& notification);
     void OnReplicaSet(const std::shared_ptr<replica::message::ReplicaSetNotification>& notification);
     void OnReplicaDelete(const std::shared_ptr<replica::message::ReplicaDeleteNotification>& notification);
+    bool IsLeavingRoom() const;
     void OnReplicaChangeOwner(
         const std::shared_ptr<replica::message::ReplicaChangeOwnerNotification>& notification);
     void OnNetworkObjectDeleted(const std::shared_ptr<NetworkObject>& object, bool destroyed);

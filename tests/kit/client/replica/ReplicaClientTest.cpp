@@ -370,6 +370,34 @@ TEST(ReplicaClientTest, SetNotificationsMergeIntoLongStoredMapsKeyByKey)
     }
 }
 
+// The local delete notices of a leave say so, which a server's delete notification never does; the mark
+// holds only while they are raised, through a nested purge too.
+TEST(ReplicaClientTest, APurgeMarksItsOwnDeleteNotificationsOnly)
+{
+    ReplicaFixture f;
+    f.room.EnterRoom(3);
+    f.Store(2, 3);
+    f.Store(9, 3);
+    f.Store(5, 4);
+    std::vector<std::string> marks;
+    f.client->AddReplicaDeleteNotificationHandler(
+        [&](auto args)
+        {
+            marks.push_back(std::to_string(args.message->m_replicaId) +
+                            (f.client->IsRemovingRoomReplicas() ? " local" : " server"));
+            if (args.message->m_replicaId == 2)
+            {
+                f.client->RemoveRoomReplicas(4);
+            }
+        });
+    auto n = std::make_shared<ReplicaDeleteNotification>(ReplicaClass());
+    n->m_replicaId = 7;
+    f.Notify(n);
+    f.LeaveRoom(3);
+    EXPECT_FALSE(f.client->IsRemovingRoomReplicas());
+    EXPECT_EQ(marks, (std::vector<std::string>{"7 server", "2 local", "5 local", "9 local"}));
+}
+
 TEST(ReplicaClientTest, HandlerChangingTheStoreDuringAPurgeCannotBreakTheWalk)
 {
     struct Case

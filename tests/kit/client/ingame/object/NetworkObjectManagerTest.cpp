@@ -399,6 +399,91 @@ TEST(NetworkObjectManagerTest, DeletesBothWays)
     EXPECT_TRUE(f.logs.Contains("Network object with id 98 not found (delete)"));
 }
 
+// Leaving the room, or its deletion, raises the replica client's own delete notices for every replica of
+// the room: they must end the copies as the server's would, but an owned object was not deleted by anyone
+// and stays through Clear. A delete notification from the server still ends an owned object.
+TEST(NetworkObjectManagerTest, LeavingTheRoomEndsCopiesButNotOwnedObjects)
+{
+    enum class End
+    {
+        Leave,
+        RoomDeleted,
+        ServerDelete
+    };
+    struct Case
+    {
+        const char* name;
+        bool owned;
+        bool destroyEvents;
+        End end;
+        bool ended;
+    };
+    const Case cases[] = {
+        {"owned, destroy events, leave", true, true, End::Leave, false},
+        {"owned, destroy events, room deleted", true, true, End::RoomDeleted, false},
+        {"owned, destroy events, server delete", true, true, End::ServerDelete, true},
+        {"owned, no destroy events, leave", true, false, End::Leave, false},
+        {"owned, no destroy events, room deleted", true, false, End::RoomDeleted, false},
+        {"owned, no destroy events, server delete", true, false, End::ServerDelete, false},
+        {"copy, destroy events, leave", false, true, End::Leave, true},
+        {"copy, destroy events, room deleted", false, true, End::RoomDeleted, true},
+        {"copy, destroy events, server delete", false, true, End::ServerDelete, true},
+        {"copy, no destroy events, leave", false, false, End::Leave, false},
+        {"copy, no destroy events, room deleted", false, false, End::RoomDeleted, false},
+        {"copy, no destroy events, server delete", false, false, End::ServerDelete, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ManagerFixture f;
+        std::shared_ptr<TestNetworkObject> object;
+        if (c.owned)
+        {
+            object = f.MakeOwned(60);
+        }
+        else
+        {
+            f.NotifyCreate(60);
+            object = f.spawner->made.at(0);
+        }
+        object->destroyEvents = c.destroyEvents;
+        const auto replica = object->GetReplica();
+        ASSERT_NE(replica, nullptr);
+        const auto answerForRoom7 = [&f](auto answer)
+        {
+            answer->m_primaryKey = 7;
+            f.room.Answer(answer);
+        };
+        switch (c.end)
+        {
+        case End::Leave:
+            f.room.client->LeaveRoom(nullptr, nullptr, nullptr);
+            answerForRoom7(std::make_shared<room::message::RoomLeaveResponse>(room::test::RoomClass()));
+            break;
+        case End::RoomDeleted:
+            f.room.client->DeleteRoom(nullptr, nullptr, nullptr);
+            answerForRoom7(std::make_shared<core::message::DeleteResponse>(room::test::RoomClass()));
+            break;
+        case End::ServerDelete: f.NotifyDelete(60); break;
+        }
+        ASSERT_EQ(f.replicaClient->GetReplicaData()->Find(60), nullptr) << "the replica client forgets it";
+        EXPECT_EQ(object->IsInitialized(), !c.ended);
+        EXPECT_EQ(f.manager->FindByInstanceId(60), c.ended ? nullptr : object);
+        if (c.owned && c.end != End::ServerDelete)
+        {
+            EXPECT_EQ(object->GetReplica(), replica);
+            const auto sent = f.LastSent<DeleteMessage>();
+            EXPECT_TRUE(sent == nullptr || sent->m_primaryKey != 60)
+                << "no delete of the own replica is sent";
+        }
+
+        // The room context's end of the room: its policy keeps owned objects and ends every copy.
+        f.manager->Clear();
+        EXPECT_EQ(object->IsInitialized(), c.owned && !c.ended);
+        EXPECT_TRUE(f.manager->GetNetworkObjects().empty());
+    }
+}
+
 TEST(NetworkObjectManagerTest, ChangeOfOwner)
 {
     ManagerFixture f;
