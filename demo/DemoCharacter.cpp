@@ -4,9 +4,9 @@
 #include "GameFramework/Character.h"
 #include "NolvaBlueprintFunctionLibrary.h"
 #include "NolvaSDKTables.h"
+#include "Replication/NolvaMovementSynchronizer.h"
 #include "Replication/NolvaNotificationListener.h"
 #include "Replication/NolvaReplicatorComponent.h"
-#include "Replication/NolvaTransformSyncComponent.h"
 #include "nolva/platform/engine/BlueprintClassBuilder.h"
 #include "nolva/platform/engine/Reflection.h"
 
@@ -134,7 +134,7 @@ UClass* DemoCharacterClass()
         // In this order: the movement's and the logic's begin play find the replicator, and the logic binds
         // the listener before the listener's begin play takes its bindings.
         Builder.Component<UNolvaReplicatorComponent>(TEXT("Replicator"));
-        Builder.Component<UNolvaTransformSyncComponent>(TEXT("Movement"));
+        Builder.Component<UNolvaMovementSynchronizer>(TEXT("Movement"));
         Builder.Component<UNolvaDemoCharacterLogic>(TEXT("Logic"));
         Builder.Component<UNolvaNotificationListener>(TEXT("Listener"));
         Builder.Variable<int32>(TEXT("Laps"), Replicated, TEXT("OnRep_Laps"));

@@ -1,5 +1,5 @@
 // The demo's character, a Blueprint class as content would hold it: BP_DemoCharacter_C over the engine's
-// character with the replicator, the transform sync component, the notification listener, the replicated
+// character with the replicator, the movement synchroniser, the notification listener, the replicated
 // "Laps" (notify "OnRep_Laps") and "Tint", and the function Greet(Text, Where, context). Its logic component
 // binds the replicator's OnSyncBegin, where every copy, own or remote, registers Greet as a procedure, and,
 // on the own character only (so each instance hears a change once), the listener's member joins and leaves;
