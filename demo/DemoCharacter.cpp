@@ -4,8 +4,9 @@
 #include "GameFramework/Character.h"
 #include "NolvaBlueprintFunctionLibrary.h"
 #include "NolvaSDKTables.h"
+#include "Replication/NolvaMovementSynchronizer.h"
+#include "Replication/NolvaNotificationListener.h"
 #include "Replication/NolvaReplicatorComponent.h"
-#include "Replication/NolvaTransformSyncComponent.h"
 #include "nolva/platform/engine/BlueprintClassBuilder.h"
 #include "nolva/platform/engine/Reflection.h"
 
@@ -19,6 +20,25 @@ void UNolvaDemoCharacterLogic::BeginPlay()
     if (nolva::demo::IsRemoteCopy(Character))
         Replicator->ChannelId = nolva::demo::DemoCharacterEvents().ChannelId;
     Replicator->OnSyncBegin.AddDynamic(this, &UNolvaDemoCharacterLogic::OnSyncBegin);
+    // Bound before the listener's own begin play, which copies what is bound at that moment.
+    UNolvaNotificationListener* Listener = Character->FindComponentByClass<UNolvaNotificationListener>();
+    if (Listener == nullptr || nolva::demo::IsRemoteCopy(Character))
+        return;
+    Listener->ChannelId = Replicator->ChannelId;
+    Listener->NolvaRoomJoinNotificationArrived.AddDynamic(this, &UNolvaDemoCharacterLogic::OnMemberJoined);
+    Listener->NolvaRoomLeaveNotificationArrived.AddDynamic(this, &UNolvaDemoCharacterLogic::OnMemberLeft);
+}
+
+void UNolvaDemoCharacterLogic::OnMemberJoined(int32, const FNolvaRoomMember& roomMember)
+{
+    if (const auto& Changed = nolva::demo::DemoCharacterEvents().MemberChanged)
+        Changed(roomMember, true);
+}
+
+void UNolvaDemoCharacterLogic::OnMemberLeft(int32, const FNolvaRoomMember& roomMember)
+{
+    if (const auto& Changed = nolva::demo::DemoCharacterEvents().MemberChanged)
+        Changed(roomMember, false);
 }
 
 void UNolvaDemoCharacterLogic::OnSyncBegin()
@@ -36,9 +56,15 @@ void UNolvaDemoCharacterLogic::EndPlay(const EEndPlayReason::Type EndPlayReason)
     UActorComponent::EndPlay(EndPlayReason);
 }
 
-IMPLEMENT_NOLVA_CLASS(UNolvaDemoCharacterLogic, UActorComponent, "/Script/NolvaDemo",
-                      [](auto& C)
-                      { C.Function(TEXT("OnSyncBegin"), &UNolvaDemoCharacterLogic::OnSyncBegin, {}); })
+IMPLEMENT_NOLVA_CLASS(
+    UNolvaDemoCharacterLogic, UActorComponent, "/Script/NolvaDemo",
+    [](auto& C)
+    {
+        using L = UNolvaDemoCharacterLogic;
+        C.Function(TEXT("OnSyncBegin"), &L::OnSyncBegin, {});
+        C.Function(TEXT("OnMemberJoined"), &L::OnMemberJoined, {TEXT("channelId"), TEXT("roomMember")});
+        C.Function(TEXT("OnMemberLeft"), &L::OnMemberLeft, {TEXT("channelId"), TEXT("roomMember")});
+    })
 
 namespace nolva::demo
 {
@@ -105,10 +131,12 @@ UClass* DemoCharacterClass()
     {
         FBlueprintClassBuilder Builder(TEXT("BP_DemoCharacter_C"), ACharacter::StaticClass(),
                                        UTF8_TO_TCHAR(DemoCharacterPath));
-        // In this order: the movement's and the logic's begin play find the replicator.
+        // In this order: the movement's and the logic's begin play find the replicator, and the logic binds
+        // the listener before the listener's begin play takes its bindings.
         Builder.Component<UNolvaReplicatorComponent>(TEXT("Replicator"));
-        Builder.Component<UNolvaTransformSyncComponent>(TEXT("Movement"));
+        Builder.Component<UNolvaMovementSynchronizer>(TEXT("Movement"));
         Builder.Component<UNolvaDemoCharacterLogic>(TEXT("Logic"));
+        Builder.Component<UNolvaNotificationListener>(TEXT("Listener"));
         Builder.Variable<int32>(TEXT("Laps"), Replicated, TEXT("OnRep_Laps"));
         Builder.Variable<FString>(TEXT("Tint"), Replicated);
         Builder.Event(TEXT("OnRep_Laps"), {}, &OnRepLaps);

@@ -1,12 +1,14 @@
 // The demo's character, a Blueprint class as content would hold it: BP_DemoCharacter_C over the engine's
-// character with the replicator, the movement synchroniser, the replicated "Laps" (notify "OnRep_Laps") and
-// "Tint", and the function Greet(Text, Where, context). Its logic component binds the replicator's
-// OnSyncBegin, where every copy, own or remote, registers Greet as a procedure; the events go to the game
-// through DemoCharacterEvents.
+// character with the replicator, the movement synchroniser, the notification listener, the replicated
+// "Laps" (notify "OnRep_Laps") and "Tint", and the function Greet(Text, Where, context). Its logic component
+// binds the replicator's OnSyncBegin, where every copy, own or remote, registers Greet as a procedure, and,
+// on the own character only (so each instance hears a change once), the listener's member joins and leaves;
+// the events go to the game through DemoCharacterEvents.
 #pragma once
 
 #include "Components/ActorComponent.h"
 #include "CoreMinimal.h"
+#include "Records/NolvaRoomRecords.h"
 #include "Records/NolvaRpcContext.h"
 
 #include <functional>
@@ -21,6 +23,10 @@ class UNolvaDemoCharacterLogic : public UActorComponent
 public:
     UFUNCTION()
     void OnSyncBegin();
+    UFUNCTION()
+    void OnMemberJoined(int32 channelId, const FNolvaRoomMember& roomMember);
+    UFUNCTION()
+    void OnMemberLeft(int32 channelId, const FNolvaRoomMember& roomMember);
     void BeginPlay() override;
     void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
 };
@@ -39,6 +45,8 @@ struct FDemoCharacterEvents
     std::function<void(AActor*)> SyncBegan;
     std::function<void(AActor*)> Ended;
     std::function<void(AActor*)> LapsReplicated;
+    // From the own character's notification listener: the member and whether it joined or left.
+    std::function<void(const FNolvaRoomMember&, bool)> MemberChanged;
     std::function<void(AActor*, const FString&, const FVector&, const FNolvaRpcContext&)> Greeted;
 };
 FDemoCharacterEvents& DemoCharacterEvents();

@@ -580,6 +580,8 @@ private:
             if (!Sender.empty())
                 CharacterEvents.Greeters.insert(Sender);
         };
+        Hooks.MemberChanged = [this](const FNolvaRoomMember& Member, bool bJoined)
+        { Line("listener: member " + std::to_string(Member.Id) + (bJoined ? " joined" : " left")); };
     }
 
     void MoveOwnCharacter()
