@@ -76,7 +76,7 @@ FRacerHooks& RacerHooks()
     return Hooks;
 }
 
-AActor* SpawnRacer(UWorld* World, int32_t Channel)
+AActor* SpawnRacer(UWorld* World, int32_t Channel, bool bPassOnLeave)
 {
     if (World == nullptr)
         return nullptr;
@@ -85,9 +85,13 @@ AActor* SpawnRacer(UWorld* World, int32_t Channel)
     AActor* Racer = World->SpawnActor(RacerClass(), nullptr, Parameters);
     if (Racer == nullptr)
         return nullptr;
-    // The replicator looks for its room when play begins, so its channel is set before.
+    // The replicator looks for its room when play begins, so its settings are made before.
     if (UNolvaReplicatorComponent* Replicator = ReplicatorOf(Racer))
+    {
         Replicator->ChannelId = Channel;
+        Replicator->ConnectionClosedBehaviour =
+            bPassOnLeave ? EConnectionClosedBehaviour::ChangeOwnership : EConnectionClosedBehaviour::Delete;
+    }
     Racer->FinishSpawning(FTransform::Identity);
     return Racer;
 }

@@ -40,7 +40,8 @@ struct FRacerHooks
 FRacerHooks& RacerHooks();
 
 // A racer in the world whose replicator takes part in the channel's room; null when nothing was spawned.
-AActor* SpawnRacer(UWorld* World, int32_t Channel);
+// bPassOnLeave: its replica passes to another member when this one's connection closes, instead of going.
+AActor* SpawnRacer(UWorld* World, int32_t Channel, bool bPassOnLeave = false);
 UNolvaReplicatorComponent* ReplicatorOf(const AActor* Actor);
 // "Laps" as decimal text or "Tint" as is; nothing for another name or a null or other actor.
 std::optional<std::string> RacerVariable(const AActor* Racer, const std::string& Name);

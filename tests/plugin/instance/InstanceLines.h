@@ -36,7 +36,9 @@
 //   relay <channel> <text>
 //   members <channel>
 //   types
-//   spawn <channel>                                  a racer in the channel's room; "spawned" follows
+//   spawn <channel> [ChangeOwnership]                a racer in the channel's room; "spawned" follows.
+//                                                    ChangeOwnership: its replica passes on when B's
+//                                                    connection closes (otherwise it is deleted)
 //   set <network id> <Laps|Tint> <value>             a variable of an own racer or a copy
 //   destroy <network id>
 //   quit

@@ -538,7 +538,9 @@ private:
         const auto Channel = Number(W[1]);
         if (!Channel)
             return Refuse(W[0], "channel");
-        if (nolva::plugin::test::content::SpawnRacer(World(), *Channel) == nullptr)
+        if (W.size() == 3 && W[2] != "ChangeOwnership")
+            return Refuse(W[0], "connection-closed behaviour");
+        if (nolva::plugin::test::content::SpawnRacer(World(), *Channel, W.size() == 3) == nullptr)
             return Refuse(W[0], "nothing spawned");
     }
     void Set(const FWords& W)
@@ -574,7 +576,7 @@ const std::vector<FCommands::FCommand>& FCommands::Table()
         {"create", 1, 1, &FCommands::Create},   {"join", 2, 2, &FCommands::Join},
         {"leave", 1, 1, &FCommands::Leave},     {"relay", 2, 2, &FCommands::Relay},
         {"members", 1, 1, &FCommands::Members}, {"types", 0, 0, &FCommands::Types},
-        {"spawn", 1, 1, &FCommands::Spawn},     {"set", 3, 3, &FCommands::Set},
+        {"spawn", 1, 2, &FCommands::Spawn},     {"set", 3, 3, &FCommands::Set},
         {"destroy", 1, 1, &FCommands::Destroy}, {"quit", 0, 0, &FCommands::QuitCommand},
     };
     return Commands;

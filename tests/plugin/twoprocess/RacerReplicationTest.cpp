@@ -2,8 +2,6 @@
 // it, the other member gets a hidden copy that switches on when its replica attaches, follows the owner's
 // replicated variables and goes when the owner destroys it or leaves. A is this test, B a
 // nolva-test-instance.
-#include <sys/wait.h>
-
 #include <string>
 #include <vector>
 
@@ -22,40 +20,6 @@ using nolva::plugin::test::instance::FInstanceLine;
 class RacerReplicationTest : public FTwoProcessWorld
 {
 protected:
-    void SetUp() override
-    {
-        FTwoProcessWorld::SetUp();
-        content::RacerHooks().BeginPlay = [this](AActor* Racer) { BegunRacers.emplace_back(Racer); };
-    }
-    void TearDown() override
-    {
-        content::RacerHooks() = {};
-        FTwoProcessWorld::TearDown();
-    }
-
-    // A's room on the channel, B started and joined to it; B's member id, 0 on failure.
-    int32 MeetB(FTestInstance*& B)
-    {
-        const int32 RoomId = OpenRoomInA();
-        B = StartInstance();
-        if (B == nullptr || RoomId == 0)
-            return 0;
-        const std::string Ch = std::to_string(Channel);
-        if (!Command(*B, {"init"}, "ok") || !Command(*B, {"connect", Ch, "TCP"}, "connected"))
-            return 0;
-        const auto Joined = Command(*B, {"join", Ch, std::to_string(RoomId)}, "room-joined");
-        if (!Joined || !RunUntil([&] { return MemberIdsInA().size() == 2; }))
-            return 0;
-        return std::stoi(Joined->Get("member").value_or("0"));
-    }
-
-    void ExpectCleanQuit(FTestInstance& B)
-    {
-        const auto Status = B.Quit(Stepper());
-        ASSERT_TRUE(Status) << B.Problem();
-        EXPECT_TRUE(WIFEXITED(*Status) && WEXITSTATUS(*Status) == 0) << "wait status " << *Status;
-    }
-
     // B's lines up to and including the first one Match accepts, in order; empty when none came.
     std::vector<FInstanceLine> LinesUntil(FTestInstance& B, const FTestInstance::FMatch& Match)
     {
@@ -89,17 +53,6 @@ protected:
                 Found.push_back(L.Get("laps").value_or("?") + "/" + L.Get("count").value_or("?"));
         return Found;
     }
-
-    // A copy in A's world: begun here and tagged as a remote object.
-    AActor* CopyInA() const
-    {
-        for (const TWeakObjectPtr<AActor>& Racer : BegunRacers)
-            if (IsValid(Racer.Get()) && Racer->ActorHasTag(NolvaSDKTables::RemoteObjectTag))
-                return Racer.Get();
-        return nullptr;
-    }
-
-    std::vector<TWeakObjectPtr<AActor>> BegunRacers;
 };
 
 // A's frames while it waits on B are what send A's racer: a step ticks A's world once.
@@ -213,12 +166,9 @@ TEST_F(RacerReplicationTest, BsRacerReachesAAndGoesWhenBLeaves)
     EXPECT_EQ(Spawned->Get("channel"), std::to_string(Channel));
     const std::string Id = Spawned->Get("id").value_or("-1");
 
-    ASSERT_TRUE(RunUntil([&] { return CopyInA() != nullptr && !CopyInA()->IsHidden(); }));
-    const TWeakObjectPtr<AActor> Copy(CopyInA());
-    UNolvaReplicatorComponent* Replicator = content::ReplicatorOf(Copy.Get());
+    UNolvaReplicatorComponent* Replicator = WaitForCopyInA(Id);
     ASSERT_NE(Replicator, nullptr);
-    EXPECT_EQ(std::to_string(Replicator->GetNetworkId().NumericId), Id);
-    EXPECT_FALSE(Replicator->GetIsOwner());
+    const TWeakObjectPtr<AActor> Copy(Replicator->GetOwner());
     EXPECT_EQ(Replicator->ChannelId, Channel);
     EXPECT_EQ(Replicator->GetRoomMember().Id, BId);
     // Once for the replica's properties.
@@ -258,6 +208,7 @@ TEST_F(RacerReplicationTest, RacerCommandsRefuseUnknownRacersAndVariables)
         {{"set", Id, "Laps", "4294967296"}, "variable or value"},
         {{"destroy", "999999"}, "no racer"},
         {{"spawn", "x"}, "channel"},
+        {{"spawn", "3", "Keep"}, "connection-closed behaviour"},
     };
     for (const Case& C : Cases)
     {
