@@ -4,6 +4,7 @@
 #include "Containers/StringConv.h"
 #include "Engine/World.h"
 #include "GameFramework/Character.h"
+#include "Records/NolvaRpcContext.h"
 #include "Replication/NolvaActorSpawner.h"
 #include "Replication/NolvaReplicatorComponent.h"
 #include "Replication/NolvaReplicatorGameTypes.h"
@@ -59,6 +60,19 @@ UClass* BuildRacer()
                       if (RacerHooks().LapsNotified)
                           RacerHooks().LapsNotified(Racer);
                   });
+    using nolva::platform::engine::Param;
+    Builder.Event(
+        TEXT("Greet"), {Param<int32>(TEXT("Lap")), Param<FNolvaRpcContext>(TEXT("context"))},
+        [](UObject* Self, void* Parms)
+        {
+            const UFunction* Greet = Self->GetClass()->FindFunctionByName(FName(TEXT("Greet")));
+            const int32 Lap =
+                *Greet->FindPropertyByName(FName(TEXT("Lap")))->ContainerPtrToValuePtr<int32>(Parms);
+            const auto& Context = *Greet->FindPropertyByName(FName(TEXT("context")))
+                                       ->ContainerPtrToValuePtr<FNolvaRpcContext>(Parms);
+            if (RacerHooks().Greeted)
+                RacerHooks().Greeted(Cast<AActor>(Self), Lap, Context.SenderMemberId, Context.RoomId);
+        });
     Builder.Event(TEXT("ReceiveBeginPlay"), {},
                   [](UObject* Self, void*)
                   {

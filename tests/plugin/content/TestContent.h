@@ -18,8 +18,9 @@ namespace nolva::plugin::test::content
 {
 
 // "BP_Racer_C": a character with the replicator component "Replicator", the replicated variables "Laps"
-// (int32, notify "OnRep_Laps") and "Tint" (FString), a component "Badge", and "LapsNotifyCount" (int32, not
-// replicated) that "OnRep_Laps" counts up.
+// (int32, notify "OnRep_Laps") and "Tint" (FString), a component "Badge", "LapsNotifyCount" (int32, not
+// replicated) that "OnRep_Laps" counts up, and the function "Greet" (int32 Lap, FNolvaRpcContext context),
+// meant to be a remote procedure, that reports to RacerHooks().Greeted.
 // Built on first use; the class lives for the process.
 extern const char* RacerPath;
 UClass* RacerClass();
@@ -36,6 +37,8 @@ struct FRacerHooks
     std::function<void(AActor*)> BeginPlay;
     // From "OnRep_Laps", after its count went up.
     std::function<void(AActor*)> LapsNotified;
+    // From "Greet": its Lap and the caller's member id and room id from its context.
+    std::function<void(AActor*, int32_t Lap, int32_t SenderMemberId, int32_t RoomId)> Greeted;
 };
 FRacerHooks& RacerHooks();
 

@@ -251,6 +251,13 @@ FInstanceLine RacerLine(const char* Name, int64 Id)
     return FInstanceLine{Name, {}}.With("id", std::to_string(Id));
 }
 
+// The racer functions this member makes remote procedures of each racer at its sync begin.
+std::vector<std::string>& Procedures()
+{
+    static std::vector<std::string> Names;
+    return Names;
+}
+
 // The racers this member watches, each rooted while it is watched.
 std::vector<UNolvaInstanceRacerWatcher*>& Racers()
 {
@@ -282,6 +289,14 @@ void WatchRacers()
         Emit(RacerLine("notify", Replicator ? Replicator->GetNetworkId().NumericId : -1)
                  .With("laps", nolva::plugin::test::content::RacerVariable(Racer, "Laps").value_or(""))
                  .With("count", std::to_string(nolva::plugin::test::content::LapsNotifies(Racer))));
+    };
+    Hooks.Greeted = [](AActor* Racer, int32 Lap, int32 SenderMemberId, int32 RoomId)
+    {
+        const auto* Replicator = nolva::plugin::test::content::ReplicatorOf(Racer);
+        Emit(RacerLine("greeted", Replicator ? Replicator->GetNetworkId().NumericId : -1)
+                 .With("lap", std::to_string(Lap))
+                 .With("from", std::to_string(SenderMemberId))
+                 .With("room", std::to_string(RoomId)));
     };
 }
 
@@ -334,6 +349,9 @@ void UNolvaInstanceRacerWatcher::OnSyncBegin()
     bSyncBegun = true;
     bCopy = IsCopy();
     LastId = Replicator->GetNetworkId().NumericId;
+    // The instance id exists from here on, so the procedures can be registered.
+    for (const std::string& Name : Procedures())
+        Library::RegisterNolvaRpc(World(), Actor, FString(UTF8_TO_TCHAR(Name.c_str())));
     if (!bCopy)
     {
         Emit(Event("spawned", Replicator->ChannelId).With("id", std::to_string(LastId)));
@@ -562,6 +580,22 @@ private:
         Racer->Destroy();
         Done(W[0]);
     }
+    void Register(const FWords& W)
+    {
+        Procedures().push_back(W[1]);
+        Done(W[0]);
+    }
+    void Call(const FWords& W)
+    {
+        const auto Id = Number(W[1]);
+        const auto Lap = Number(W[3]);
+        AActor* Racer = Id ? FindRacer(*Id) : nullptr;
+        if (Racer == nullptr || !Lap)
+            return Refuse(W[0], "racer or lap");
+        Library::SendRpcToOtherMembers(World(), Racer, FString(UTF8_TO_TCHAR(W[2].c_str())),
+                                       {Library::Conv_IntToNolvaRelayArg(*Lap)});
+        Done(W[0]);
+    }
     void QuitCommand(const FWords&) { bQuit = true; }
 
     const FSettings& Settings;
@@ -577,7 +611,8 @@ const std::vector<FCommands::FCommand>& FCommands::Table()
         {"leave", 1, 1, &FCommands::Leave},     {"relay", 2, 2, &FCommands::Relay},
         {"members", 1, 1, &FCommands::Members}, {"types", 0, 0, &FCommands::Types},
         {"spawn", 1, 2, &FCommands::Spawn},     {"set", 3, 3, &FCommands::Set},
-        {"destroy", 1, 1, &FCommands::Destroy}, {"quit", 0, 0, &FCommands::QuitCommand},
+        {"destroy", 1, 1, &FCommands::Destroy}, {"register", 1, 1, &FCommands::Register},
+        {"call", 3, 3, &FCommands::Call},       {"quit", 0, 0, &FCommands::QuitCommand},
     };
     return Commands;
 }

@@ -188,6 +188,47 @@ TEST_F(RacerReplicationTest, BsRacerReachesAAndGoesWhenBLeaves)
     ExpectCleanQuit(*B);
 }
 
+// "Greet" with a context parameter, registered from sync begin, runs on the other member with the caller's
+// member id and room id, both ways; the caller's own racer does not run it.
+TEST_F(RacerReplicationTest, AProcedureWithAContextRunsOnTheOtherMemberWithTheCaller)
+{
+    ASSERT_NE(Initialize(), nullptr);
+    FTestInstance* B = nullptr;
+    const int32 BId = MeetB(B);
+    ASSERT_NE(BId, 0);
+    const int32 AId = Library::GetCurrentRoomMember(World(), Channel).Id;
+    const int32 RoomId = Library::GetCurrentRoom(World(), Channel).Id;
+    std::vector<std::string> GreetedInA;
+    content::RacerHooks().Greeted = [&](AActor*, int32 Lap, int32 From, int32 Room)
+    { GreetedInA.push_back(std::to_string(Lap) + " " + std::to_string(From) + " " + std::to_string(Room)); };
+    ASSERT_TRUE(Command(*B, {"register", "Greet"}, "ok"));
+
+    AActor* Racer = content::SpawnRacer(World(), Channel);
+    ASSERT_NE(Racer, nullptr);
+    UNolvaReplicatorComponent* Replicator = content::ReplicatorOf(Racer);
+    ASSERT_TRUE(RunUntil([&] { return Replicator->GetNetworkId().NumericId != -1; }));
+    Library::RegisterNolvaRpc(World(), Racer, FString(u"Greet"));
+    const std::string Id = std::to_string(Replicator->GetNetworkId().NumericId);
+    // B's copy registers at its sync begin, before it reports the copy.
+    ASSERT_FALSE(LinesUntil(*B, [&](const FInstanceLine& L) { return L.Name == "copy"; }).empty());
+
+    Library::SendRpcToOtherMembers(World(), Racer, FString(u"Greet"), {Library::Conv_IntToNolvaRelayArg(7)});
+    const auto Greeted = B->WaitFor("greeted", Stepper());
+    ASSERT_TRUE(Greeted) << B->Problem();
+    EXPECT_EQ(Greeted->Get("id"), Id);
+    EXPECT_EQ(Greeted->Get("lap"), "7");
+    EXPECT_EQ(Greeted->Get("from"), std::to_string(AId));
+    EXPECT_EQ(Greeted->Get("room"), std::to_string(RoomId));
+
+    // B calls through its copy: A's racer runs it once, with B as the caller; A's own call never ran here.
+    ASSERT_TRUE(Command(*B, {"call", Id, "Greet", "8"}, "ok"));
+    ASSERT_TRUE(RunUntil([&] { return !GreetedInA.empty(); }));
+    EXPECT_EQ(GreetedInA,
+              std::vector<std::string>{"8 " + std::to_string(BId) + " " + std::to_string(RoomId)});
+
+    ExpectCleanQuit(*B);
+}
+
 // The racer commands refuse what names no racer or no variable, by the command's name.
 TEST_F(RacerReplicationTest, RacerCommandsRefuseUnknownRacersAndVariables)
 {
@@ -209,6 +250,8 @@ TEST_F(RacerReplicationTest, RacerCommandsRefuseUnknownRacersAndVariables)
         {{"destroy", "999999"}, "no racer"},
         {{"spawn", "x"}, "channel"},
         {{"spawn", "3", "Keep"}, "connection-closed behaviour"},
+        {{"call", "999999", "Greet", "1"}, "racer or lap"},
+        {{"call", Id, "Greet", "fast"}, "racer or lap"},
     };
     for (const Case& C : Cases)
     {
