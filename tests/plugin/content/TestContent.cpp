@@ -6,6 +6,7 @@
 #include "GameFramework/Character.h"
 #include "Records/NolvaRpcContext.h"
 #include "Replication/NolvaActorSpawner.h"
+#include "Replication/NolvaMovementSynchronizer.h"
 #include "Replication/NolvaReplicatorComponent.h"
 #include "Replication/NolvaReplicatorGameTypes.h"
 #include "nolva/platform/engine/BlueprintClassBuilder.h"
@@ -24,6 +25,7 @@ namespace nolva::plugin::test::content
 {
 
 const char* RacerPath = "/Game/NolvaTest/BP_Racer.BP_Racer_C";
+const char* RunnerPath = "/Game/NolvaTest/BP_Runner.BP_Runner_C";
 
 namespace
 {
@@ -41,6 +43,16 @@ T* VariableOf(const AActor* Racer, const TCHAR* Name)
 }
 
 int32* NotifyCountOf(const AActor* Racer) { return VariableOf<int32>(Racer, NotifyCount); }
+
+void ReportBeginPlay(nolva::platform::engine::FBlueprintClassBuilder& Builder)
+{
+    Builder.Event(TEXT("ReceiveBeginPlay"), {},
+                  [](UObject* Self, void*)
+                  {
+                      if (RacerHooks().BeginPlay)
+                          RacerHooks().BeginPlay(Cast<AActor>(Self));
+                  });
+}
 
 UClass* BuildRacer()
 {
@@ -73,13 +85,38 @@ UClass* BuildRacer()
             if (RacerHooks().Greeted)
                 RacerHooks().Greeted(Cast<AActor>(Self), Lap, Context.SenderMemberId, Context.RoomId);
         });
-    Builder.Event(TEXT("ReceiveBeginPlay"), {},
-                  [](UObject* Self, void*)
-                  {
-                      if (RacerHooks().BeginPlay)
-                          RacerHooks().BeginPlay(Cast<AActor>(Self));
-                  });
+    ReportBeginPlay(Builder);
     return Builder.GetClass();
+}
+
+UClass* BuildRunner()
+{
+    using nolva::platform::engine::FBlueprintClassBuilder;
+    FBlueprintClassBuilder Builder(TEXT("BP_Runner_C"), ACharacter::StaticClass(), UTF8_TO_TCHAR(RunnerPath));
+    Builder.Component<UNolvaReplicatorComponent>(TEXT("Replicator"));
+    Builder.Component<UNolvaMovementSynchronizer>(TEXT("Movement"));
+    ReportBeginPlay(Builder);
+    return Builder.GetClass();
+}
+
+AActor* Spawn(UClass* Class, UWorld* World, int32_t Channel, bool bPassOnLeave)
+{
+    if (World == nullptr)
+        return nullptr;
+    FActorSpawnParameters Parameters;
+    Parameters.bDeferConstruction = true;
+    AActor* Actor = World->SpawnActor(Class, nullptr, Parameters);
+    if (Actor == nullptr)
+        return nullptr;
+    // The replicator looks for its room when play begins, so its settings are made before.
+    if (UNolvaReplicatorComponent* Replicator = ReplicatorOf(Actor))
+    {
+        Replicator->ChannelId = Channel;
+        Replicator->ConnectionClosedBehaviour =
+            bPassOnLeave ? EConnectionClosedBehaviour::ChangeOwnership : EConnectionClosedBehaviour::Delete;
+    }
+    Actor->FinishSpawning(FTransform::Identity);
+    return Actor;
 }
 
 } // namespace
@@ -92,23 +129,10 @@ FRacerHooks& RacerHooks()
 
 AActor* SpawnRacer(UWorld* World, int32_t Channel, bool bPassOnLeave)
 {
-    if (World == nullptr)
-        return nullptr;
-    FActorSpawnParameters Parameters;
-    Parameters.bDeferConstruction = true;
-    AActor* Racer = World->SpawnActor(RacerClass(), nullptr, Parameters);
-    if (Racer == nullptr)
-        return nullptr;
-    // The replicator looks for its room when play begins, so its settings are made before.
-    if (UNolvaReplicatorComponent* Replicator = ReplicatorOf(Racer))
-    {
-        Replicator->ChannelId = Channel;
-        Replicator->ConnectionClosedBehaviour =
-            bPassOnLeave ? EConnectionClosedBehaviour::ChangeOwnership : EConnectionClosedBehaviour::Delete;
-    }
-    Racer->FinishSpawning(FTransform::Identity);
-    return Racer;
+    return Spawn(RacerClass(), World, Channel, bPassOnLeave);
 }
+
+AActor* SpawnRunner(UWorld* World, int32_t Channel) { return Spawn(RunnerClass(), World, Channel, false); }
 
 UNolvaReplicatorComponent* ReplicatorOf(const AActor* Actor)
 {
@@ -152,7 +176,17 @@ UClass* RacerClass()
     return Class;
 }
 
-void RegisterContent() { (void)RacerClass(); }
+UClass* RunnerClass()
+{
+    static UClass* Class = BuildRunner();
+    return Class;
+}
+
+void RegisterContent()
+{
+    (void)RacerClass();
+    (void)RunnerClass();
+}
 
 int LapsNotifies(const AActor* Racer)
 {

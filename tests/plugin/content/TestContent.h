@@ -25,12 +25,17 @@ namespace nolva::plugin::test::content
 extern const char* RacerPath;
 UClass* RacerClass();
 
+// "BP_Runner_C": a character with the replicator component "Replicator" and the movement synchroniser
+// "Movement" (sync properties), whose copies follow their owner's position.
+extern const char* RunnerPath;
+UClass* RunnerClass();
+
 // Builds every class of the content; call before the game initialises the network.
 void RegisterContent();
 // "OnRep_Laps" runs so far on the given racer (0 for null or any other actor).
 int LapsNotifies(const AActor* Racer);
 
-// What a member watches of every racer, owned or a copy, set before the racers play; process-wide.
+// What a member watches of every racer and runner, owned or a copy, set before the racers play; process-wide.
 struct FRacerHooks
 {
     // From the racer's begin play (a copy's network object is not bound yet).
@@ -45,6 +50,8 @@ FRacerHooks& RacerHooks();
 // A racer in the world whose replicator takes part in the channel's room; null when nothing was spawned.
 // bPassOnLeave: its replica passes to another member when this one's connection closes, instead of going.
 AActor* SpawnRacer(UWorld* World, int32_t Channel, bool bPassOnLeave = false);
+// A runner likewise.
+AActor* SpawnRunner(UWorld* World, int32_t Channel);
 UNolvaReplicatorComponent* ReplicatorOf(const AActor* Actor);
 // "Laps" as decimal text or "Tint" as is; nothing for another name or a null or other actor.
 std::optional<std::string> RacerVariable(const AActor* Racer, const std::string& Name);

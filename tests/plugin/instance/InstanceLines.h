@@ -24,6 +24,7 @@
 //   notify id=<network id> laps=<laps> count=<calls>  "OnRep_Laps" ran on a racer
 //   greeted id=<network id> lap=<lap> from=<member id> room=<room id>   "Greet" ran on a racer; from and
 //                                                    room are its context's
+//   near id=<network id> distance=<units>            a racer or runner came within the distance asked
 //   copy-gone id=<network id> destroy-event=<0|1>    a copy left the world (1: its OnDestroy ran)
 //   gone id=<network id> destroy-event=<0|1>         an own racer left the world
 //   bye                                              quit: the game is shut down next
@@ -47,9 +48,10 @@
 //                                                    remote procedure of (RegisterNolvaRpc), from then on
 //   call <network id> <function> <lap>               the procedure on the other members' racer, with an
 //                                                    int32 argument (SendRpcToOtherMembers)
+//   near <network id> <x> <y> <z> <distance>          "near" once the actor is that close to the point
 //   quit
-// More commands (move) take the same shape: a name, then positional words; their answers are lines of the
-// same form.
+// More commands take the same shape: a name, then positional words; their answers are lines of the same
+// form.
 #pragma once
 
 #include <unistd.h>

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -219,6 +220,12 @@ public:
     bool Frame();
     int64 Id() const;
     AActor* Get() const { return Racer.Get(); }
+    // "near" is written at the first frame the actor is within Distance of Target.
+    void WaitNear(const FVector& InTarget, double Distance)
+    {
+        NearTarget = InTarget;
+        NearDistance = Distance;
+    }
 
 private:
     bool IsCopy() const;
@@ -232,6 +239,8 @@ private:
     bool bEnabledReported = false;
     bool bDestroyEvent = false;
     std::map<std::string, std::string> Reported;
+    FVector NearTarget;
+    double NearDistance = -1.0;
 };
 
 IMPLEMENT_NOLVA_CLASS(UNolvaInstanceRacerWatcher, UObject, "/Script/NolvaTestInstance",
@@ -391,6 +400,12 @@ bool UNolvaInstanceRacerWatcher::Frame()
             Emit(RacerLine(bCopy ? "copy-gone" : "gone", LastId)
                      .With("destroy-event", bDestroyEvent ? "1" : "0"));
         return false;
+    }
+    if (NearDistance >= 0.0 && FVector::Dist(Actor->GetActorLocation(), NearTarget) <= NearDistance)
+    {
+        Emit(RacerLine("near", LastId)
+                 .With("distance", std::to_string(FVector::Dist(Actor->GetActorLocation(), NearTarget))));
+        NearDistance = -1.0;
     }
     if (!bSyncBegun || !bCopy)
         return true;
@@ -596,6 +611,25 @@ private:
                                        {Library::Conv_IntToNolvaRelayArg(*Lap)});
         Done(W[0]);
     }
+    void Near(const FWords& W)
+    {
+        const auto Id = Number(W[1]);
+        double Values[4];
+        for (size_t I = 0; I < 4; ++I)
+        {
+            char* End = nullptr;
+            Values[I] = std::strtod(W[I + 2].c_str(), &End);
+            if (W[I + 2].empty() || *End != '\0' || !std::isfinite(Values[I]))
+                return Refuse(W[0], "position or distance");
+        }
+        const auto Found = std::find_if(Racers().begin(), Racers().end(),
+                                        [&](const UNolvaInstanceRacerWatcher* Watcher)
+                                        { return Id && Watcher->Id() == *Id && IsValid(Watcher->Get()); });
+        if (Found == Racers().end())
+            return Refuse(W[0], "no racer");
+        (*Found)->WaitNear(FVector(Values[0], Values[1], Values[2]), Values[3]);
+        Done(W[0]);
+    }
     void QuitCommand(const FWords&) { bQuit = true; }
 
     const FSettings& Settings;
@@ -606,13 +640,14 @@ private:
 const std::vector<FCommands::FCommand>& FCommands::Table()
 {
     static const std::vector<FCommand> Commands = {
-        {"init", 0, 1, &FCommands::Init},       {"connect", 2, 4, &FCommands::Connect},
-        {"create", 1, 1, &FCommands::Create},   {"join", 2, 2, &FCommands::Join},
-        {"leave", 1, 1, &FCommands::Leave},     {"relay", 2, 2, &FCommands::Relay},
-        {"members", 1, 1, &FCommands::Members}, {"types", 0, 0, &FCommands::Types},
-        {"spawn", 1, 2, &FCommands::Spawn},     {"set", 3, 3, &FCommands::Set},
-        {"destroy", 1, 1, &FCommands::Destroy}, {"register", 1, 1, &FCommands::Register},
-        {"call", 3, 3, &FCommands::Call},       {"quit", 0, 0, &FCommands::QuitCommand},
+        {"init", 0, 1, &FCommands::Init},        {"connect", 2, 4, &FCommands::Connect},
+        {"create", 1, 1, &FCommands::Create},    {"join", 2, 2, &FCommands::Join},
+        {"leave", 1, 1, &FCommands::Leave},      {"relay", 2, 2, &FCommands::Relay},
+        {"members", 1, 1, &FCommands::Members},  {"types", 0, 0, &FCommands::Types},
+        {"spawn", 1, 2, &FCommands::Spawn},      {"set", 3, 3, &FCommands::Set},
+        {"destroy", 1, 1, &FCommands::Destroy},  {"register", 1, 1, &FCommands::Register},
+        {"call", 3, 3, &FCommands::Call},        {"near", 5, 5, &FCommands::Near},
+        {"quit", 0, 0, &FCommands::QuitCommand},
     };
     return Commands;
 }

@@ -252,6 +252,9 @@ TEST_F(RacerReplicationTest, RacerCommandsRefuseUnknownRacersAndVariables)
         {{"spawn", "3", "Keep"}, "connection-closed behaviour"},
         {{"call", "999999", "Greet", "1"}, "racer or lap"},
         {{"call", Id, "Greet", "fast"}, "racer or lap"},
+        {{"near", "999999", "0", "0", "0", "2"}, "no racer"},
+        {{"near", Id, "0", "nan", "0", "2"}, "position or distance"},
+        {{"near", Id, "0", "0", "0", "close"}, "position or distance"},
     };
     for (const Case& C : Cases)
     {
