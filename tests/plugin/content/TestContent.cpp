@@ -4,7 +4,9 @@
 #include "Containers/StringConv.h"
 #include "Engine/World.h"
 #include "GameFramework/Character.h"
+#include "Records/NolvaRpcContext.h"
 #include "Replication/NolvaActorSpawner.h"
+#include "Replication/NolvaMovementSynchronizer.h"
 #include "Replication/NolvaReplicatorComponent.h"
 #include "Replication/NolvaReplicatorGameTypes.h"
 #include "nolva/platform/engine/BlueprintClassBuilder.h"
@@ -23,6 +25,7 @@ namespace nolva::plugin::test::content
 {
 
 const char* RacerPath = "/Game/NolvaTest/BP_Racer.BP_Racer_C";
+const char* RunnerPath = "/Game/NolvaTest/BP_Runner.BP_Runner_C";
 
 namespace
 {
@@ -40,6 +43,16 @@ T* VariableOf(const AActor* Racer, const TCHAR* Name)
 }
 
 int32* NotifyCountOf(const AActor* Racer) { return VariableOf<int32>(Racer, NotifyCount); }
+
+void ReportBeginPlay(nolva::platform::engine::FBlueprintClassBuilder& Builder)
+{
+    Builder.Event(TEXT("ReceiveBeginPlay"), {},
+                  [](UObject* Self, void*)
+                  {
+                      if (RacerHooks().BeginPlay)
+                          RacerHooks().BeginPlay(Cast<AActor>(Self));
+                  });
+}
 
 UClass* BuildRacer()
 {
@@ -59,13 +72,51 @@ UClass* BuildRacer()
                       if (RacerHooks().LapsNotified)
                           RacerHooks().LapsNotified(Racer);
                   });
-    Builder.Event(TEXT("ReceiveBeginPlay"), {},
-                  [](UObject* Self, void*)
-                  {
-                      if (RacerHooks().BeginPlay)
-                          RacerHooks().BeginPlay(Cast<AActor>(Self));
-                  });
+    using nolva::platform::engine::Param;
+    Builder.Event(
+        TEXT("Greet"), {Param<int32>(TEXT("Lap")), Param<FNolvaRpcContext>(TEXT("context"))},
+        [](UObject* Self, void* Parms)
+        {
+            const UFunction* Greet = Self->GetClass()->FindFunctionByName(FName(TEXT("Greet")));
+            const int32 Lap =
+                *Greet->FindPropertyByName(FName(TEXT("Lap")))->ContainerPtrToValuePtr<int32>(Parms);
+            const auto& Context = *Greet->FindPropertyByName(FName(TEXT("context")))
+                                       ->ContainerPtrToValuePtr<FNolvaRpcContext>(Parms);
+            if (RacerHooks().Greeted)
+                RacerHooks().Greeted(Cast<AActor>(Self), Lap, Context.SenderMemberId, Context.RoomId);
+        });
+    ReportBeginPlay(Builder);
     return Builder.GetClass();
+}
+
+UClass* BuildRunner()
+{
+    using nolva::platform::engine::FBlueprintClassBuilder;
+    FBlueprintClassBuilder Builder(TEXT("BP_Runner_C"), ACharacter::StaticClass(), UTF8_TO_TCHAR(RunnerPath));
+    Builder.Component<UNolvaReplicatorComponent>(TEXT("Replicator"));
+    Builder.Component<UNolvaMovementSynchronizer>(TEXT("Movement"));
+    ReportBeginPlay(Builder);
+    return Builder.GetClass();
+}
+
+AActor* Spawn(UClass* Class, UWorld* World, int32_t Channel, bool bPassOnLeave)
+{
+    if (World == nullptr)
+        return nullptr;
+    FActorSpawnParameters Parameters;
+    Parameters.bDeferConstruction = true;
+    AActor* Actor = World->SpawnActor(Class, nullptr, Parameters);
+    if (Actor == nullptr)
+        return nullptr;
+    // The replicator looks for its room when play begins, so its settings are made before.
+    if (UNolvaReplicatorComponent* Replicator = ReplicatorOf(Actor))
+    {
+        Replicator->ChannelId = Channel;
+        Replicator->ConnectionClosedBehaviour =
+            bPassOnLeave ? EConnectionClosedBehaviour::ChangeOwnership : EConnectionClosedBehaviour::Delete;
+    }
+    Actor->FinishSpawning(FTransform::Identity);
+    return Actor;
 }
 
 } // namespace
@@ -76,21 +127,12 @@ FRacerHooks& RacerHooks()
     return Hooks;
 }
 
-AActor* SpawnRacer(UWorld* World, int32_t Channel)
+AActor* SpawnRacer(UWorld* World, int32_t Channel, bool bPassOnLeave)
 {
-    if (World == nullptr)
-        return nullptr;
-    FActorSpawnParameters Parameters;
-    Parameters.bDeferConstruction = true;
-    AActor* Racer = World->SpawnActor(RacerClass(), nullptr, Parameters);
-    if (Racer == nullptr)
-        return nullptr;
-    // The replicator looks for its room when play begins, so its channel is set before.
-    if (UNolvaReplicatorComponent* Replicator = ReplicatorOf(Racer))
-        Replicator->ChannelId = Channel;
-    Racer->FinishSpawning(FTransform::Identity);
-    return Racer;
+    return Spawn(RacerClass(), World, Channel, bPassOnLeave);
 }
+
+AActor* SpawnRunner(UWorld* World, int32_t Channel) { return Spawn(RunnerClass(), World, Channel, false); }
 
 UNolvaReplicatorComponent* ReplicatorOf(const AActor* Actor)
 {
@@ -134,7 +176,17 @@ UClass* RacerClass()
     return Class;
 }
 
-void RegisterContent() { (void)RacerClass(); }
+UClass* RunnerClass()
+{
+    static UClass* Class = BuildRunner();
+    return Class;
+}
+
+void RegisterContent()
+{
+    (void)RacerClass();
+    (void)RunnerClass();
+}
 
 int LapsNotifies(const AActor* Racer)
 {

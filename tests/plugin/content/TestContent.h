@@ -18,29 +18,40 @@ namespace nolva::plugin::test::content
 {
 
 // "BP_Racer_C": a character with the replicator component "Replicator", the replicated variables "Laps"
-// (int32, notify "OnRep_Laps") and "Tint" (FString), a component "Badge", and "LapsNotifyCount" (int32, not
-// replicated) that "OnRep_Laps" counts up.
+// (int32, notify "OnRep_Laps") and "Tint" (FString), a component "Badge", "LapsNotifyCount" (int32, not
+// replicated) that "OnRep_Laps" counts up, and the function "Greet" (int32 Lap, FNolvaRpcContext context),
+// meant to be a remote procedure, that reports to RacerHooks().Greeted.
 // Built on first use; the class lives for the process.
 extern const char* RacerPath;
 UClass* RacerClass();
+
+// "BP_Runner_C": a character with the replicator component "Replicator" and the movement synchroniser
+// "Movement" (sync properties), whose copies follow their owner's position.
+extern const char* RunnerPath;
+UClass* RunnerClass();
 
 // Builds every class of the content; call before the game initialises the network.
 void RegisterContent();
 // "OnRep_Laps" runs so far on the given racer (0 for null or any other actor).
 int LapsNotifies(const AActor* Racer);
 
-// What a member watches of every racer, owned or a copy, set before the racers play; process-wide.
+// What a member watches of every racer and runner, owned or a copy, set before the racers play; process-wide.
 struct FRacerHooks
 {
     // From the racer's begin play (a copy's network object is not bound yet).
     std::function<void(AActor*)> BeginPlay;
     // From "OnRep_Laps", after its count went up.
     std::function<void(AActor*)> LapsNotified;
+    // From "Greet": its Lap and the caller's member id and room id from its context.
+    std::function<void(AActor*, int32_t Lap, int32_t SenderMemberId, int32_t RoomId)> Greeted;
 };
 FRacerHooks& RacerHooks();
 
 // A racer in the world whose replicator takes part in the channel's room; null when nothing was spawned.
-AActor* SpawnRacer(UWorld* World, int32_t Channel);
+// bPassOnLeave: its replica passes to another member when this one's connection closes, instead of going.
+AActor* SpawnRacer(UWorld* World, int32_t Channel, bool bPassOnLeave = false);
+// A runner likewise.
+AActor* SpawnRunner(UWorld* World, int32_t Channel);
 UNolvaReplicatorComponent* ReplicatorOf(const AActor* Actor);
 // "Laps" as decimal text or "Tint" as is; nothing for another name or a null or other actor.
 std::optional<std::string> RacerVariable(const AActor* Racer, const std::string& Name);

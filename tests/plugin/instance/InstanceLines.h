@@ -22,6 +22,9 @@
 //   copy-enabled id=<network id> hidden=<0|1>        the copy after the frame of its sync begin
 //   variable id=<network id> name=<Laps|Tint> value=<text>   a copy's variable, at sync begin and each change
 //   notify id=<network id> laps=<laps> count=<calls>  "OnRep_Laps" ran on a racer
+//   greeted id=<network id> lap=<lap> from=<member id> room=<room id>   "Greet" ran on a racer; from and
+//                                                    room are its context's
+//   near id=<network id> distance=<units>            a racer or runner came within the distance asked
 //   copy-gone id=<network id> destroy-event=<0|1>    a copy left the world (1: its OnDestroy ran)
 //   gone id=<network id> destroy-event=<0|1>         an own racer left the world
 //   bye                                              quit: the game is shut down next
@@ -36,12 +39,19 @@
 //   relay <channel> <text>
 //   members <channel>
 //   types
-//   spawn <channel>                                  a racer in the channel's room; "spawned" follows
+//   spawn <channel> [ChangeOwnership]                a racer in the channel's room; "spawned" follows.
+//                                                    ChangeOwnership: its replica passes on when B's
+//                                                    connection closes (otherwise it is deleted)
 //   set <network id> <Laps|Tint> <value>             a variable of an own racer or a copy
 //   destroy <network id>
+//   register <function>                              a racer function every racer's sync begin makes a
+//                                                    remote procedure of (RegisterNolvaRpc), from then on
+//   call <network id> <function> <lap>               the procedure on the other members' racer, with an
+//                                                    int32 argument (SendRpcToOtherMembers)
+//   near <network id> <x> <y> <z> <distance>          "near" once the actor is that close to the point
 //   quit
-// More commands (move, register, call) take the same shape: a name, then positional words; their
-// answers are lines of the same form.
+// More commands take the same shape: a name, then positional words; their answers are lines of the same
+// form.
 #pragma once
 
 #include <unistd.h>

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -219,6 +220,12 @@ public:
     bool Frame();
     int64 Id() const;
     AActor* Get() const { return Racer.Get(); }
+    // "near" is written at the first frame the actor is within Distance of Target.
+    void WaitNear(const FVector& InTarget, double Distance)
+    {
+        NearTarget = InTarget;
+        NearDistance = Distance;
+    }
 
 private:
     bool IsCopy() const;
@@ -232,6 +239,8 @@ private:
     bool bEnabledReported = false;
     bool bDestroyEvent = false;
     std::map<std::string, std::string> Reported;
+    FVector NearTarget;
+    double NearDistance = -1.0;
 };
 
 IMPLEMENT_NOLVA_CLASS(UNolvaInstanceRacerWatcher, UObject, "/Script/NolvaTestInstance",
@@ -249,6 +258,13 @@ const char* const RacerVariables[] = {"Laps", "Tint"};
 FInstanceLine RacerLine(const char* Name, int64 Id)
 {
     return FInstanceLine{Name, {}}.With("id", std::to_string(Id));
+}
+
+// The racer functions this member makes remote procedures of each racer at its sync begin.
+std::vector<std::string>& Procedures()
+{
+    static std::vector<std::string> Names;
+    return Names;
 }
 
 // The racers this member watches, each rooted while it is watched.
@@ -282,6 +298,14 @@ void WatchRacers()
         Emit(RacerLine("notify", Replicator ? Replicator->GetNetworkId().NumericId : -1)
                  .With("laps", nolva::plugin::test::content::RacerVariable(Racer, "Laps").value_or(""))
                  .With("count", std::to_string(nolva::plugin::test::content::LapsNotifies(Racer))));
+    };
+    Hooks.Greeted = [](AActor* Racer, int32 Lap, int32 SenderMemberId, int32 RoomId)
+    {
+        const auto* Replicator = nolva::plugin::test::content::ReplicatorOf(Racer);
+        Emit(RacerLine("greeted", Replicator ? Replicator->GetNetworkId().NumericId : -1)
+                 .With("lap", std::to_string(Lap))
+                 .With("from", std::to_string(SenderMemberId))
+                 .With("room", std::to_string(RoomId)));
     };
 }
 
@@ -334,6 +358,9 @@ void UNolvaInstanceRacerWatcher::OnSyncBegin()
     bSyncBegun = true;
     bCopy = IsCopy();
     LastId = Replicator->GetNetworkId().NumericId;
+    // The instance id exists from here on, so the procedures can be registered.
+    for (const std::string& Name : Procedures())
+        Library::RegisterNolvaRpc(World(), Actor, FString(UTF8_TO_TCHAR(Name.c_str())));
     if (!bCopy)
     {
         Emit(Event("spawned", Replicator->ChannelId).With("id", std::to_string(LastId)));
@@ -373,6 +400,12 @@ bool UNolvaInstanceRacerWatcher::Frame()
             Emit(RacerLine(bCopy ? "copy-gone" : "gone", LastId)
                      .With("destroy-event", bDestroyEvent ? "1" : "0"));
         return false;
+    }
+    if (NearDistance >= 0.0 && FVector::Dist(Actor->GetActorLocation(), NearTarget) <= NearDistance)
+    {
+        Emit(RacerLine("near", LastId)
+                 .With("distance", std::to_string(FVector::Dist(Actor->GetActorLocation(), NearTarget))));
+        NearDistance = -1.0;
     }
     if (!bSyncBegun || !bCopy)
         return true;
@@ -538,7 +571,9 @@ private:
         const auto Channel = Number(W[1]);
         if (!Channel)
             return Refuse(W[0], "channel");
-        if (nolva::plugin::test::content::SpawnRacer(World(), *Channel) == nullptr)
+        if (W.size() == 3 && W[2] != "ChangeOwnership")
+            return Refuse(W[0], "connection-closed behaviour");
+        if (nolva::plugin::test::content::SpawnRacer(World(), *Channel, W.size() == 3) == nullptr)
             return Refuse(W[0], "nothing spawned");
     }
     void Set(const FWords& W)
@@ -560,6 +595,41 @@ private:
         Racer->Destroy();
         Done(W[0]);
     }
+    void Register(const FWords& W)
+    {
+        Procedures().push_back(W[1]);
+        Done(W[0]);
+    }
+    void Call(const FWords& W)
+    {
+        const auto Id = Number(W[1]);
+        const auto Lap = Number(W[3]);
+        AActor* Racer = Id ? FindRacer(*Id) : nullptr;
+        if (Racer == nullptr || !Lap)
+            return Refuse(W[0], "racer or lap");
+        Library::SendRpcToOtherMembers(World(), Racer, FString(UTF8_TO_TCHAR(W[2].c_str())),
+                                       {Library::Conv_IntToNolvaRelayArg(*Lap)});
+        Done(W[0]);
+    }
+    void Near(const FWords& W)
+    {
+        const auto Id = Number(W[1]);
+        double Values[4];
+        for (size_t I = 0; I < 4; ++I)
+        {
+            char* End = nullptr;
+            Values[I] = std::strtod(W[I + 2].c_str(), &End);
+            if (W[I + 2].empty() || *End != '\0' || !std::isfinite(Values[I]))
+                return Refuse(W[0], "position or distance");
+        }
+        const auto Found = std::find_if(Racers().begin(), Racers().end(),
+                                        [&](const UNolvaInstanceRacerWatcher* Watcher)
+                                        { return Id && Watcher->Id() == *Id && IsValid(Watcher->Get()); });
+        if (Found == Racers().end())
+            return Refuse(W[0], "no racer");
+        (*Found)->WaitNear(FVector(Values[0], Values[1], Values[2]), Values[3]);
+        Done(W[0]);
+    }
     void QuitCommand(const FWords&) { bQuit = true; }
 
     const FSettings& Settings;
@@ -570,12 +640,14 @@ private:
 const std::vector<FCommands::FCommand>& FCommands::Table()
 {
     static const std::vector<FCommand> Commands = {
-        {"init", 0, 1, &FCommands::Init},       {"connect", 2, 4, &FCommands::Connect},
-        {"create", 1, 1, &FCommands::Create},   {"join", 2, 2, &FCommands::Join},
-        {"leave", 1, 1, &FCommands::Leave},     {"relay", 2, 2, &FCommands::Relay},
-        {"members", 1, 1, &FCommands::Members}, {"types", 0, 0, &FCommands::Types},
-        {"spawn", 1, 1, &FCommands::Spawn},     {"set", 3, 3, &FCommands::Set},
-        {"destroy", 1, 1, &FCommands::Destroy}, {"quit", 0, 0, &FCommands::QuitCommand},
+        {"init", 0, 1, &FCommands::Init},        {"connect", 2, 4, &FCommands::Connect},
+        {"create", 1, 1, &FCommands::Create},    {"join", 2, 2, &FCommands::Join},
+        {"leave", 1, 1, &FCommands::Leave},      {"relay", 2, 2, &FCommands::Relay},
+        {"members", 1, 1, &FCommands::Members},  {"types", 0, 0, &FCommands::Types},
+        {"spawn", 1, 2, &FCommands::Spawn},      {"set", 3, 3, &FCommands::Set},
+        {"destroy", 1, 1, &FCommands::Destroy},  {"register", 1, 1, &FCommands::Register},
+        {"call", 3, 3, &FCommands::Call},        {"near", 5, 5, &FCommands::Near},
+        {"quit", 0, 0, &FCommands::QuitCommand},
     };
     return Commands;
 }

@@ -2,8 +2,6 @@
 // it, the other member gets a hidden copy that switches on when its replica attaches, follows the owner's
 // replicated variables and goes when the owner destroys it or leaves. A is this test, B a
 // nolva-test-instance.
-#include <sys/wait.h>
-
 #include <string>
 #include <vector>
 
@@ -22,40 +20,6 @@ using nolva::plugin::test::instance::FInstanceLine;
 class RacerReplicationTest : public FTwoProcessWorld
 {
 protected:
-    void SetUp() override
-    {
-        FTwoProcessWorld::SetUp();
-        content::RacerHooks().BeginPlay = [this](AActor* Racer) { BegunRacers.emplace_back(Racer); };
-    }
-    void TearDown() override
-    {
-        content::RacerHooks() = {};
-        FTwoProcessWorld::TearDown();
-    }
-
-    // A's room on the channel, B started and joined to it; B's member id, 0 on failure.
-    int32 MeetB(FTestInstance*& B)
-    {
-        const int32 RoomId = OpenRoomInA();
-        B = StartInstance();
-        if (B == nullptr || RoomId == 0)
-            return 0;
-        const std::string Ch = std::to_string(Channel);
-        if (!Command(*B, {"init"}, "ok") || !Command(*B, {"connect", Ch, "TCP"}, "connected"))
-            return 0;
-        const auto Joined = Command(*B, {"join", Ch, std::to_string(RoomId)}, "room-joined");
-        if (!Joined || !RunUntil([&] { return MemberIdsInA().size() == 2; }))
-            return 0;
-        return std::stoi(Joined->Get("member").value_or("0"));
-    }
-
-    void ExpectCleanQuit(FTestInstance& B)
-    {
-        const auto Status = B.Quit(Stepper());
-        ASSERT_TRUE(Status) << B.Problem();
-        EXPECT_TRUE(WIFEXITED(*Status) && WEXITSTATUS(*Status) == 0) << "wait status " << *Status;
-    }
-
     // B's lines up to and including the first one Match accepts, in order; empty when none came.
     std::vector<FInstanceLine> LinesUntil(FTestInstance& B, const FTestInstance::FMatch& Match)
     {
@@ -89,17 +53,6 @@ protected:
                 Found.push_back(L.Get("laps").value_or("?") + "/" + L.Get("count").value_or("?"));
         return Found;
     }
-
-    // A copy in A's world: begun here and tagged as a remote object.
-    AActor* CopyInA() const
-    {
-        for (const TWeakObjectPtr<AActor>& Racer : BegunRacers)
-            if (IsValid(Racer.Get()) && Racer->ActorHasTag(NolvaSDKTables::RemoteObjectTag))
-                return Racer.Get();
-        return nullptr;
-    }
-
-    std::vector<TWeakObjectPtr<AActor>> BegunRacers;
 };
 
 // A's frames while it waits on B are what send A's racer: a step ticks A's world once.
@@ -213,12 +166,9 @@ TEST_F(RacerReplicationTest, BsRacerReachesAAndGoesWhenBLeaves)
     EXPECT_EQ(Spawned->Get("channel"), std::to_string(Channel));
     const std::string Id = Spawned->Get("id").value_or("-1");
 
-    ASSERT_TRUE(RunUntil([&] { return CopyInA() != nullptr && !CopyInA()->IsHidden(); }));
-    const TWeakObjectPtr<AActor> Copy(CopyInA());
-    UNolvaReplicatorComponent* Replicator = content::ReplicatorOf(Copy.Get());
+    UNolvaReplicatorComponent* Replicator = WaitForCopyInA(Id);
     ASSERT_NE(Replicator, nullptr);
-    EXPECT_EQ(std::to_string(Replicator->GetNetworkId().NumericId), Id);
-    EXPECT_FALSE(Replicator->GetIsOwner());
+    const TWeakObjectPtr<AActor> Copy(Replicator->GetOwner());
     EXPECT_EQ(Replicator->ChannelId, Channel);
     EXPECT_EQ(Replicator->GetRoomMember().Id, BId);
     // Once for the replica's properties.
@@ -234,6 +184,47 @@ TEST_F(RacerReplicationTest, BsRacerReachesAAndGoesWhenBLeaves)
     ASSERT_TRUE(Command(*B, {"leave", std::to_string(Channel)}, "room-left"));
     ASSERT_TRUE(RunUntil([&] { return !Copy.IsValid() || Copy->IsActorBeingDestroyed(); }));
     ASSERT_TRUE(RunUntil([&] { return MemberIdsInA().size() == 1; }));
+
+    ExpectCleanQuit(*B);
+}
+
+// "Greet" with a context parameter, registered from sync begin, runs on the other member with the caller's
+// member id and room id, both ways; the caller's own racer does not run it.
+TEST_F(RacerReplicationTest, AProcedureWithAContextRunsOnTheOtherMemberWithTheCaller)
+{
+    ASSERT_NE(Initialize(), nullptr);
+    FTestInstance* B = nullptr;
+    const int32 BId = MeetB(B);
+    ASSERT_NE(BId, 0);
+    const int32 AId = Library::GetCurrentRoomMember(World(), Channel).Id;
+    const int32 RoomId = Library::GetCurrentRoom(World(), Channel).Id;
+    std::vector<std::string> GreetedInA;
+    content::RacerHooks().Greeted = [&](AActor*, int32 Lap, int32 From, int32 Room)
+    { GreetedInA.push_back(std::to_string(Lap) + " " + std::to_string(From) + " " + std::to_string(Room)); };
+    ASSERT_TRUE(Command(*B, {"register", "Greet"}, "ok"));
+
+    AActor* Racer = content::SpawnRacer(World(), Channel);
+    ASSERT_NE(Racer, nullptr);
+    UNolvaReplicatorComponent* Replicator = content::ReplicatorOf(Racer);
+    ASSERT_TRUE(RunUntil([&] { return Replicator->GetNetworkId().NumericId != -1; }));
+    Library::RegisterNolvaRpc(World(), Racer, FString(u"Greet"));
+    const std::string Id = std::to_string(Replicator->GetNetworkId().NumericId);
+    // B's copy registers at its sync begin, before it reports the copy.
+    ASSERT_FALSE(LinesUntil(*B, [&](const FInstanceLine& L) { return L.Name == "copy"; }).empty());
+
+    Library::SendRpcToOtherMembers(World(), Racer, FString(u"Greet"), {Library::Conv_IntToNolvaRelayArg(7)});
+    const auto Greeted = B->WaitFor("greeted", Stepper());
+    ASSERT_TRUE(Greeted) << B->Problem();
+    EXPECT_EQ(Greeted->Get("id"), Id);
+    EXPECT_EQ(Greeted->Get("lap"), "7");
+    EXPECT_EQ(Greeted->Get("from"), std::to_string(AId));
+    EXPECT_EQ(Greeted->Get("room"), std::to_string(RoomId));
+
+    // B calls through its copy: A's racer runs it once, with B as the caller; A's own call never ran here.
+    ASSERT_TRUE(Command(*B, {"call", Id, "Greet", "8"}, "ok"));
+    ASSERT_TRUE(RunUntil([&] { return !GreetedInA.empty(); }));
+    EXPECT_EQ(GreetedInA,
+              std::vector<std::string>{"8 " + std::to_string(BId) + " " + std::to_string(RoomId)});
 
     ExpectCleanQuit(*B);
 }
@@ -258,6 +249,12 @@ TEST_F(RacerReplicationTest, RacerCommandsRefuseUnknownRacersAndVariables)
         {{"set", Id, "Laps", "4294967296"}, "variable or value"},
         {{"destroy", "999999"}, "no racer"},
         {{"spawn", "x"}, "channel"},
+        {{"spawn", "3", "Keep"}, "connection-closed behaviour"},
+        {{"call", "999999", "Greet", "1"}, "racer or lap"},
+        {{"call", Id, "Greet", "fast"}, "racer or lap"},
+        {{"near", "999999", "0", "0", "0", "2"}, "no racer"},
+        {{"near", Id, "0", "nan", "0", "2"}, "position or distance"},
+        {{"near", Id, "0", "0", "0", "close"}, "position or distance"},
     };
     for (const Case& C : Cases)
     {

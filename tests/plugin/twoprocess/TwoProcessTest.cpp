@@ -135,7 +135,7 @@ TEST_F(TwoProcessTest, BothMembersReadTheSameGameTypes)
     ASSERT_NE(Facade, nullptr);
     ASSERT_NE(Facade->GetGameTypes(), nullptr);
     const std::string InA = content::DescribeGameTypes(*Facade->GetGameTypes());
-    EXPECT_EQ(InA, std::string("1:") + content::RacerPath);
+    EXPECT_EQ(InA, std::string("1:") + content::RacerPath + ",2:" + content::RunnerPath);
     FTestInstance* B = StartInstance();
     ASSERT_NE(B, nullptr);
     ASSERT_TRUE(Command(*B, {"init"}, "ok"));

@@ -3,10 +3,17 @@
 // started with the server's ports. A's frames run on real time, as B's do.
 #pragma once
 
+#include <sys/wait.h>
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "GameFramework/Actor.h"
+#include "NolvaSDKTables.h"
+#include "Replication/NolvaReplicatorComponent.h"
+#include "UObject/WeakObjectPtrTemplates.h"
 #include "plugin/content/TestContent.h"
 #include "plugin/support/PluginTestWorld.h"
 #include "plugin/twoprocess/TestInstance.h"
@@ -24,10 +31,13 @@ protected:
         content::RegisterContent();
         Project.WriteConfig("DefaultGameNolvaTypes.ini", content::GameTypesIni());
         FPluginTestWorld::SetUp();
+        content::RacerHooks().BeginPlay = [this](AActor* Racer) { BegunRacers.emplace_back(Racer); };
     }
     void TearDown() override
     {
+        content::RacerHooks() = {};
         Instances.clear();
+        EachFrame = nullptr;
         FPluginTestWorld::TearDown();
     }
 
@@ -47,6 +57,8 @@ protected:
                          Server->Process();
                          return true;
                      });
+        if (EachFrame)
+            EachFrame();
     }
     std::function<void()> Stepper()
     {
@@ -59,6 +71,8 @@ protected:
                             [&]
                             {
                                 Server->Process();
+                                if (EachFrame)
+                                    EachFrame();
                                 return Done();
                             });
     }
@@ -135,7 +149,56 @@ protected:
         return Ids;
     }
 
+    // A's room on the channel, B started and joined to it; B's member id, 0 on failure.
+    int32 MeetB(FTestInstance*& B)
+    {
+        const int32 RoomId = OpenRoomInA();
+        B = StartInstance();
+        if (B == nullptr || RoomId == 0)
+            return 0;
+        const std::string Ch = std::to_string(Channel);
+        if (!Command(*B, {"init"}, "ok") || !Command(*B, {"connect", Ch, "TCP"}, "connected"))
+            return 0;
+        const auto Joined = Command(*B, {"join", Ch, std::to_string(RoomId)}, "room-joined");
+        if (!Joined || !RunUntil([&] { return MemberIdsInA().size() == 2; }))
+            return 0;
+        return std::stoi(Joined->Get("member").value_or("0"));
+    }
+
+    void ExpectCleanQuit(FTestInstance& B)
+    {
+        const auto Status = B.Quit(Stepper());
+        ASSERT_TRUE(Status) << B.Problem();
+        EXPECT_TRUE(WIFEXITED(*Status) && WEXITSTATUS(*Status) == 0) << "wait status " << *Status;
+    }
+
+    // A copy in A's world: begun here and tagged as a remote object.
+    AActor* CopyInA() const
+    {
+        for (const TWeakObjectPtr<AActor>& Racer : BegunRacers)
+            if (IsValid(Racer.Get()) && Racer->ActorHasTag(NolvaSDKTables::RemoteObjectTag))
+                return Racer.Get();
+        return nullptr;
+    }
+    // The replicator of A's copy of B's racer Id once the copy is switched on: a copy, not owned here; null
+    // (with a failure recorded) when none came.
+    UNolvaReplicatorComponent* WaitForCopyInA(const std::string& Id)
+    {
+        EXPECT_TRUE(RunUntil([&] { return CopyInA() != nullptr && !CopyInA()->IsHidden(); }));
+        UNolvaReplicatorComponent* Replicator = content::ReplicatorOf(CopyInA());
+        EXPECT_NE(Replicator, nullptr);
+        if (Replicator == nullptr)
+            return nullptr;
+        EXPECT_EQ(std::to_string(Replicator->GetNetworkId().NumericId), Id);
+        EXPECT_FALSE(Replicator->GetIsOwner());
+        return Replicator;
+    }
+
     std::vector<std::unique_ptr<FTestInstance>> Instances;
+    // Every racer that began play in A's world, owned or a copy.
+    std::vector<TWeakObjectPtr<AActor>> BegunRacers;
+    // What else A polls after each of its frames (a kit client of this process, say).
+    std::function<void()> EachFrame;
 };
 
 } // namespace nolva::plugin::test
