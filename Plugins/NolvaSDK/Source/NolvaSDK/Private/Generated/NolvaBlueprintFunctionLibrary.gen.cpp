@@ -438,6 +438,7 @@ IMPLEMENT_NOLVA_CLASS(
         // (end of query conditions and orders)
         // Blueprint remote procedures.
         C.Function(TEXT("RegisterNolvaRpc"), &L::RegisterNolvaRpc,
-                   {TEXT("WorldContextObject"), TEXT("target"), TEXT("functionName")}, FUNC_BlueprintCallable);
+                   {TEXT("WorldContextObject"), TEXT("target"), TEXT("functionName")},
+                   FUNC_BlueprintCallable);
         // (end of blueprint remote procedures)
     })

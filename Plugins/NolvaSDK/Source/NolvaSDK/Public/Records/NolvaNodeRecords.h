@@ -5,8 +5,8 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "UObject/ObjectMacros.h"
 #include "Records/NolvaPropertyMap.h"
+#include "UObject/ObjectMacros.h"
 #include "client/match/node/model/CustomizableMatchServerNode.h"
 #include "client/match/node/model/CustomizableMatchServerNodeRoom.h"
 

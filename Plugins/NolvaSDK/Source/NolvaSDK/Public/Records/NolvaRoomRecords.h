@@ -5,8 +5,8 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "UObject/ObjectMacros.h"
 #include "Records/NolvaPropertyMap.h"
+#include "UObject/ObjectMacros.h"
 #include "client/match/room/model/CustomizableMatchRoom.h"
 #include "client/match/room/model/CustomizableMatchRoomMember.h"
 
