@@ -49,7 +49,6 @@ public:
     static void DisconnectRoomServer(const UObject* WorldContextObject, int32 channelId);
     UFUNCTION(BlueprintCallable, meta = (WorldContext = "WorldContextObject"))
     static bool IsRoomServerConnected(const UObject* WorldContextObject, int32 channelId);
-    // (end of room-server connections)
 
     // Master server and node rooms.
     //
@@ -104,7 +103,6 @@ public:
                                const FNolvaCondition& condition, const FNolvaOrder& order,
                                const FNolvaNodeRoomSearchDelegate& successCallback,
                                const FNolvaErrorCodeFailureDelegate& failureCallback);
-    // (end of master server and node rooms)
 
     // Room operations.
     // The room of one channel. Refusals come at once, before anything is sent (NolvaUESDK): create and join
@@ -177,7 +175,6 @@ public:
                               const FNolvaPropertyMap& memberProperties,
                               const FNolvaRoomMemberSetDelegate& successCallback,
                               const FNolvaErrorCodeFailureDelegate& failureCallback);
-    // (end of room operations)
 
     // Relay, remote procedure calls, network objects and the synchronised clock.
     //
@@ -301,7 +298,6 @@ public:
     static void SetSyncTimePeriod(const UObject* WorldContextObject, int32 channelId, int32 period);
     UFUNCTION(BlueprintCallable, meta = (WorldContext = "WorldContextObject"))
     static void UnpauseNetworkObjectManager(const UObject* WorldContextObject, int32 channelId);
-    // (end of relay, remote procedure calls, network objects and the synchronised clock)
 
     // Relay arguments and property maps.
     // Pure: they need no facade. Each conversion makes a new kit object holding its own copy of val (the
@@ -419,7 +415,6 @@ public:
     UFUNCTION(BlueprintPure)
     static void TryGetStringProperty(const FNolvaPropertyMap& nolvaStructure, FString propertyName,
                                      bool& result, FString& value);
-    // (end of relay arguments and property maps)
 
     // Query conditions and orders.
     // Pure: they need no facade and never fail. Field names and texts go to the kit as UTF-8, unchecked; the
@@ -524,7 +519,6 @@ public:
     static FNolvaCondition CreateNolvaStringNotEqualsCondition(FString fieldName, FString value);
     UFUNCTION(BlueprintPure)
     static FNolvaCondition CreateNolvaStringStartsWithCondition(FString fieldName, FString value);
-    // (end of query conditions and orders)
 
     // Blueprint remote procedures.
     // The target's function of that name becomes a procedure of its network object, under the id the
@@ -533,5 +527,4 @@ public:
     // from OnSyncBegin).
     UFUNCTION(BlueprintCallable, meta = (WorldContext = "WorldContextObject"))
     static void RegisterNolvaRpc(const UObject* WorldContextObject, AActor* target, FString functionName);
-    // (end of blueprint remote procedures)
 };

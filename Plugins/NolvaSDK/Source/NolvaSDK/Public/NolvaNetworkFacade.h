@@ -157,7 +157,6 @@ public:
                             const FNolvaPropertyMap& MemberProperties, bool bPauseNetworkObjects,
                             const FNolvaRoomContextOpenDelegate& OnSuccess,
                             const FNolvaErrorCodeFailureDelegate& OnFailure);
-    // (end of master server and node rooms)
 
     // Room operations.
     // Each checks the channel in this order and reports a refusal at once with NolvaUESDK, nothing sent:
@@ -211,7 +210,6 @@ public:
     FNolvaRoomMember GetCurrentRoomMemberById(int32 ChannelId, int32 MemberId) const;
     TArray<FNolvaRoomMember> GetCurrentRoomMembers(int32 ChannelId) const;
     bool IsRoomOwner(int32 ChannelId) const;
-    // (end of room operations)
 
     // Relay, remote procedure calls, network objects and the synchronised clock.
     //
@@ -273,7 +271,6 @@ public:
     // The id a procedure of this name is registered and called under: SuperFastHash of the name in UTF-8
     // (up to a NUL), seeded with its byte length; 0 for an empty name.
     static int32 ProcedureIdOf(const FString& FunctionName);
-    // (end of relay, remote procedure calls, network objects and the synchronised clock)
 
     // Empty before initialisation and after a stop.
     const FClientPtr& GetClient() const { return Client; }
@@ -312,7 +309,6 @@ private:
     // which it owns) until the join ends, so the join is answered and its room left.
     std::map<uint64, FRoomConnectionPtr> UnregisteredJoinConnections;
     uint64 NextRandomJoinId = 0;
-    // (end of master-server state)
     // State of the room operations.
     // The channel's connection when it reports itself connected, else null.
     FRoomConnectionPtr GetConnectedRoomServer(int32 ChannelId) const;
@@ -354,9 +350,7 @@ private:
     static std::function<void(KitArgs)>
     AnswerChannelWhileLive(const TWeakObjectPtr<UNolvaNetworkFacade>& Self, int32 ChannelId,
                            const Delegate& OnSuccess);
-    // (end of room-operation state)
     // State of the relay, procedure-call and clock operations.
-    // (end of relay state)
 
     FClientPtr Client;
     std::shared_ptr<nolva::client::ingame::network::MasterServerConnection> MasterServerConnection;

@@ -28,7 +28,6 @@ IMPLEMENT_NOLVA_CLASS(
                    {TEXT("WorldContextObject"), TEXT("channelId")}, FUNC_BlueprintCallable);
         C.Function(TEXT("IsRoomServerConnected"), &L::IsRoomServerConnected,
                    {TEXT("WorldContextObject"), TEXT("channelId")}, FUNC_BlueprintCallable);
-        // (end of room-server connections)
         // Master server and node rooms.
         // The records and handles these take are reflected with their own headers; until
         // they are, the functions that take them stay unregistered.
@@ -71,7 +70,6 @@ IMPLEMENT_NOLVA_CLASS(
                    {TEXT("WorldContextObject"), TEXT("limit"), TEXT("offset"), TEXT("condition"),
                     TEXT("order"), TEXT("successCallback"), TEXT("failureCallback")},
                    FUNC_BlueprintCallable);
-        // (end of master server and node rooms)
         // Room operations.
         C.Function(TEXT("CreateRoom"), &L::CreateRoom,
                    {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("roomProperties"),
@@ -126,7 +124,6 @@ IMPLEMENT_NOLVA_CLASS(
                    {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("memberProperties"),
                     TEXT("successCallback"), TEXT("failureCallback")},
                    FUNC_BlueprintCallable);
-        // (end of room operations)
         // Relay, remote procedure calls, network objects and the synchronised clock.
         C.Function(TEXT("DirectRelayMessage"), &L::DirectRelayMessage,
                    {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("message"), TEXT("member"),
@@ -216,7 +213,6 @@ IMPLEMENT_NOLVA_CLASS(
                    {TEXT("WorldContextObject"), TEXT("channelId"), TEXT("period")}, FUNC_BlueprintCallable);
         C.Function(TEXT("UnpauseNetworkObjectManager"), &L::UnpauseNetworkObjectManager,
                    {TEXT("WorldContextObject"), TEXT("channelId")}, FUNC_BlueprintCallable);
-        // (end of relay, remote procedure calls, network objects and the synchronised clock)
         // Relay arguments and property maps.
         C.Function(TEXT("Conv_BoolArrayToNolvaRelayArg"), &L::Conv_BoolArrayToNolvaRelayArg, {TEXT("val")},
                    FUNC_BlueprintCallable | FUNC_BlueprintPure);
@@ -329,7 +325,6 @@ IMPLEMENT_NOLVA_CLASS(
         C.Function(TEXT("TryGetStringProperty"), &L::TryGetStringProperty,
                    {TEXT("nolvaStructure"), TEXT("propertyName"), TEXT("result"), TEXT("value")},
                    FUNC_BlueprintCallable | FUNC_BlueprintPure);
-        // (end of relay arguments and property maps)
         // Query conditions and orders.
         C.Function(TEXT("CreateNolvaAndCondition"), &L::CreateNolvaAndCondition, {TEXT("conditions")},
                    FUNC_BlueprintCallable | FUNC_BlueprintPure);
@@ -435,10 +430,8 @@ IMPLEMENT_NOLVA_CLASS(
                    {TEXT("fieldName"), TEXT("value")}, FUNC_BlueprintCallable | FUNC_BlueprintPure);
         C.Function(TEXT("CreateNolvaStringStartsWithCondition"), &L::CreateNolvaStringStartsWithCondition,
                    {TEXT("fieldName"), TEXT("value")}, FUNC_BlueprintCallable | FUNC_BlueprintPure);
-        // (end of query conditions and orders)
         // Blueprint remote procedures.
         C.Function(TEXT("RegisterNolvaRpc"), &L::RegisterNolvaRpc,
                    {TEXT("WorldContextObject"), TEXT("target"), TEXT("functionName")},
                    FUNC_BlueprintCallable);
-        // (end of blueprint remote procedures)
     })
