@@ -1,7 +1,7 @@
 // Heap allocations of a benchmark program, counted by a replaced global operator new (the plain and the
-// aligned forms: the engine containers allocate aligned), and the rows of its ratio table (ours against the
-// baseline, with bytes and allocations per message).
-// Replacement operators may be defined once per program: include this from exactly one source.
+// aligned forms: the engine containers allocate aligned) with the bytes and blocks live, and the rows of its
+// ratio table (ours against the baseline, with bytes and allocations per message). Replacement operators may
+// be defined once per program: include this from exactly one source.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
+#include <malloc.h>
 #include <map>
 #include <new>
 #include <string>
@@ -18,6 +19,27 @@ namespace nolva::bench
 {
 
 inline std::atomic<long long> g_allocations{0};
+// Of the blocks operator new handed out and delete has not taken back; bytes as malloc_usable_size says.
+inline std::atomic<long long> g_liveBytes{0};
+inline std::atomic<long long> g_liveBlocks{0};
+
+inline void* Counted(void* p)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    g_liveBytes.fetch_add(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+    g_liveBlocks.fetch_add(1, std::memory_order_relaxed);
+    return p;
+}
+inline void Release(void* p) noexcept
+{
+    if (p == nullptr)
+    {
+        return;
+    }
+    g_liveBytes.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+    g_liveBlocks.fetch_sub(1, std::memory_order_relaxed);
+    std::free(p);
+}
 
 // "allocs/msg" (allocations per iteration) and "bytes/msg".
 inline void SetCounters(benchmark::State& state, long long allocations, std::size_t bytes)
@@ -79,28 +101,29 @@ inline void FileRun(std::map<std::string, RatioRow>& rows, const benchmark::Benc
 
 [[gnu::noinline]] void* operator new(std::size_t size)
 {
-    nolva::bench::g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size == 0 ? 1 : size))
     {
-        return p;
+        return nolva::bench::Counted(p);
     }
     throw std::bad_alloc();
 }
 [[gnu::noinline]] void* operator new[](std::size_t size) { return ::operator new(size); }
 [[gnu::noinline]] void* operator new(std::size_t size, std::align_val_t alignment)
 {
-    nolva::bench::g_allocations.fetch_add(1, std::memory_order_relaxed);
     void* p = nullptr;
     const std::size_t align = std::max(static_cast<std::size_t>(alignment), sizeof(void*));
     if (posix_memalign(&p, align, size == 0 ? 1 : size) == 0)
     {
-        return p;
+        return nolva::bench::Counted(p);
     }
     throw std::bad_alloc();
 }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { nolva::bench::Release(p); }
+[[gnu::noinline]] void operator delete[](void* p) noexcept { nolva::bench::Release(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { nolva::bench::Release(p); }
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { nolva::bench::Release(p); }
+[[gnu::noinline]] void operator delete(void* p, std::align_val_t) noexcept { nolva::bench::Release(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    nolva::bench::Release(p);
+}

@@ -5,6 +5,7 @@
 // Also reports the bytes per second of a 100-element int array read and written to the object stream.
 #include "Replication/UESyncPropertyUtils.h"
 
+#include "FieldSyncProperties.h"
 #include "RunCounters.h"
 
 #include "CoreMinimal.h"
@@ -65,45 +66,6 @@ namespace
 using client::ingame::sync::ChangeCollector;
 using client::ingame::sync::ManualSyncGroup;
 using client::ingame::sync::PropertyMap;
-using client::ingame::sync::SyncProperty;
-
-// The baseline: a kit sync property over a plain field, keyed by the hash of its name.
-template <class T>
-class FieldProperty final : public SyncProperty
-{
-public:
-    FieldProperty(T* field, std::string name)
-        : m_field(field), m_name(std::move(name)), m_id(net::object::SuperFastHash(m_name))
-    {
-    }
-    std::int32_t GetId() const override { return m_id; }
-    std::string GetName() const override { return m_name; }
-    std::shared_ptr<net::object::Object> GetValue() const override
-    {
-        return net::object::MakeSyncValue<T>(*m_field);
-    }
-    void SetValue(std::shared_ptr<net::object::Object> value) override
-    {
-        net::object::TryGetValue(value, *m_field);
-    }
-
-private:
-    T* m_field;
-    std::string m_name;
-    std::int32_t m_id;
-};
-
-struct PlainActor
-{
-    int Health = 100;
-    int Ammo = 30;
-    float Speed = 600;
-    float Stamina = 1;
-    double Score = 0;
-    bool bAlive = true;
-    char Team = 2;
-    long long Coins = 0;
-};
 
 // One actor's group and the values last sent for it.
 struct Synced
@@ -168,16 +130,7 @@ void SyncBatchBaseline(benchmark::State& state, std::size_t count)
     const std::string prefix = "SyncBenchActor.";
     for (std::size_t i = 0; i < count; ++i)
     {
-        PlainActor& f = fields[i];
-        auto& group = *actors[i].group;
-        group.AddProperty(std::make_shared<FieldProperty<int>>(&f.Health, prefix + "Health"));
-        group.AddProperty(std::make_shared<FieldProperty<int>>(&f.Ammo, prefix + "Ammo"));
-        group.AddProperty(std::make_shared<FieldProperty<float>>(&f.Speed, prefix + "Speed"));
-        group.AddProperty(std::make_shared<FieldProperty<float>>(&f.Stamina, prefix + "Stamina"));
-        group.AddProperty(std::make_shared<FieldProperty<double>>(&f.Score, prefix + "Score"));
-        group.AddProperty(std::make_shared<FieldProperty<bool>>(&f.bAlive, prefix + "bAlive"));
-        group.AddProperty(std::make_shared<FieldProperty<char>>(&f.Team, prefix + "Team"));
-        group.AddProperty(std::make_shared<FieldProperty<long long>>(&f.Coins, prefix + "Coins"));
+        AddFieldProperties(*actors[i].group, fields[i], prefix);
         actors[i].Prime();
     }
     RunBatch(state, actors, [&](std::size_t i) { ++fields[i].Health; });

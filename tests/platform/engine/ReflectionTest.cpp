@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "EngineTestSupport.h"
 #include "ReflectionTestTypes.h"
 #include "nolva/platform/engine/Reflection.h"
@@ -115,6 +117,49 @@ TEST(ReflectionTest, ValuesTouchExactlyTheirWidthAndBit) {
   Label->CopyCompleteValue(Block, Label->ContainerPtrToValuePtr(Thing));
   EXPECT_EQ(*reinterpret_cast<FString*>(Block), FString(u"set"));
   Label->DestroyValue(Block);
+}
+
+// A native bool's byte stays 0 or 1 whatever is written or copied through its property, so a C++ bool read
+// of it is defined; any nonzero byte (one written by other means) reads true.
+TEST(ReflectionTest, NativeBoolBytesStayZeroOrOne) {
+  auto* Native = CastField<FBoolProperty>(Find(UTestThing::StaticClass(), u"bNative"));
+  ASSERT_NE(Native, nullptr);
+  ASSERT_TRUE(Native->IsNativeBool());
+  struct Case {
+    const char* Name;
+    uint8 Before;
+    bool bSet;
+    uint8 After;
+  };
+  const Case Cases[] = {
+      {"true over 0", 0x00, true, 0x01},   {"true over 1", 0x01, true, 0x01},      {"true over 0x40", 0x40, true, 0x01},
+      {"false over 1", 0x01, false, 0x00}, {"false over 0xff", 0xFF, false, 0x00},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    uint8 Byte = C.Before;
+    Native->SetPropertyValue(&Byte, C.bSet);
+    EXPECT_EQ(Byte, C.After);
+    EXPECT_EQ(Native->GetPropertyValue(&Byte), C.bSet);
+  }
+  for (const uint8 Raw : {uint8{0x01}, uint8{0x02}, uint8{0x80}, uint8{0xFF}}) {
+    SCOPED_TRACE(static_cast<int>(Raw));
+    EXPECT_TRUE(Native->GetPropertyValue(&Raw));
+    uint8 Copy = 0;
+    Native->CopyCompleteValue(&Copy, &Raw);
+    EXPECT_EQ(Copy, 0x01);
+  }
+  uint8 Initialised = 0xFF;
+  Native->InitializeValue(&Initialised);
+  EXPECT_EQ(Initialised, 0x00);
+
+  // Through the container and read back as the member it is.
+  auto* Thing = NewObject<UTestThing>();
+  Native->SetPropertyValue_InContainer(Thing, true);
+  uint8 Member = 0;
+  std::memcpy(&Member, &Thing->bNative, 1);
+  EXPECT_EQ(Member, 0x01);
+  EXPECT_TRUE(Thing->bNative);
 }
 
 TEST(ReflectionTest, FieldIteratorOrders) {

@@ -104,11 +104,8 @@ TEST_F(AnimationSyncTest, TheOwnersAnimVariablesArriveInTheCopysAnimInstance)
     ReplicatorOf(Copy)->GetPropertySyncGroup()->Apply(Batch);
 
     EXPECT_FLOAT_EQ(VariableOf<float>(Copy, TEXT("Speed")), 312.5f);
-    // Through the property: a Blueprint bool written by its mask holds 0xff.
-    UAnimInstance* CopyInstance = Copy->FindComponentByClass<USkeletalMeshComponent>()->GetAnimInstance();
-    EXPECT_TRUE(CastFieldChecked<FBoolProperty>(
-                    CopyInstance->GetClass()->FindPropertyByName(FName(TEXT("IsJumping"))))
-                    ->GetPropertyValue_InContainer(CopyInstance));
+    // Written through its property, the Blueprint bool reads as the C++ bool it is.
+    EXPECT_TRUE(VariableOf<bool>(Copy, TEXT("IsJumping")));
     EXPECT_EQ(VariableOf<int32>(Copy, TEXT("Temp")), 0);
     // Looked up and run on the copy actor, once for the batch.
     EXPECT_EQ(HeroNotifies(), std::vector<std::string>{"OnRep_IsJumping BP_Hero_C"});

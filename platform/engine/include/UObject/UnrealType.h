@@ -253,7 +253,8 @@ class FByteProperty : public TProperty_Numeric<uint8> {
   UEnum* Enum = nullptr;
 };
 
-// A native bool (mask 0xff) or one bit of a bit-field; only that bit is read or written.
+// A native bool (mask 0xff: any nonzero byte reads true; written as 0 or 1) or one bit of a bit-field, of which
+// only that bit is read or written.
 class FBoolProperty final : public FProperty {
   NOLVA_DECLARE_FIELD_CLASS()
  public:

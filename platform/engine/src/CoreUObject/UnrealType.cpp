@@ -102,6 +102,11 @@ FBoolProperty::FBoolProperty(FFieldVariant InOwner, FName InName, EPropertyFlags
 
 void FBoolProperty::SetPropertyValue(void* Address, bool bValue) const {
   uint8* Byte = static_cast<uint8*>(Address);
+  // A C++ bool holds only 0 or 1: any other byte read through a bool is undefined.
+  if (bNative) {
+    *Byte = bValue ? 1 : 0;
+    return;
+  }
   *Byte = static_cast<uint8>(bValue ? (*Byte | ByteMask) : (*Byte & ~ByteMask));
 }
 
