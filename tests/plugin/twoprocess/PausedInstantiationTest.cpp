@@ -20,6 +20,9 @@ namespace
 using namespace nolva::plugin::test;
 using nolva::plugin::test::instance::FInstanceLine;
 
+// The movement synchroniser's property id of the position's X.
+constexpr std::int32_t PositionXId = 1;
+
 struct FPauseCase
 {
     const char* Name;
@@ -122,7 +125,7 @@ TEST_P(PausedInstantiationTest, TheUnpauseCompletesTheWaitingCopiesInAscendingIn
             const auto* Laps =
                 dynamic_cast<const nolva::net::object::Int32Number*>(Acknowledged(Racer, LapsKey).get());
             const auto* X =
-                dynamic_cast<const nolva::net::object::FloatNumber*>(Acknowledged(Runner, 1).get());
+                dynamic_cast<const nolva::net::object::FloatNumber*>(Acknowledged(Runner, PositionXId).get());
             return Laps != nullptr && Laps->m_value == 7 && X != nullptr && X->m_value == 300.0f;
         }));
     AActor* LastRunner = content::SpawnRunner(World(), Channel);
@@ -180,7 +183,7 @@ TEST_P(PausedInstantiationTest, TheUnpauseCompletesTheWaitingCopiesInAscendingIn
     EXPECT_EQ(Done->Get("initialised"), Repeated("1", Listed.size()));
     EXPECT_EQ(Done->Get("actors"), Repeated("1", Listed.size()));
 
-    // The runner's copy was placed from the movement values it was completed with.
+    // The runner's copy took the movement values it was completed with: it stands where A's runner does.
     const auto* Movement = Runner->FindComponentByClass<UNolvaMovementSynchronizer>();
     ASSERT_NE(Movement, nullptr);
     ASSERT_TRUE(Command(*B,
