@@ -132,7 +132,10 @@ AActor* SpawnRacer(UWorld* World, int32_t Channel, bool bPassOnLeave)
     return Spawn(RacerClass(), World, Channel, bPassOnLeave);
 }
 
-AActor* SpawnRunner(UWorld* World, int32_t Channel) { return Spawn(RunnerClass(), World, Channel, false); }
+AActor* SpawnRunner(UWorld* World, int32_t Channel, bool bPassOnLeave)
+{
+    return Spawn(RunnerClass(), World, Channel, bPassOnLeave);
+}
 
 UNolvaReplicatorComponent* ReplicatorOf(const AActor* Actor)
 {

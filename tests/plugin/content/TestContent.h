@@ -51,7 +51,7 @@ FRacerHooks& RacerHooks();
 // bPassOnLeave: its replica passes to another member when this one's connection closes, instead of going.
 AActor* SpawnRacer(UWorld* World, int32_t Channel, bool bPassOnLeave = false);
 // A runner likewise.
-AActor* SpawnRunner(UWorld* World, int32_t Channel);
+AActor* SpawnRunner(UWorld* World, int32_t Channel, bool bPassOnLeave = false);
 UNolvaReplicatorComponent* ReplicatorOf(const AActor* Actor);
 // "Laps" as decimal text or "Tint" as is; nothing for another name or a null or other actor.
 std::optional<std::string> RacerVariable(const AActor* Racer, const std::string& Name);

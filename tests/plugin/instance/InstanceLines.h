@@ -28,6 +28,9 @@
 //   copy-gone id=<network id> destroy-event=<0|1>    a copy left the world (1: its OnDestroy ran)
 //   gone id=<network id> destroy-event=<0|1>         an own racer left the world
 //   bye                                              quit: the game is shut down next
+//   objects channel=<c> paused=<0|1> ids=<id>,... initialised=<0|1>,... actors=<0|1>,...
+//                                                    the room's network objects, ascending id, with their
+//                                                    initialisation and whether an actor is bound
 // Member ids are FNolvaRoomMember::Id (the low 32 bits of the member's key).
 //
 // Test -> instance (words after the name are positional):
@@ -50,6 +53,12 @@
 //                                                    int32 argument (SendRpcToOtherMembers)
 //   near <network id> <x> <y> <z> <distance>          "near" once the actor is that close to the point
 //   quit
+//   spawn-runner <channel> [ChangeOwnership]         a runner, as spawn does a racer
+//   move <network id> <x> <y> <z>                    places an own racer or runner
+//   join-paused <channel> <room id>                  join, other members' objects left uninitialised
+//   pause <channel>                                  other members' new objects stay uninitialised
+//   unpause <channel>                                completes them; their copy lines come before "ok"
+//   objects <channel>
 // More commands take the same shape: a name, then positional words; their answers are lines of the same
 // form.
 #pragma once

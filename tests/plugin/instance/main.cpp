@@ -8,10 +8,12 @@
 #include "NolvaSDKTables.h"
 #include "Records/NolvaRoomRecords.h"
 #include "Replication/NolvaActorSpawner.h"
+#include "Replication/NolvaNetworkObject.h"
 #include "Replication/NolvaReplicatorComponent.h"
 #include "Replication/NolvaReplicatorGameTypes.h"
 #include "Values/ComparableWrapperObjectImpl.h"
 #include "client/ingame/network/RoomContext.h"
+#include "client/ingame/object/NetworkObjectManager.h"
 #include "client/match/room/model/CustomizableMatchRoomMember.h"
 #include "client/room/message/RoomDirectRelayNotification.h"
 #include "client/room/message/RoomJoinNotification.h"
@@ -482,6 +484,19 @@ private:
             return std::nullopt;
         return static_cast<int32>(Value);
     }
+    // Count finite numbers from the word First on; false when one is not.
+    static bool Reals(const FWords& W, size_t First, size_t Count, double* Values)
+    {
+        for (size_t I = 0; I < Count; ++I)
+        {
+            const std::string& Word = W[First + I];
+            char* End = nullptr;
+            Values[I] = std::strtod(Word.c_str(), &End);
+            if (Word.empty() || *End != '\0' || !std::isfinite(Values[I]))
+                return false;
+        }
+        return true;
+    }
 
     void Init(const FWords& W)
     {
@@ -516,13 +531,15 @@ private:
                             Callbacks->Bind<FNolvaRoomContextOpenDelegate>("OnRoomOpen"),
                             Callbacks->Failure(W[0]));
     }
-    void Join(const FWords& W)
+    void Join(const FWords& W) { JoinRoom(W, false); }
+    // bPause: other members' objects stay uninitialised from the start, until "unpause".
+    void JoinRoom(const FWords& W, bool bPause)
     {
         const auto Channel = Number(W[1]);
         const auto Room = Number(W[2]);
         if (!Channel || !Room)
             return Refuse(W[0], "channel or room");
-        Library::JoinRoom(World(), *Channel, *Room, {}, FString(), false,
+        Library::JoinRoom(World(), *Channel, *Room, {}, FString(), bPause,
                           Callbacks->Bind<FNolvaRoomContextOpenDelegate>("OnRoomOpen"),
                           Callbacks->Failure(W[0]));
     }
@@ -566,14 +583,15 @@ private:
         Emit(FInstanceLine{"types", {}}.With(
             "ids", nolva::plugin::test::content::DescribeGameTypes(*Facade->GetGameTypes())));
     }
-    void Spawn(const FWords& W)
+    void Spawn(const FWords& W) { SpawnActor(W, &nolva::plugin::test::content::SpawnRacer); }
+    void SpawnActor(const FWords& W, AActor* (*SpawnFunction)(UWorld*, int32_t, bool))
     {
         const auto Channel = Number(W[1]);
         if (!Channel)
             return Refuse(W[0], "channel");
         if (W.size() == 3 && W[2] != "ChangeOwnership")
             return Refuse(W[0], "connection-closed behaviour");
-        if (nolva::plugin::test::content::SpawnRacer(World(), *Channel, W.size() == 3) == nullptr)
+        if (SpawnFunction(World(), *Channel, W.size() == 3) == nullptr)
             return Refuse(W[0], "nothing spawned");
     }
     void Set(const FWords& W)
@@ -615,13 +633,8 @@ private:
     {
         const auto Id = Number(W[1]);
         double Values[4];
-        for (size_t I = 0; I < 4; ++I)
-        {
-            char* End = nullptr;
-            Values[I] = std::strtod(W[I + 2].c_str(), &End);
-            if (W[I + 2].empty() || *End != '\0' || !std::isfinite(Values[I]))
-                return Refuse(W[0], "position or distance");
-        }
+        if (!Reals(W, 2, 4, Values))
+            return Refuse(W[0], "position or distance");
         const auto Found = std::find_if(Racers().begin(), Racers().end(),
                                         [&](const UNolvaInstanceRacerWatcher* Watcher)
                                         { return Id && Watcher->Id() == *Id && IsValid(Watcher->Get()); });
@@ -631,6 +644,59 @@ private:
         Done(W[0]);
     }
     void QuitCommand(const FWords&) { bQuit = true; }
+
+    // Runners, their moves, and the pause of other members' objects.
+    void SpawnRunnerCommand(const FWords& W) { SpawnActor(W, &nolva::plugin::test::content::SpawnRunner); }
+    void Move(const FWords& W)
+    {
+        const auto Id = Number(W[1]);
+        double Values[3];
+        AActor* Actor = Id ? FindRacer(*Id) : nullptr;
+        if (Actor == nullptr || !Reals(W, 2, 3, Values))
+            return Refuse(W[0], "actor or position");
+        Actor->SetActorLocation(FVector(Values[0], Values[1], Values[2]));
+        Done(W[0]);
+    }
+    void JoinPaused(const FWords& W) { JoinRoom(W, true); }
+    void Pause(const FWords& W) { SetPaused(W, true); }
+    void Unpause(const FWords& W) { SetPaused(W, false); }
+    // The unpause completes the uninitialised copies before "ok".
+    void SetPaused(const FWords& W, bool bPause)
+    {
+        const auto Channel = Number(W[1]);
+        if (!Channel)
+            return Refuse(W[0], "channel");
+        if (bPause)
+            Library::PauseNetworkObjectManager(World(), *Channel);
+        else
+            Library::UnpauseNetworkObjectManager(World(), *Channel);
+        Done(W[0]);
+    }
+    void Objects(const FWords& W)
+    {
+        const auto Channel = Number(W[1]);
+        const UNolvaNetworkFacade* Facade = GetNetworkFacadeInstance();
+        const auto Context = Facade != nullptr && Channel ? Facade->GetRoomContext(*Channel) : nullptr;
+        const auto Manager = Context ? Context->GetNetworkObjectManager() : nullptr;
+        if (!Manager)
+            return Refuse(W[0], "no room");
+        std::string Ids;
+        std::string Initialised;
+        std::string Actors;
+        for (const auto& [Id, Object] : Manager->GetNetworkObjects())
+        {
+            const auto* Engine = dynamic_cast<const FNolvaNetworkObject*>(Object.get());
+            const char* Comma = Ids.empty() ? "" : ",";
+            Ids += Comma + std::to_string(Id);
+            Initialised += Comma + std::string(Object->IsInitialized() ? "1" : "0");
+            Actors += Comma + std::string(Engine != nullptr && IsValid(Engine->GetActor()) ? "1" : "0");
+        }
+        Emit(Event("objects", *Channel)
+                 .With("paused", Library::IsNetworkObjectManagerPaused(World(), *Channel) ? "1" : "0")
+                 .With("ids", Ids)
+                 .With("initialised", Initialised)
+                 .With("actors", Actors));
+    }
 
     const FSettings& Settings;
     UNolvaInstanceCallbacks* Callbacks;
@@ -647,7 +713,10 @@ const std::vector<FCommands::FCommand>& FCommands::Table()
         {"spawn", 1, 2, &FCommands::Spawn},      {"set", 3, 3, &FCommands::Set},
         {"destroy", 1, 1, &FCommands::Destroy},  {"register", 1, 1, &FCommands::Register},
         {"call", 3, 3, &FCommands::Call},        {"near", 5, 5, &FCommands::Near},
-        {"quit", 0, 0, &FCommands::QuitCommand},
+        {"quit", 0, 0, &FCommands::QuitCommand}, {"spawn-runner", 1, 2, &FCommands::SpawnRunnerCommand},
+        {"move", 4, 4, &FCommands::Move},        {"join-paused", 2, 2, &FCommands::JoinPaused},
+        {"pause", 1, 1, &FCommands::Pause},      {"unpause", 1, 1, &FCommands::Unpause},
+        {"objects", 1, 1, &FCommands::Objects},
     };
     return Commands;
 }
