@@ -20,6 +20,7 @@
 #include "nolva/platform/engine/HeadlessGame.h"
 #include "nolva/platform/engine/Reflection.h"
 #include "platform/engine/EngineTestSupport.h"
+#include "plugin/content/GarageContent.h"
 #include "plugin/content/TestContent.h"
 #include "plugin/instance/InstanceLines.h"
 
@@ -253,11 +254,43 @@ IMPLEMENT_NOLVA_CLASS(UNolvaInstanceRacerWatcher, UObject, "/Script/NolvaTestIns
 namespace
 {
 
-const char* const RacerVariables[] = {"Laps", "Tint"};
-
 FInstanceLine RacerLine(const char* Name, int64 Id)
 {
     return FInstanceLine{Name, {}}.With("id", std::to_string(Id));
+}
+
+// The variables a copy reports: a racer's by name, a garage's by path.
+std::vector<std::string> VariablesOf(const AActor* Actor)
+{
+    if (nolva::plugin::test::content::IsGarage(Actor))
+        return nolva::plugin::test::content::GarageVariables();
+    return {"Laps", "Tint"};
+}
+
+std::optional<std::string> VariableOf(const AActor* Actor, const std::string& Name)
+{
+    if (nolva::plugin::test::content::IsGarage(Actor))
+        return nolva::plugin::test::content::GarageVariable(Actor, Name);
+    return nolva::plugin::test::content::RacerVariable(Actor, Name);
+}
+
+bool SetVariable(AActor* Actor, const std::string& Name, const std::string& Value)
+{
+    if (nolva::plugin::test::content::IsGarage(Actor))
+        return nolva::plugin::test::content::SetGarageVariable(Actor, Name, Value);
+    return nolva::plugin::test::content::SetRacerVariable(Actor, Name, Value);
+}
+
+// A garage's notify function ran on Ran; value is the variable it is named for, as the function saw it.
+void EmitGarageNotify(AActor* Garage, UObject* Ran, const std::string& Function)
+{
+    const auto* Replicator = nolva::plugin::test::content::ReplicatorOf(Garage);
+    Emit(RacerLine("garage-notify", Replicator ? Replicator->GetNetworkId().NumericId : -1)
+             .With("function", Function)
+             .With("on", Ran != nullptr ? Utf8(Ran->GetClass()->GetName()) : "none")
+             .With("value", nolva::plugin::test::content::GarageVariable(
+                                Garage, nolva::plugin::test::content::NotifiedVariable(Function))
+                                .value_or("")));
 }
 
 // The racer functions this member makes remote procedures of each racer at its sync begin.
@@ -299,6 +332,7 @@ void WatchRacers()
                  .With("laps", nolva::plugin::test::content::RacerVariable(Racer, "Laps").value_or(""))
                  .With("count", std::to_string(nolva::plugin::test::content::LapsNotifies(Racer))));
     };
+    nolva::plugin::test::content::GarageHooks().Notified = &EmitGarageNotify;
     Hooks.Greeted = [](AActor* Racer, int32 Lap, int32 SenderMemberId, int32 RoomId)
     {
         const auto* Replicator = nolva::plugin::test::content::ReplicatorOf(Racer);
@@ -380,9 +414,9 @@ void UNolvaInstanceRacerWatcher::OnSyncBegin()
 
 void UNolvaInstanceRacerWatcher::EmitVariables(bool bAll)
 {
-    for (const char* Name : RacerVariables)
+    for (const std::string& Name : VariablesOf(Racer.Get()))
     {
-        const std::string Value = nolva::plugin::test::content::RacerVariable(Racer.Get(), Name).value_or("");
+        const std::string Value = VariableOf(Racer.Get(), Name).value_or("");
         auto Found = Reported.find(Name);
         if (!bAll && Found != Reported.end() && Found->second == Value)
             continue;
@@ -582,7 +616,7 @@ private:
         AActor* Racer = Id ? FindRacer(*Id) : nullptr;
         if (Racer == nullptr)
             return Refuse(W[0], "no racer");
-        if (!nolva::plugin::test::content::SetRacerVariable(Racer, W[2], W[3]))
+        if (!SetVariable(Racer, W[2], W[3]))
             return Refuse(W[0], "variable or value");
         Done(W[0]);
     }
