@@ -17,7 +17,7 @@
 //   relay channel=<c> from=<member id> direct=<0|1> class=<class id> [text=<string>]   a relay heard
 //   members channel=<c> ids=<id>,<id>,...            ascending
 //   types ids=<type id>:<class path>,...             the facade's replicated game types, ascending id
-//   spawned channel=<c> id=<network id>              an own racer's replica exists
+//   spawned channel=<c> id=<network id>              an own racer's or garage's replica exists
 //   copy id=<network id> owner=<member id> hidden=<0|1> tagged=1   a racer's copy, at its sync begin
 //   copy-enabled id=<network id> hidden=<0|1>        the copy after the frame of its sync begin
 //   variable id=<network id> name=<Laps|Tint|a garage's path> value=<text>   a copy's variable, at sync
@@ -52,6 +52,8 @@
 //   call <network id> <function> <lap>               the procedure on the other members' racer, with an
 //                                                    int32 argument (SendRpcToOtherMembers)
 //   near <network id> <x> <y> <z> <distance>          "near" once the actor is that close to the point
+//   garage <channel>                                 a garage (GarageContent.h) in the channel's room;
+//                                                    "spawned" follows
 //   quit
 // More commands take the same shape: a name, then positional words; their answers are lines of the same
 // form.

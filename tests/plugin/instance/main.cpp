@@ -664,6 +664,16 @@ private:
         (*Found)->WaitNear(FVector(Values[0], Values[1], Values[2]), Values[3]);
         Done(W[0]);
     }
+    // The garage's commands; its variables are set with "set" by path.
+    void Garage(const FWords& W)
+    {
+        const auto Channel = Number(W[1]);
+        if (!Channel)
+            return Refuse(W[0], "channel");
+        if (nolva::plugin::test::content::SpawnGarage(World(), *Channel) == nullptr)
+            return Refuse(W[0], "nothing spawned");
+    }
+
     void QuitCommand(const FWords&) { bQuit = true; }
 
     const FSettings& Settings;
@@ -674,14 +684,14 @@ private:
 const std::vector<FCommands::FCommand>& FCommands::Table()
 {
     static const std::vector<FCommand> Commands = {
-        {"init", 0, 1, &FCommands::Init},        {"connect", 2, 4, &FCommands::Connect},
-        {"create", 1, 1, &FCommands::Create},    {"join", 2, 2, &FCommands::Join},
-        {"leave", 1, 1, &FCommands::Leave},      {"relay", 2, 2, &FCommands::Relay},
-        {"members", 1, 1, &FCommands::Members},  {"types", 0, 0, &FCommands::Types},
-        {"spawn", 1, 2, &FCommands::Spawn},      {"set", 3, 3, &FCommands::Set},
-        {"destroy", 1, 1, &FCommands::Destroy},  {"register", 1, 1, &FCommands::Register},
-        {"call", 3, 3, &FCommands::Call},        {"near", 5, 5, &FCommands::Near},
-        {"quit", 0, 0, &FCommands::QuitCommand},
+        {"init", 0, 1, &FCommands::Init},       {"connect", 2, 4, &FCommands::Connect},
+        {"create", 1, 1, &FCommands::Create},   {"join", 2, 2, &FCommands::Join},
+        {"leave", 1, 1, &FCommands::Leave},     {"relay", 2, 2, &FCommands::Relay},
+        {"members", 1, 1, &FCommands::Members}, {"types", 0, 0, &FCommands::Types},
+        {"spawn", 1, 2, &FCommands::Spawn},     {"set", 3, 3, &FCommands::Set},
+        {"destroy", 1, 1, &FCommands::Destroy}, {"register", 1, 1, &FCommands::Register},
+        {"call", 3, 3, &FCommands::Call},       {"near", 5, 5, &FCommands::Near},
+        {"garage", 1, 1, &FCommands::Garage},   {"quit", 0, 0, &FCommands::QuitCommand},
     };
     return Commands;
 }

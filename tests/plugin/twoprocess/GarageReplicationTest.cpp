@@ -22,6 +22,12 @@ using nolva::plugin::test::instance::FInstanceLine;
 class GarageReplicationTest : public FTwoProcessWorld
 {
 protected:
+    void TearDown() override
+    {
+        content::GarageHooks() = {};
+        FTwoProcessWorld::TearDown();
+    }
+
     // The "garage-notify" lines among Lines as "<function>=<value>", sorted: the functions of one batch run
     // in an order of their ids, not of the variables.
     static std::vector<std::string> Notifies(const std::vector<FInstanceLine>& Lines)
@@ -221,6 +227,79 @@ TEST_F(GarageReplicationTest, AMemberWhoJoinsLaterGetsTheGaragesCurrentState)
     }
 
     ExpectCleanQuit(*C);
+    ExpectCleanQuit(*B);
+}
+
+// The other way round: B's garage reaches A as a copy, B's sets of each kind arrive one by one and run the
+// garage's notify once each; what names no variable, or no value of it, is refused.
+TEST_F(GarageReplicationTest, BsGarageReachesAAndFollowsBsSets)
+{
+    ASSERT_NE(Initialize(), nullptr);
+    std::vector<std::string> InA;
+    content::GarageHooks().Notified = [&](AActor* Garage, UObject* Ran, const std::string& Function)
+    {
+        EXPECT_TRUE(content::IsGarage(Garage));
+        EXPECT_EQ(Ran, Garage) << Function;
+        InA.push_back(Function + "=" +
+                      content::GarageVariable(Garage, content::NotifiedVariable(Function)).value_or("?"));
+    };
+    FTestInstance* B = nullptr;
+    ASSERT_NE(MeetB(B), 0);
+    const auto Spawned = Command(*B, {"garage", std::to_string(Channel)}, "spawned");
+    ASSERT_TRUE(Spawned);
+    const std::string Id = Spawned->Get("id").value_or("-1");
+    UNolvaReplicatorComponent* Replicator = WaitForCopyInA(Id);
+    ASSERT_NE(Replicator, nullptr);
+    const TWeakObjectPtr<AActor> Copy(Replicator->GetOwner());
+    ASSERT_TRUE(content::IsGarage(Copy.Get()));
+    // The replica's properties, then B's first batch with the anim instance's, registered after them.
+    ASSERT_TRUE(RunUntil([&] { return InA.size() >= 3; }));
+    std::sort(InA.begin(), InA.end());
+    EXPECT_EQ(InA, (std::vector<std::string>{"OnRep_Fuel=0", "OnRep_IsJumping=false", "OnRep_Score=0"}));
+
+    const struct Step
+    {
+        const char* Path;
+        const char* Value;
+        std::vector<std::string> Notifies;
+    } Steps[] = {
+        {"Badge.Score", "7", {"OnRep_Score=7"}},
+        {"Child.Fuel", "1.5", {"OnRep_Fuel=1.5"}},
+        {"Anim.IsJumping", "true", {"OnRep_IsJumping=true"}},
+        {"Anim.Speed", "2.5", {}},
+        {"Badge.Stars", "1", {}},
+        {"Bays", "6", {}},
+        {"Badge.Score", "8", {"OnRep_Score=8"}},
+    };
+    for (const Step& S : Steps)
+    {
+        SCOPED_TRACE(std::string(S.Path) + "=" + S.Value);
+        InA.clear();
+        ASSERT_TRUE(Command(*B, {"set", Id, S.Path, S.Value}, "ok"));
+        ASSERT_TRUE(RunUntil([&] { return content::GarageVariable(Copy.Get(), S.Path) == S.Value; }));
+        EXPECT_EQ(InA, S.Notifies);
+    }
+
+    const struct Refusal
+    {
+        const char* Path;
+        const char* Value;
+    } Refusals[] = {
+        {"Badge", "1"},        {"Badge.Nothing", "1"},  {"Anim.IsJumping", "yes"},
+        {"Child.Fuel", "nan"}, {"Child.Fuel", "1.5kg"}, {"Bays", "2.5"},
+        {"Speed", "1"},
+    };
+    for (const Refusal& R : Refusals)
+    {
+        SCOPED_TRACE(std::string(R.Path) + "=" + R.Value);
+        ASSERT_TRUE(B->Send({"set", Id, R.Path, R.Value}));
+        const auto Refused = B->WaitFor("error", Stepper());
+        ASSERT_TRUE(Refused) << B->Problem();
+        EXPECT_EQ(Refused->Get("reason"), "variable or value");
+    }
+
+    ASSERT_TRUE(Command(*B, {"leave", std::to_string(Channel)}, "room-left"));
+    ASSERT_TRUE(RunUntil([&] { return !Copy.IsValid() || Copy->IsActorBeingDestroyed(); }));
     ExpectCleanQuit(*B);
 }
 
