@@ -103,6 +103,7 @@ UClass* BuildGarage()
     Builder.Component<UNolvaReplicatorComponent>(TEXT("Replicator"));
     Builder.Variable<int32>(TEXT("Bays"), Replicated);
     Builder.Component(TEXT("Badge"), BadgeClass());
+    Builder.Component(TEXT("Spare"), BadgeClass());
     Builder.Component<UChildActorComponent>(TEXT("Child"));
     Builder.Component<USkeletalMeshComponent>(TEXT("Mesh"));
     Builder.Component<UNolvaAnimationSyncComponent>(TEXT("AnimSync"));
@@ -145,9 +146,10 @@ FVariable Resolve(const AActor* Garage, const std::string& Path)
     UObject* Holder = nullptr;
     if (Head.empty())
         Holder = Self;
-    else if (Head == "Badge")
-        Holder = CastField<FObjectProperty>(GarageClass()->FindPropertyByName(FName(TEXT("Badge"))))
-                     ->GetObjectPropertyValue_InContainer(Self);
+    else if (Head == "Badge" || Head == "Spare")
+        Holder =
+            CastField<FObjectProperty>(GarageClass()->FindPropertyByName(FName(UTF8_TO_TCHAR(Head.c_str()))))
+                ->GetObjectPropertyValue_InContainer(Self);
     else if (Head == "Child")
         Holder = Self->FindComponentByClass<UChildActorComponent>()->GetChildActor();
     else if (Head == "Anim")
@@ -168,8 +170,9 @@ UClass* GarageClass()
 
 const std::vector<std::string>& GarageVariables()
 {
-    static const std::vector<std::string> Paths = {"Bays",       "Badge.Score", "Badge.Stars",   "Child.Fuel",
-                                                   "Anim.Speed", "Anim.Temp",   "Anim.IsJumping"};
+    static const std::vector<std::string> Paths = {"Bays",        "Badge.Score",   "Badge.Stars",
+                                                   "Spare.Score", "Child.Fuel",    "Anim.Speed",
+                                                   "Anim.Temp",   "Anim.IsJumping"};
     return Paths;
 }
 

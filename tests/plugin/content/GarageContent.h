@@ -18,9 +18,9 @@ namespace nolva::plugin::test::content
 {
 
 // "BP_Garage_C": an actor with, in this order, the replicator "Replicator", the replicated variable "Bays"
-// (int32), the component "Badge" of the Blueprint component class "BP_Badge_C", the child-actor component
-// "Child", the skeletal mesh "Mesh" and the animation sync component "AnimSync". Its construction script
-// gives "Child" the class "BP_Tanker_C" and "Mesh" the anim class "ABP_Garage_C".
+// (int32), the components "Badge" and "Spare" of the Blueprint component class "BP_Badge_C", the
+// child-actor component "Child", the skeletal mesh "Mesh" and the animation sync component "AnimSync". Its
+// construction script gives "Child" the class "BP_Tanker_C" and "Mesh" the anim class "ABP_Garage_C".
 //   BP_Badge_C:   "Score" (int32, replicated, notify "OnRep_Score"), "Stars" (int32, replicated, notify
 //                 "OnRep_Stars").
 //   BP_Tanker_C:  "Fuel" (float, replicated, notify "OnRep_Fuel").
@@ -32,8 +32,9 @@ namespace nolva::plugin::test::content
 extern const char* GaragePath;
 UClass* GarageClass();
 
-// The garage's variables by path: "Bays" is its own, "Badge.<name>" its badge's, "Child.<name>" its child
-// actor's and "Anim.<name>" its mesh's anim instance's. Every path the content has, in a fixed order.
+// The garage's variables by path: "Bays" is its own, "Badge.<name>" and "Spare.<name>" its badges',
+// "Child.<name>" its child actor's and "Anim.<name>" its mesh's anim instance's. Every path the content
+// reports, in a fixed order.
 const std::vector<std::string>& GarageVariables();
 bool IsGarage(const AActor* Actor);
 // An int32 as decimal text, a float as printf's "%g", a bool as "true" or "false"; nothing for a path the
@@ -41,8 +42,8 @@ bool IsGarage(const AActor* Actor);
 std::optional<std::string> GarageVariable(const AActor* Garage, const std::string& Path);
 // Sets one from text of the same form; false for a path the garage does not have or a value that is not one.
 bool SetGarageVariable(AActor* Garage, const std::string& Path, const std::string& Value);
-// The path of the variable a garage notify function is named for ("OnRep_Score": "Badge.Score"); empty for
-// another name.
+// The path of the variable a garage notify function is named for ("OnRep_Score": "Badge.Score", though the
+// spare's Score runs it too); empty for another name.
 std::string NotifiedVariable(const std::string& Function);
 
 // What a member watches of every garage's notify functions; process-wide.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Components/ChildActorComponent.h"
 #include "Components/SceneComponent.h"
 #include "Replication/NolvaPropertySyncGroup.h"
 #include "Replication/NolvaReplicatorComponent.h"
@@ -100,12 +101,73 @@ UClass* GrandHallClass()
     return Class;
 }
 
+// BP_Yard_C: the replicator, the components "Left" and "Right" of BP_Post_C ("Height") and the child-actor
+// components "Front" and "Back", whose construction script gives both the class BP_Car_C ("Load").
+UClass* PostClass()
+{
+    static UClass* Class =
+        ComponentClass(TEXT("BP_Post_C"), UActorComponent::StaticClass(),
+                       TEXT("/Game/HallTest/BP_Post.BP_Post_C"), TEXT("Height"), TEXT("OnRep_Height"));
+    return Class;
+}
+
+UClass* CarClass()
+{
+    static UClass* Class = []
+    {
+        FBlueprintClassBuilder Builder(TEXT("BP_Car_C"), AActor::StaticClass(),
+                                       TEXT("/Game/HallTest/BP_Car.BP_Car_C"));
+        Builder.Variable<int32>(TEXT("Load"), Replicated);
+        return Builder.GetClass();
+    }();
+    return Class;
+}
+
+UClass* YardClass()
+{
+    static UClass* Class = []
+    {
+        FBlueprintClassBuilder Builder(TEXT("BP_Yard_C"), AActor::StaticClass(),
+                                       TEXT("/Game/HallTest/BP_Yard.BP_Yard_C"));
+        Builder.Component<UNolvaReplicatorComponent>(TEXT("Replicator"));
+        Builder.Component(TEXT("Left"), PostClass());
+        Builder.Component(TEXT("Right"), PostClass());
+        Builder.Component<UChildActorComponent>(TEXT("Front"));
+        Builder.Component<UChildActorComponent>(TEXT("Back"));
+        Builder.Event(TEXT("UserConstructionScript"), {},
+                      [](UObject* Self, void*)
+                      {
+                          for (UActorComponent* Component : Cast<AActor>(Self)->GetComponents())
+                              if (auto* Child = Cast<UChildActorComponent>(Component))
+                                  Child->SetChildActorClass(CarClass());
+                      });
+        return Builder.GetClass();
+    }();
+    return Class;
+}
+
+// The object a yard's path names: "Left", "Right" (components) or "Front", "Back" (child actors).
+UObject* PartOf(AActor* Yard, const TCHAR* Name)
+{
+    UObject* Part = CastField<FObjectProperty>(YardClass()->FindPropertyByName(FName(Name)))
+                        ->GetObjectPropertyValue_InContainer(Yard);
+    if (auto* Child = Cast<UChildActorComponent>(Part))
+        return Child->GetChildActor();
+    return Part;
+}
+
+int32& IntOf(UObject* Object, const TCHAR* Name)
+{
+    return *Object->GetClass()->FindPropertyByName(FName(Name))->ContainerPtrToValuePtr<int32>(Object);
+}
+
 class BlueprintComponentVariablesTest : public FPluginTestWorld
 {
 protected:
     void SetUp() override
     {
         (void)GrandHallClass();
+        (void)YardClass();
         FPluginTestWorld::SetUp();
     }
     static std::vector<std::string> NamesOf(const UNolvaReplicatorComponent* Replicator)
@@ -145,6 +207,43 @@ TEST_F(BlueprintComponentVariablesTest, ComponentsOfTheClassesUpToTheReplicators
         EXPECT_EQ(NamesOf(Replicator), C.Names);
         // Only "OnRep_Shine" is a function of an actor; the components' own functions do not count.
         EXPECT_EQ(Replicator->GetPropertySyncGroup()->GetNotifyFunctionCount(), C.Notifies);
+    }
+}
+
+// Two components, or two child actors, of one class: the first keeps the plain name, the second is "#2",
+// so each one's value travels under an id of its own and lands in the same part of the copy.
+TEST_F(BlueprintComponentVariablesTest, PartsOfOneClassTravelUnderIdsOfTheirOwn)
+{
+    AActor* Yard = World()->SpawnActor(YardClass());
+    AActor* Copy = World()->SpawnActor(YardClass());
+    ASSERT_NE(Yard, nullptr);
+    ASSERT_NE(Copy, nullptr);
+    const auto* Replicator = Yard->FindComponentByClass<UNolvaReplicatorComponent>();
+    EXPECT_EQ(NamesOf(Replicator), (std::vector<std::string>{"BP_Post_C.Height", "BP_Post_C#2.Height",
+                                                             "BP_Car_C.Load", "BP_Car_C#2.Load"}));
+    const struct Part
+    {
+        const TCHAR* Name;
+        const TCHAR* Variable;
+        int32 Value;
+    } Parts[] = {
+        {TEXT("Left"), TEXT("Height"), 1},
+        {TEXT("Right"), TEXT("Height"), 2},
+        {TEXT("Front"), TEXT("Load"), 3},
+        {TEXT("Back"), TEXT("Load"), 4},
+    };
+    for (const Part& P : Parts)
+        IntOf(PartOf(Yard, P.Name), P.Variable) = P.Value;
+
+    nolva::client::ingame::sync::PropertyMap Batch;
+    Replicator->GetPropertySyncGroup()->Sync(Batch);
+    EXPECT_EQ(Batch.size(), 4u);
+    EXPECT_TRUE(
+        Copy->FindComponentByClass<UNolvaReplicatorComponent>()->GetPropertySyncGroup()->Apply(Batch));
+    for (const Part& P : Parts)
+    {
+        SCOPED_TRACE(TCHAR_TO_UTF8(P.Name));
+        EXPECT_EQ(IntOf(PartOf(Copy, P.Name), P.Variable), P.Value);
     }
 }
 

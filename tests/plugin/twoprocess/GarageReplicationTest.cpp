@@ -83,9 +83,10 @@ protected:
 };
 
 // A owns the garage; B's copy is hidden and tagged when its replica attaches. Each step's sets on A reach the
-// copy's badge, child actor and anim instance in one batch; a notify the garage has runs once for that
-// batch with the batch's value, "OnRep_Stars" (the badge's alone) never runs, and "Anim.Temp" (not
-// replicated) never travels.
+// copy's badges, child actor and anim instance in one batch, and nothing else changes there; a notify the
+// garage has runs once for each variable of that batch with the batch's values, "OnRep_Stars" (the badge's
+// alone) never runs, and "Anim.Temp" (not replicated) never travels. The spare badge, of the badge's class,
+// keeps values of its own.
 TEST_F(GarageReplicationTest, TheGaragesComponentChildActorAndAnimVariablesReachBsCopy)
 {
     ASSERT_NE(Initialize(), nullptr);
@@ -95,28 +96,21 @@ TEST_F(GarageReplicationTest, TheGaragesComponentChildActorAndAnimVariablesReach
     const struct Step
     {
         FValues Sets;
-        // What arrives: the sets but "Anim.Temp".
-        FValues Arrives;
         std::vector<std::string> Notifies;
     } Steps[] = {
         {{{"Bays", "2"},
           {"Badge.Score", "5"},
+          {"Spare.Score", "50"},
           {"Child.Fuel", "12.5"},
           {"Anim.Speed", "300.25"},
           {"Anim.IsJumping", "true"}},
-         {{"Bays", "2"},
-          {"Badge.Score", "5"},
-          {"Child.Fuel", "12.5"},
-          {"Anim.Speed", "300.25"},
-          {"Anim.IsJumping", "true"}},
-         {"OnRep_Fuel=12.5", "OnRep_IsJumping=true", "OnRep_Score=5"}},
+         {"OnRep_Fuel=12.5", "OnRep_IsJumping=true", "OnRep_Score=5", "OnRep_Score=5"}},
         {{{"Badge.Score", "6"}, {"Child.Fuel", "0.5"}, {"Anim.Speed", "-42"}},
-         {{"Badge.Score", "6"}, {"Child.Fuel", "0.5"}, {"Anim.Speed", "-42"}},
          {"OnRep_Fuel=0.5", "OnRep_Score=6"}},
-        {{{"Anim.Speed", "7.75"}, {"Anim.Temp", "9"}}, {{"Anim.Speed", "7.75"}}, {}},
-        {{{"Badge.Stars", "3"}}, {{"Badge.Stars", "3"}}, {}},
+        {{{"Spare.Score", "51"}}, {"OnRep_Score=6"}},
+        {{{"Anim.Speed", "7.75"}, {"Anim.Temp", "9"}}, {}},
+        {{{"Badge.Stars", "3"}}, {}},
         {{{"Anim.IsJumping", "false"}, {"Badge.Score", "-1"}, {"Bays", "3"}},
-         {{"Anim.IsJumping", "false"}, {"Badge.Score", "-1"}, {"Bays", "3"}},
          {"OnRep_IsJumping=false", "OnRep_Score=-1"}},
     };
     AActor* Garage = content::SpawnGarage(World(), Channel);
@@ -124,8 +118,9 @@ TEST_F(GarageReplicationTest, TheGaragesComponentChildActorAndAnimVariablesReach
     UNolvaReplicatorComponent* Replicator = content::ReplicatorOf(Garage);
     ASSERT_NE(Replicator, nullptr);
     ASSERT_EQ(SyncPropertyNames(*Replicator),
-              (std::vector<std::string>{"ABP_Garage_C.IsJumping", "ABP_Garage_C.Speed", "BP_Badge_C.Score",
-                                        "BP_Badge_C.Stars", "BP_Garage_C.Bays", "BP_Tanker_C.Fuel"}));
+              (std::vector<std::string>{"ABP_Garage_C.IsJumping", "ABP_Garage_C.Speed", "BP_Badge_C#2.Score",
+                                        "BP_Badge_C#2.Stars", "BP_Badge_C.Score", "BP_Badge_C.Stars",
+                                        "BP_Garage_C.Bays", "BP_Tanker_C.Fuel"}));
     // After the create request took the values, before the replica exists: the first batch brings them.
     SetOnA(Garage, Steps[0].Sets);
     ASSERT_TRUE(RunUntil([&] { return Replicator->GetNetworkId().NumericId != -1; }));
@@ -135,7 +130,7 @@ TEST_F(GarageReplicationTest, TheGaragesComponentChildActorAndAnimVariablesReach
     // (the anim instance's registered after it, at the animation sync component's begin play).
     const auto Made = LinesUntil(*B, [&](const FInstanceLine& L) { return L.Name == "copy"; });
     ASSERT_FALSE(Made.empty());
-    EXPECT_EQ(Notifies(Made), (std::vector<std::string>{"OnRep_Fuel=0", "OnRep_Score=0"}));
+    EXPECT_EQ(Notifies(Made), (std::vector<std::string>{"OnRep_Fuel=0", "OnRep_Score=0", "OnRep_Score=0"}));
     EXPECT_EQ(Made.back().Get("id"), Id);
     EXPECT_EQ(Made.back().Get("hidden"), "1");
     EXPECT_EQ(Made.back().Get("tagged"), "1");
@@ -156,13 +151,19 @@ TEST_F(GarageReplicationTest, TheGaragesComponentChildActorAndAnimVariablesReach
     {
         SCOPED_TRACE(S.Sets.begin()->first + "=" + S.Sets.begin()->second);
         SetOnA(Garage, S.Sets);
+        FValues Arrives = S.Sets;
+        Arrives.erase("Anim.Temp");
         // The values of one step come in one batch; the last of them to arrive ends the step.
-        const auto Seen = UntilValues(*B, Id, S.Arrives);
+        const auto Seen = UntilValues(*B, Id, Arrives);
         ASSERT_FALSE(Seen.empty());
         EXPECT_EQ(Notifies(Seen), S.Notifies);
         for (const FInstanceLine& L : Seen)
         {
-            EXPECT_NE(L.Get("name"), "Anim.Temp") << L.Format();
+            if (L.Name == "variable")
+            {
+                const auto Set = Arrives.find(L.Get("name").value_or(""));
+                EXPECT_TRUE(Set != Arrives.end() && L.Get("value") == Set->second) << L.Format();
+            }
             if (L.Name == "copy-enabled")
             {
                 bEnabled = true;
@@ -197,8 +198,9 @@ TEST_F(GarageReplicationTest, AMemberWhoJoinsLaterGetsTheGaragesCurrentState)
     ASSERT_NE(Replicator, nullptr);
     ASSERT_TRUE(RunUntil([&] { return Replicator->GetNetworkId().NumericId != -1; }));
     const std::string Id = std::to_string(Replicator->GetNetworkId().NumericId);
-    const FValues Values = {{"Bays", "4"},          {"Badge.Score", "11"},   {"Badge.Stars", "2"},
-                            {"Child.Fuel", "3.25"}, {"Anim.Speed", "120.5"}, {"Anim.IsJumping", "true"}};
+    const FValues Values = {
+        {"Bays", "4"},          {"Badge.Score", "11"},   {"Badge.Stars", "2"},      {"Spare.Score", "12"},
+        {"Child.Fuel", "3.25"}, {"Anim.Speed", "120.5"}, {"Anim.IsJumping", "true"}};
     SetOnA(Garage, Values);
     // B has them: the room server has taken the batch.
     ASSERT_FALSE(UntilValues(*B, Id, Values).empty());
@@ -213,8 +215,8 @@ TEST_F(GarageReplicationTest, AMemberWhoJoinsLaterGetsTheGaragesCurrentState)
     const auto Made = LinesUntil(*C, [&](const FInstanceLine& L) { return L.Name == "copy"; });
     ASSERT_FALSE(Made.empty());
     EXPECT_EQ(Made.back().Get("id"), Id);
-    EXPECT_EQ(Notifies(Made),
-              (std::vector<std::string>{"OnRep_Fuel=3.25", "OnRep_IsJumping=true", "OnRep_Score=11"}));
+    EXPECT_EQ(Notifies(Made), (std::vector<std::string>{"OnRep_Fuel=3.25", "OnRep_IsJumping=true",
+                                                        "OnRep_Score=11", "OnRep_Score=11"}));
     const std::string LastPath = content::GarageVariables().back();
     const auto Begun = LinesUntil(*C, [&](const FInstanceLine& L)
                                   { return L.Name == "variable" && L.Get("name") == LastPath; });
@@ -230,8 +232,9 @@ TEST_F(GarageReplicationTest, AMemberWhoJoinsLaterGetsTheGaragesCurrentState)
     ExpectCleanQuit(*B);
 }
 
-// The other way round: B's garage reaches A as a copy, B's sets of each kind arrive one by one and run the
-// garage's notify once each; what names no variable, or no value of it, is refused.
+// The other way round: B's garage reaches A as a copy, B's sets of each kind arrive one by one, change
+// nothing else and run the garage's notify once each; what names no variable, or no value of it, is
+// refused.
 TEST_F(GarageReplicationTest, BsGarageReachesAAndFollowsBsSets)
 {
     ASSERT_NE(Initialize(), nullptr);
@@ -253,9 +256,10 @@ TEST_F(GarageReplicationTest, BsGarageReachesAAndFollowsBsSets)
     const TWeakObjectPtr<AActor> Copy(Replicator->GetOwner());
     ASSERT_TRUE(content::IsGarage(Copy.Get()));
     // The replica's properties, then B's first batch with the anim instance's, registered after them.
-    ASSERT_TRUE(RunUntil([&] { return InA.size() >= 3; }));
+    ASSERT_TRUE(RunUntil([&] { return InA.size() >= 4; }));
     std::sort(InA.begin(), InA.end());
-    EXPECT_EQ(InA, (std::vector<std::string>{"OnRep_Fuel=0", "OnRep_IsJumping=false", "OnRep_Score=0"}));
+    EXPECT_EQ(InA, (std::vector<std::string>{"OnRep_Fuel=0", "OnRep_IsJumping=false", "OnRep_Score=0",
+                                             "OnRep_Score=0"}));
 
     const struct Step
     {
@@ -264,6 +268,7 @@ TEST_F(GarageReplicationTest, BsGarageReachesAAndFollowsBsSets)
         std::vector<std::string> Notifies;
     } Steps[] = {
         {"Badge.Score", "7", {"OnRep_Score=7"}},
+        {"Spare.Score", "9", {"OnRep_Score=7"}},
         {"Child.Fuel", "1.5", {"OnRep_Fuel=1.5"}},
         {"Anim.IsJumping", "true", {"OnRep_IsJumping=true"}},
         {"Anim.Speed", "2.5", {}},
@@ -271,6 +276,10 @@ TEST_F(GarageReplicationTest, BsGarageReachesAAndFollowsBsSets)
         {"Bays", "6", {}},
         {"Badge.Score", "8", {"OnRep_Score=8"}},
     };
+    // Every path's value on A's copy: each step changes its own only.
+    std::map<std::string, std::string> Expected;
+    for (const std::string& Path : content::GarageVariables())
+        Expected[Path] = content::GarageVariable(Copy.Get(), Path).value_or("?");
     for (const Step& S : Steps)
     {
         SCOPED_TRACE(std::string(S.Path) + "=" + S.Value);
@@ -278,6 +287,9 @@ TEST_F(GarageReplicationTest, BsGarageReachesAAndFollowsBsSets)
         ASSERT_TRUE(Command(*B, {"set", Id, S.Path, S.Value}, "ok"));
         ASSERT_TRUE(RunUntil([&] { return content::GarageVariable(Copy.Get(), S.Path) == S.Value; }));
         EXPECT_EQ(InA, S.Notifies);
+        Expected[S.Path] = S.Value;
+        for (const auto& [Path, Value] : Expected)
+            EXPECT_EQ(content::GarageVariable(Copy.Get(), Path), Value) << Path;
     }
 
     const struct Refusal
