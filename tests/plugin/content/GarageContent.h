@@ -1,6 +1,6 @@
-// The garage of the two-process tests: an actor whose replicated state lives beside it rather than in it, in
-// a Blueprint component, a child actor and the anim instance of its skeletal mesh, as game content puts it.
-// Both members build it with the rest of the content (RegisterContent).
+// The garage of the two-process tests: an actor whose replicated state lives mostly beside it, in Blueprint
+// components, a child actor and the anim instance of its skeletal mesh, as game content puts it. Both
+// members build it with the rest of the content (RegisterContent).
 #pragma once
 
 #include <cstdint>
