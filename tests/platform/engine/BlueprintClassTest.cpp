@@ -159,6 +159,26 @@ UClass* AnimClass() {
   return Class;
 }
 
+// A Blueprint component class and an actor that carries one, as a Blueprint adds it to its components.
+UClass* GadgetClass() {
+  static UClass* Class = [] {
+    FBlueprintClassBuilder B(u"BP_Gadget_C", USceneComponent::StaticClass(), u"/Game/Avatars/BP_Gadget.BP_Gadget_C");
+    B.Variable<int32>(u"Charge", CPF_Net);
+    return B.GetClass();
+  }();
+  return Class;
+}
+
+UClass* HolderClass() {
+  static UClass* Class = [] {
+    FBlueprintClassBuilder B(u"BP_Holder_C", ABlueprintTestActor::StaticClass(),
+                             u"/Game/Avatars/BP_Holder.BP_Holder_C");
+    B.Component(u"Gadget", GadgetClass());
+    return B.GetClass();
+  }();
+  return Class;
+}
+
 template <typename P>
 P* PropertyOf(const UStruct* Struct, const char16_t* Name) {
   return CastField<P>(Struct->FindPropertyByName(FName(Name)));
@@ -406,6 +426,31 @@ TEST_F(BlueprintActorTest, EachInstanceGetsItsOwnComponentsAndBeginsPlay) {
   EXPECT_TRUE(IsValid(SecondMarker));
 }
 
+// Each instance gets its own component of the Blueprint class, with that class's variables.
+TEST_F(BlueprintActorTest, AComponentOfABlueprintClassIsMadeWithEachInstance) {
+  FObjectProperty* Gadget = PropertyOf<FObjectProperty>(HolderClass(), u"Gadget");
+  ASSERT_NE(Gadget, nullptr);
+  EXPECT_EQ(Gadget->PropertyClass, GadgetClass());
+  EXPECT_TRUE(Gadget->HasAnyPropertyFlags(CPF_InstancedReference));
+  AActor* First = Game->GetWorld()->SpawnActor(HolderClass());
+  AActor* Second = Game->GetWorld()->SpawnActor(HolderClass());
+  ASSERT_NE(First, nullptr);
+  ASSERT_NE(Second, nullptr);
+  UObject* FirstGadget = Gadget->GetObjectPropertyValue_InContainer(First);
+  UObject* SecondGadget = Gadget->GetObjectPropertyValue_InContainer(Second);
+  ASSERT_NE(FirstGadget, nullptr);
+  ASSERT_NE(SecondGadget, nullptr);
+  EXPECT_NE(FirstGadget, SecondGadget);
+  EXPECT_EQ(FirstGadget->GetClass(), GadgetClass());
+  EXPECT_EQ(First->FindComponentByClass<USceneComponent>(), static_cast<ABlueprintTestActor*>(First)->Root);
+  EXPECT_TRUE(First->GetComponents().Contains(Cast<UActorComponent>(FirstGadget)));
+  EXPECT_TRUE(Cast<UActorComponent>(FirstGadget)->HasBegunPlay());
+  FIntProperty* Charge = PropertyOf<FIntProperty>(GadgetClass(), u"Charge");
+  Charge->SetPropertyValue_InContainer(FirstGadget, 40);
+  EXPECT_EQ(Charge->GetPropertyValue_InContainer(FirstGadget), 40);
+  EXPECT_EQ(Charge->GetPropertyValue_InContainer(SecondGadget), 0);
+}
+
 TEST_F(BlueprintActorTest, AnimBlueprintClassesAreMadeByTheirMesh) {
   UClass* Class = AnimClass();
   EXPECT_TRUE(Class->IsA<UAnimBlueprintGeneratedClass>());
@@ -450,6 +495,11 @@ TEST_F(BlueprintClassTest, MisuseIsFatal) {
   {
     FBlueprintClassBuilder Plain(u"BP_Plain_C", UBlueprintLifeParent::StaticClass(), u"/Game/Test/BP_Plain.BP_Plain_C");
     EXPECT_ENGINE_FATAL(Plain.Component<USceneComponent>(u"Lost"), "needs an actor class");
+  }
+  {
+    FBlueprintClassBuilder Holder(u"BP_BadHolder_C", AActor::StaticClass(), u"/Game/Test/BP_BadHolder.BP_BadHolder_C");
+    EXPECT_ENGINE_FATAL(Holder.Component(u"NoComponent", AActor::StaticClass()), "needs an actor component class");
+    EXPECT_ENGINE_FATAL(Holder.Component(u"NoClass", nullptr), "needs an actor component class");
   }
 }
 

@@ -11,6 +11,7 @@
 #include "Replication/NolvaReplicatorGameTypes.h"
 #include "nolva/platform/engine/BlueprintClassBuilder.h"
 #include "nolva/platform/engine/Reflection.h"
+#include "plugin/content/GarageContent.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -137,6 +138,11 @@ AActor* SpawnRunner(UWorld* World, int32_t Channel, bool bPassOnLeave)
     return Spawn(RunnerClass(), World, Channel, bPassOnLeave);
 }
 
+AActor* SpawnListed(UClass* Class, UWorld* World, int32_t Channel)
+{
+    return Spawn(Class, World, Channel, false);
+}
+
 UNolvaReplicatorComponent* ReplicatorOf(const AActor* Actor)
 {
     return Actor != nullptr ? Actor->FindComponentByClass<UNolvaReplicatorComponent>() : nullptr;
@@ -189,6 +195,7 @@ void RegisterContent()
 {
     (void)RacerClass();
     (void)RunnerClass();
+    RegisterGarageContent();
 }
 
 int LapsNotifies(const AActor* Racer)

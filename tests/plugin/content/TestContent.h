@@ -35,7 +35,8 @@ void RegisterContent();
 // "OnRep_Laps" runs so far on the given racer (0 for null or any other actor).
 int LapsNotifies(const AActor* Racer);
 
-// What a member watches of every racer and runner, owned or a copy, set before the racers play; process-wide.
+// What a member watches of every racer, runner and garage, owned or a copy, set before the racers play;
+// process-wide.
 struct FRacerHooks
 {
     // From the racer's begin play (a copy's network object is not bound yet).
@@ -52,6 +53,8 @@ FRacerHooks& RacerHooks();
 AActor* SpawnRacer(UWorld* World, int32_t Channel, bool bPassOnLeave = false);
 // A runner likewise.
 AActor* SpawnRunner(UWorld* World, int32_t Channel, bool bPassOnLeave = false);
+// An actor of a listed class likewise.
+AActor* SpawnListed(UClass* Class, UWorld* World, int32_t Channel);
 UNolvaReplicatorComponent* ReplicatorOf(const AActor* Actor);
 // "Laps" as decimal text or "Tint" as is; nothing for another name or a null or other actor.
 std::optional<std::string> RacerVariable(const AActor* Racer, const std::string& Name);

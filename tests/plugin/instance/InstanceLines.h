@@ -17,11 +17,14 @@
 //   relay channel=<c> from=<member id> direct=<0|1> class=<class id> [text=<string>]   a relay heard
 //   members channel=<c> ids=<id>,<id>,...            ascending
 //   types ids=<type id>:<class path>,...             the facade's replicated game types, ascending id
-//   spawned channel=<c> id=<network id>              an own racer's replica exists
+//   spawned channel=<c> id=<network id>              an own racer's or garage's replica exists
 //   copy id=<network id> owner=<member id> hidden=<0|1> tagged=1   a racer's copy, at its sync begin
 //   copy-enabled id=<network id> hidden=<0|1>        the copy after the frame of its sync begin
-//   variable id=<network id> name=<Laps|Tint> value=<text>   a copy's variable, at sync begin and each change
+//   variable id=<network id> name=<Laps|Tint|a garage's path> value=<text>   a copy's variable, at sync
+//                                                    begin and each change (paths: GarageContent.h)
 //   notify id=<network id> laps=<laps> count=<calls>  "OnRep_Laps" ran on a racer
+//   garage-notify id=<network id> function=<name> on=<class> value=<text>   a garage's notify function ran
+//                                                    on an object of that class; value: its variable then
 //   greeted id=<network id> lap=<lap> from=<member id> room=<room id>   "Greet" ran on a racer; from and
 //                                                    room are its context's
 //   near id=<network id> distance=<units>            a racer or runner came within the distance asked
@@ -45,13 +48,15 @@
 //   spawn <channel> [ChangeOwnership]                a racer in the channel's room; "spawned" follows.
 //                                                    ChangeOwnership: its replica passes on when B's
 //                                                    connection closes (otherwise it is deleted)
-//   set <network id> <Laps|Tint> <value>             a variable of an own racer or a copy
+//   set <network id> <Laps|Tint|path> <value>        a variable of an own racer or garage, or a copy
 //   destroy <network id>
 //   register <function>                              a racer function every racer's sync begin makes a
 //                                                    remote procedure of (RegisterNolvaRpc), from then on
 //   call <network id> <function> <lap>               the procedure on the other members' racer, with an
 //                                                    int32 argument (SendRpcToOtherMembers)
 //   near <network id> <x> <y> <z> <distance>          "near" once the actor is that close to the point
+//   garage <channel>                                 a garage (GarageContent.h) in the channel's room;
+//                                                    "spawned" follows
 //   quit
 //   spawn-runner <channel> [ChangeOwnership]         a runner, as spawn does a racer
 //   move <network id> <x> <y> <z>                    places an own racer or runner

@@ -22,6 +22,7 @@
 #include "nolva/platform/engine/HeadlessGame.h"
 #include "nolva/platform/engine/Reflection.h"
 #include "platform/engine/EngineTestSupport.h"
+#include "plugin/content/GarageContent.h"
 #include "plugin/content/TestContent.h"
 #include "plugin/instance/InstanceLines.h"
 
@@ -255,11 +256,43 @@ IMPLEMENT_NOLVA_CLASS(UNolvaInstanceRacerWatcher, UObject, "/Script/NolvaTestIns
 namespace
 {
 
-const char* const RacerVariables[] = {"Laps", "Tint"};
-
 FInstanceLine RacerLine(const char* Name, int64 Id)
 {
     return FInstanceLine{Name, {}}.With("id", std::to_string(Id));
+}
+
+// The variables a copy reports: a racer's by name, a garage's by path.
+std::vector<std::string> VariablesOf(const AActor* Actor)
+{
+    if (nolva::plugin::test::content::IsGarage(Actor))
+        return nolva::plugin::test::content::GarageVariables();
+    return {"Laps", "Tint"};
+}
+
+std::optional<std::string> VariableOf(const AActor* Actor, const std::string& Name)
+{
+    if (nolva::plugin::test::content::IsGarage(Actor))
+        return nolva::plugin::test::content::GarageVariable(Actor, Name);
+    return nolva::plugin::test::content::RacerVariable(Actor, Name);
+}
+
+bool SetVariable(AActor* Actor, const std::string& Name, const std::string& Value)
+{
+    if (nolva::plugin::test::content::IsGarage(Actor))
+        return nolva::plugin::test::content::SetGarageVariable(Actor, Name, Value);
+    return nolva::plugin::test::content::SetRacerVariable(Actor, Name, Value);
+}
+
+// A garage's notify function ran on Ran; value is the variable it is named for, as the function saw it.
+void EmitGarageNotify(AActor* Garage, UObject* Ran, const std::string& Function)
+{
+    const auto* Replicator = nolva::plugin::test::content::ReplicatorOf(Garage);
+    Emit(RacerLine("garage-notify", Replicator ? Replicator->GetNetworkId().NumericId : -1)
+             .With("function", Function)
+             .With("on", Ran != nullptr ? Utf8(Ran->GetClass()->GetName()) : "none")
+             .With("value", nolva::plugin::test::content::GarageVariable(
+                                Garage, nolva::plugin::test::content::NotifiedVariable(Function))
+                                .value_or("")));
 }
 
 // The racer functions this member makes remote procedures of each racer at its sync begin.
@@ -301,6 +334,7 @@ void WatchRacers()
                  .With("laps", nolva::plugin::test::content::RacerVariable(Racer, "Laps").value_or(""))
                  .With("count", std::to_string(nolva::plugin::test::content::LapsNotifies(Racer))));
     };
+    nolva::plugin::test::content::GarageHooks().Notified = &EmitGarageNotify;
     Hooks.Greeted = [](AActor* Racer, int32 Lap, int32 SenderMemberId, int32 RoomId)
     {
         const auto* Replicator = nolva::plugin::test::content::ReplicatorOf(Racer);
@@ -382,9 +416,9 @@ void UNolvaInstanceRacerWatcher::OnSyncBegin()
 
 void UNolvaInstanceRacerWatcher::EmitVariables(bool bAll)
 {
-    for (const char* Name : RacerVariables)
+    for (const std::string& Name : VariablesOf(Racer.Get()))
     {
-        const std::string Value = nolva::plugin::test::content::RacerVariable(Racer.Get(), Name).value_or("");
+        const std::string Value = VariableOf(Racer.Get(), Name).value_or("");
         auto Found = Reported.find(Name);
         if (!bAll && Found != Reported.end() && Found->second == Value)
             continue;
@@ -600,7 +634,7 @@ private:
         AActor* Racer = Id ? FindRacer(*Id) : nullptr;
         if (Racer == nullptr)
             return Refuse(W[0], "no racer");
-        if (!nolva::plugin::test::content::SetRacerVariable(Racer, W[2], W[3]))
+        if (!SetVariable(Racer, W[2], W[3]))
             return Refuse(W[0], "variable or value");
         Done(W[0]);
     }
@@ -643,6 +677,16 @@ private:
         (*Found)->WaitNear(FVector(Values[0], Values[1], Values[2]), Values[3]);
         Done(W[0]);
     }
+    // The garage's commands; its variables are set with "set" by path.
+    void Garage(const FWords& W)
+    {
+        const auto Channel = Number(W[1]);
+        if (!Channel)
+            return Refuse(W[0], "channel");
+        if (nolva::plugin::test::content::SpawnGarage(World(), *Channel) == nullptr)
+            return Refuse(W[0], "nothing spawned");
+    }
+
     void QuitCommand(const FWords&) { bQuit = true; }
 
     // Runners, their moves, and the pause of other members' objects.
@@ -716,7 +760,7 @@ const std::vector<FCommands::FCommand>& FCommands::Table()
         {"quit", 0, 0, &FCommands::QuitCommand}, {"spawn-runner", 1, 2, &FCommands::SpawnRunnerCommand},
         {"move", 4, 4, &FCommands::Move},        {"join-paused", 2, 2, &FCommands::JoinPaused},
         {"pause", 1, 1, &FCommands::Pause},      {"unpause", 1, 1, &FCommands::Unpause},
-        {"objects", 1, 1, &FCommands::Objects},
+        {"objects", 1, 1, &FCommands::Objects},  {"garage", 1, 1, &FCommands::Garage},
     };
     return Commands;
 }

@@ -20,22 +20,6 @@ using nolva::plugin::test::instance::FInstanceLine;
 class RacerReplicationTest : public FTwoProcessWorld
 {
 protected:
-    // B's lines up to and including the first one Match accepts, in order; empty when none came.
-    std::vector<FInstanceLine> LinesUntil(FTestInstance& B, const FTestInstance::FMatch& Match)
-    {
-        std::vector<FInstanceLine> Seen;
-        const auto Found = B.WaitFor(
-            [&](const FInstanceLine& Line)
-            {
-                Seen.push_back(Line);
-                return Match(Line);
-            },
-            Stepper());
-        EXPECT_TRUE(Found) << B.Problem();
-        if (!Found)
-            Seen.clear();
-        return Seen;
-    }
     static FTestInstance::FMatch Variable(const std::string& Id, const std::string& Name,
                                           const std::string& Value)
     {

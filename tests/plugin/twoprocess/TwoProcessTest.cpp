@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "plugin/content/GarageContent.h"
 #include "plugin/twoprocess/TwoProcessWorld.h"
 
 namespace
@@ -135,7 +136,8 @@ TEST_F(TwoProcessTest, BothMembersReadTheSameGameTypes)
     ASSERT_NE(Facade, nullptr);
     ASSERT_NE(Facade->GetGameTypes(), nullptr);
     const std::string InA = content::DescribeGameTypes(*Facade->GetGameTypes());
-    EXPECT_EQ(InA, std::string("1:") + content::RacerPath + ",2:" + content::RunnerPath);
+    EXPECT_EQ(InA, std::string("1:") + content::RacerPath + ",2:" + content::RunnerPath +
+                       ",3:" + content::GaragePath);
     FTestInstance* B = StartInstance();
     ASSERT_NE(B, nullptr);
     ASSERT_TRUE(Command(*B, {"init"}, "ok"));

@@ -165,6 +165,24 @@ protected:
         return std::stoi(Joined->Get("member").value_or("0"));
     }
 
+    // B's lines up to and including the first one Match accepts, in order; empty (with a failure recorded)
+    // when none came.
+    std::vector<FInstanceLine> LinesUntil(FTestInstance& B, const FTestInstance::FMatch& Match)
+    {
+        std::vector<FInstanceLine> Seen;
+        const auto Found = B.WaitFor(
+            [&](const FInstanceLine& Line)
+            {
+                Seen.push_back(Line);
+                return Match(Line);
+            },
+            Stepper());
+        EXPECT_TRUE(Found) << B.Problem();
+        if (!Found)
+            Seen.clear();
+        return Seen;
+    }
+
     void ExpectCleanQuit(FTestInstance& B)
     {
         const auto Status = B.Quit(Stepper());

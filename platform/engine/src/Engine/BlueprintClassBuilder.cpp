@@ -2,6 +2,7 @@
 
 #include "Animation/AnimBlueprintGeneratedClass.h"
 #include "Animation/AnimInstance.h"
+#include "Components/ActorComponent.h"
 #include "GameFramework/Actor.h"
 #include "Misc/AssertionMacros.h"
 
@@ -33,6 +34,15 @@ FProperty& FBlueprintClassBuilder::Add(FProperty* Property, const TCHAR* RepNoti
 void FBlueprintClassBuilder::RequireActorParent(const TCHAR* Name) const {
   if (!Class->IsChildOf(AActor::StaticClass()))
     LowLevelFatalError(TEXT("the component %s needs an actor class, and %s is none"), Name, *Class->GetName());
+}
+
+FObjectProperty& FBlueprintClassBuilder::Component(const TCHAR* Name, UClass* ComponentClass) {
+  if (ComponentClass == nullptr || !ComponentClass->IsChildOf(UActorComponent::StaticClass()))
+    LowLevelFatalError(TEXT("the component %s needs an actor component class, and %s is none"), Name,
+                       ComponentClass != nullptr ? *ComponentClass->GetName() : TEXT("null"));
+  FObjectProperty& Property = Component<UActorComponent>(Name);
+  Property.PropertyClass = ComponentClass;
+  return Property;
 }
 
 UFunction& FBlueprintClassBuilder::Event(const TCHAR* Name, std::initializer_list<FParamSpec> Params,

@@ -14,6 +14,7 @@
 #include "client/ingame/object/NetworkObjectManager.h"
 
 #include <algorithm>
+#include <string>
 
 namespace
 {
@@ -28,6 +29,8 @@ bool IsRemoteCopy(const AActor* Actor)
 {
     return Actor != nullptr && Actor->ActorHasTag(NolvaSDKTables::RemoteObjectTag);
 }
+
+std::string Utf8(const FString& Text) { return TCHAR_TO_UTF8(*Text); }
 
 // The spawners reach the component through the seam only.
 const bool GSeamFilled = []
@@ -260,15 +263,26 @@ void UNolvaReplicatorComponent::AddReplicatedBlueprintProperties()
                     });
 
     const std::shared_ptr<FNolvaPropertySyncGroup> Group = PropertySyncGroup;
-    const FNolvaPropertyVisitor Register = [Owner, &Group](UObject* Object, FProperty* Property)
+    // Each variable is named by its object's class, so the same variable of a second component or child
+    // actor of one class would travel under the first one's id (its values lost, the copy's two parts
+    // alike). Every member gathers the parts of a class in the same order, so the n-th one is "#n".
+    TMap<UClass*, TArray<UObject*>> OfClass;
+    const FNolvaPropertyVisitor Register = [Owner, &Group, &OfClass](UObject* Object, FProperty* Property)
     {
         if (Cast<UBlueprintGeneratedClass>(Object->GetClass()) == nullptr ||
             !Property->HasAnyPropertyFlags(CPF_Net))
             return true;
+        TArray<UObject*>& Gathered = OfClass.FindOrAdd(Object->GetClass());
+        if (!Gathered.Contains(Object))
+            Gathered.Add(Object);
+        std::string Prefix = Utf8(Object->GetClass()->GetName());
+        if (Gathered[0] != Object)
+            Prefix += "#" + std::to_string(Gathered.Find(Object) + 1);
         if (Property->HasAnyPropertyFlags(CPF_RepNotify))
-            UESyncPropertyUtils::AddUESyncProperty(Property, Object, Group, Property->RepNotifyFunc, Owner);
+            UESyncPropertyUtils::AddUESyncPropertyInContainer(Property, Object, Object, Group, Prefix,
+                                                              Property->RepNotifyFunc, Owner);
         else
-            UESyncPropertyUtils::AddUESyncProperty(Property, Object, Group);
+            UESyncPropertyUtils::AddUESyncPropertyInContainer(Property, Object, Object, Group, Prefix);
         return true;
     };
 

@@ -3,9 +3,11 @@
 // not instantiate it), and the kit asks the room server for the replica; on every other member the spawner
 // makes a hidden copy whose component is handed its network object, and the copy is switched on when the
 // replica attaches. The component gathers the actor's replicated Blueprint variables (its own, its Blueprint
-// components' and its child actors') into a scheduled sync group, keeps the groups other components add
-// until a network object exists, and raises its events for the object's initialisation, start of
-// synchronisation, received ownership and deletion.
+// components' and its child actors') into a scheduled sync group, each named "<class of its object>.<name>";
+// the variables of the n-th component or child actor of one class (n from 2, in the order of gathering,
+// which every member shares) are named "<class>#n.<name>", so that each part's values travel under ids of
+// their own. It keeps the groups other components add until a network object exists, and raises its
+// events for the object's initialisation, start of synchronisation, received ownership and deletion.
 //
 // An actor takes part only in the first room context it meets on its channel. Without a facade, or when its
 // class is not in the replicated game types, the actor stays local and nothing is reported. OnSyncEnd is

@@ -48,6 +48,9 @@ class FBlueprintClassBuilder {
     return *CastFieldChecked<FObjectProperty>(
         &Variable<T*>(Name, CPF_BlueprintVisible | CPF_InstancedReference | CPF_BlueprintReadOnly));
   }
+  // The same for a component of a Blueprint component class (one this builder made over an actor component);
+  // a class that is no actor component is fatal.
+  FObjectProperty& Component(const TCHAR* Name, UClass* ComponentClass);
   // A Blueprint event or function with an explicit layout (parameters aligned in order, the return value
   // last) run by Thunk(Object, Parms); it overrides a parent's function of the same name.
   UFunction& Event(const TCHAR* Name, std::initializer_list<FParamSpec> Params, UFunction::FNativeThunk Thunk,
