@@ -12,6 +12,7 @@
 #include "Replication/NolvaReplicatorGameTypes.h"
 #include "Values/ComparableWrapperObjectImpl.h"
 #include "client/ingame/network/RoomContext.h"
+#include "client/ingame/rpc/message/RpcMessage.h"
 #include "client/match/room/model/CustomizableMatchRoomMember.h"
 #include "client/room/message/RoomDirectRelayNotification.h"
 #include "client/room/message/RoomJoinNotification.h"
@@ -97,6 +98,14 @@ FNolvaRoomMember MemberOf(const std::shared_ptr<nolva::client::room::model::Room
     return Model ? FNolvaRoomMember(Model) : FNolvaRoomMember();
 }
 
+// "X,Y,Z", each exact ("%.17g").
+std::string FormatVector(const FVector& V)
+{
+    char Text[96];
+    std::snprintf(Text, sizeof Text, "%.17g,%.17g,%.17g", V.X, V.Y, V.Z);
+    return Text;
+}
+
 void EmitRelay(int32 Channel, bool bDirect, const std::shared_ptr<nolva::client::core::UID>& From,
                const std::shared_ptr<nolva::net::object::Object>& Message)
 {
@@ -107,6 +116,19 @@ void EmitRelay(int32 Channel, bool bDirect, const std::shared_ptr<nolva::client:
         .With("class", Message ? std::to_string(Message->GetMetaClass()->GetClassId()) : "none");
     if (const auto Text = std::dynamic_pointer_cast<StringObject>(Message))
         Line.With("text", Utf8(Text->m_value));
+    // A remote procedure call: which object's procedure, by its hash, and its first vector argument.
+    if (const auto Call = std::dynamic_pointer_cast<nolva::client::ingame::rpc::message::RpcMessage>(Message))
+    {
+        using VectorObject = nolva::net::object::ComparableWrapperObjectImpl<FVector, -36>;
+        Line.With("instance", std::to_string(Call->m_instanceId))
+            .With("procedure", std::to_string(Call->m_procedureHash));
+        for (const auto& Argument : Call->m_arguments.m_value)
+            if (const auto Vector = std::dynamic_pointer_cast<VectorObject>(Argument))
+            {
+                Line.With("vector", FormatVector(Vector->m_value));
+                break;
+            }
+    }
     Emit(Line);
 }
 
@@ -220,11 +242,15 @@ public:
     bool Frame();
     int64 Id() const;
     AActor* Get() const { return Racer.Get(); }
-    // "near" is written at the first frame the actor is within Distance of Target.
-    void WaitNear(const FVector& InTarget, double Distance)
+    // "near" is written at the first frame the actor is within Distance of Target and, with a Turn of 0 or
+    // more, its rotation within Turn degrees of Facing.
+    void WaitNear(const FVector& InTarget, double Distance, const FRotator& InFacing = FRotator::ZeroRotator,
+                  double Turn = -1.0)
     {
         NearTarget = InTarget;
         NearDistance = Distance;
+        NearFacing = InFacing;
+        NearTurn = Turn;
     }
 
 private:
@@ -241,6 +267,8 @@ private:
     std::map<std::string, std::string> Reported;
     FVector NearTarget;
     double NearDistance = -1.0;
+    FRotator NearFacing;
+    double NearTurn = -1.0;
 };
 
 IMPLEMENT_NOLVA_CLASS(UNolvaInstanceRacerWatcher, UObject, "/Script/NolvaTestInstance",
@@ -254,6 +282,13 @@ namespace
 {
 
 const char* const RacerVariables[] = {"Laps", "Tint"};
+
+// Degrees of the shortest turn from one rotation to the other.
+double TurnBetween(const FQuat& A, const FQuat& B)
+{
+    const double Dot = std::abs(A.X * B.X + A.Y * B.Y + A.Z * B.Z + A.W * B.W);
+    return FMath::RadiansToDegrees(2.0 * std::acos(std::min(Dot, 1.0)));
+}
 
 FInstanceLine RacerLine(const char* Name, int64 Id)
 {
@@ -401,10 +436,14 @@ bool UNolvaInstanceRacerWatcher::Frame()
                      .With("destroy-event", bDestroyEvent ? "1" : "0"));
         return false;
     }
-    if (NearDistance >= 0.0 && FVector::Dist(Actor->GetActorLocation(), NearTarget) <= NearDistance)
+    const double Distance = FVector::Dist(Actor->GetActorLocation(), NearTarget);
+    const double Turn = TurnBetween(Actor->GetActorQuat(), NearFacing.Quaternion());
+    if (NearDistance >= 0.0 && Distance <= NearDistance && (NearTurn < 0.0 || Turn <= NearTurn))
     {
-        Emit(RacerLine("near", LastId)
-                 .With("distance", std::to_string(FVector::Dist(Actor->GetActorLocation(), NearTarget))));
+        FInstanceLine Near = RacerLine("near", LastId).With("distance", std::to_string(Distance));
+        if (NearTurn >= 0.0)
+            Near.With("turn", std::to_string(Turn));
+        Emit(Near);
         NearDistance = -1.0;
     }
     if (!bSyncBegun || !bCopy)
@@ -611,23 +650,27 @@ private:
                                        {Library::Conv_IntToNolvaRelayArg(*Lap)});
         Done(W[0]);
     }
+    // near ID X Y Z DISTANCE [PITCH YAW ROLL DEGREES]
     void Near(const FWords& W)
     {
         const auto Id = Number(W[1]);
-        double Values[4];
-        for (size_t I = 0; I < 4; ++I)
+        if (W.size() != 6 && W.size() != 10)
+            return Refuse(W[0], "wrong number of words");
+        double Values[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, -1.0};
+        for (size_t I = 0; I + 2 < W.size(); ++I)
         {
             char* End = nullptr;
             Values[I] = std::strtod(W[I + 2].c_str(), &End);
             if (W[I + 2].empty() || *End != '\0' || !std::isfinite(Values[I]))
-                return Refuse(W[0], "position or distance");
+                return Refuse(W[0], I < 4 ? "position or distance" : "rotation or turn");
         }
         const auto Found = std::find_if(Racers().begin(), Racers().end(),
                                         [&](const UNolvaInstanceRacerWatcher* Watcher)
                                         { return Id && Watcher->Id() == *Id && IsValid(Watcher->Get()); });
         if (Found == Racers().end())
             return Refuse(W[0], "no racer");
-        (*Found)->WaitNear(FVector(Values[0], Values[1], Values[2]), Values[3]);
+        (*Found)->WaitNear(FVector(Values[0], Values[1], Values[2]), Values[3],
+                           FRotator(Values[4], Values[5], Values[6]), Values[7]);
         Done(W[0]);
     }
     void QuitCommand(const FWords&) { bQuit = true; }
@@ -646,7 +689,7 @@ const std::vector<FCommands::FCommand>& FCommands::Table()
         {"members", 1, 1, &FCommands::Members},  {"types", 0, 0, &FCommands::Types},
         {"spawn", 1, 2, &FCommands::Spawn},      {"set", 3, 3, &FCommands::Set},
         {"destroy", 1, 1, &FCommands::Destroy},  {"register", 1, 1, &FCommands::Register},
-        {"call", 3, 3, &FCommands::Call},        {"near", 5, 5, &FCommands::Near},
+        {"call", 3, 3, &FCommands::Call},        {"near", 5, 9, &FCommands::Near},
         {"quit", 0, 0, &FCommands::QuitCommand},
     };
     return Commands;

@@ -1,10 +1,19 @@
-// A runner's movement between game instances: its movement synchroniser sends the owner's position as sync
-// properties, and the other member's copy steps after it until it stands within NearDistance of the owner.
+// A runner's movement between game instances, over both transports of its movement synchroniser: the owner's
+// position travels as sync properties or as "Move" and "MoveDirect" calls, and the other member's copy steps
+// after it until it stands within NearDistance of the owner. A member that joins after the runner moved gets
+// the owner's state: by the replica's properties, or by a "Move" addressed to it alone.
+#include <algorithm>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "GameFramework/Actor.h"
+#include "NolvaNetworkFacade.h"
+#include "NolvaSDKTables.h"
+#include "Replication/NolvaMovementSyncState.h"
 #include "Replication/NolvaMovementSynchronizer.h"
 #include "Replication/NolvaReplicatorComponent.h"
+#include "plugin/content/MovementContent.h"
 #include "plugin/twoprocess/TwoProcessWorld.h"
 
 namespace
@@ -13,44 +22,193 @@ namespace
 using namespace nolva::plugin::test;
 using nolva::plugin::test::instance::FInstanceLine;
 
-class RunnerMovementTest : public FTwoProcessWorld
+struct FTransport
 {
+    const char* Name;
+    UClass* (*Class)();
+    EMovementSyncType Type;
 };
 
-// The owner moves once and stops; B's copy comes within NearDistance of where it stands.
-TEST_F(RunnerMovementTest, TheCopyComesWithinNearDistanceOfTheStoppedOwner)
+void PrintTo(const FTransport& Transport, std::ostream* Out) { *Out << Transport.Name; }
+
+const FTransport Transports[] = {
+    {"SyncProperties", &content::RunnerClass, EMovementSyncType::SyncProperties},
+    {"RPC", &content::RpcRunnerClass, EMovementSyncType::RPC},
+};
+
+std::string ProcedureId(const std::string& Name)
+{
+    return std::to_string(UNolvaNetworkFacade::ProcedureIdOf(FString(UTF8_TO_TCHAR(Name.c_str()))));
+}
+
+class RunnerMovementTest : public FTwoProcessWorld, public ::testing::WithParamInterface<FTransport>
+{
+protected:
+    // A's runner of the transport, its network id once its replica exists; null (failure recorded) if not.
+    AActor* SpawnRunner(std::string& Id)
+    {
+        AActor* Runner = content::SpawnInRoom(GetParam().Class(), World(), Channel);
+        EXPECT_NE(Runner, nullptr);
+        const auto* Movement = Runner ? Runner->FindComponentByClass<UNolvaMovementSynchronizer>() : nullptr;
+        EXPECT_NE(Movement, nullptr);
+        if (Movement == nullptr)
+            return nullptr;
+        EXPECT_EQ(Movement->MovementSyncType, GetParam().Type);
+        UNolvaReplicatorComponent* Replicator = content::ReplicatorOf(Runner);
+        EXPECT_TRUE(RunUntil([&] { return Replicator->GetNetworkId().NumericId != -1; }));
+        Id = std::to_string(Replicator->GetNetworkId().NumericId);
+        return Runner;
+    }
+    // Moves A's runner and lets its frames run until it stands still; where it stands.
+    FVector MoveAndStop(AActor* Runner, const FVector& To)
+    {
+        EXPECT_TRUE(Runner->SetActorLocation(To));
+        for (int I = 0; I < 3; ++I)
+            Step();
+        const FVector Stopped = Runner->GetActorLocation();
+        Step();
+        EXPECT_EQ(Runner->GetActorLocation(), Stopped);
+        return Stopped;
+    }
+    // Reads B's lines up to the first that Match accepts, adding each to Seen; false (failure recorded) if
+    // none.
+    bool ReadUntil(FTestInstance& B, std::vector<FInstanceLine>& Seen, const FTestInstance::FMatch& Match)
+    {
+        const auto Found = B.WaitFor(
+            [&](const FInstanceLine& L)
+            {
+                Seen.push_back(L);
+                return Match(L);
+            },
+            Stepper(), 256);
+        EXPECT_TRUE(Found) << B.Problem();
+        return Found.has_value();
+    }
+    // Asks B to report when its copy Id is within NearDistance of At, and reads B's lines until it did, B
+    // acknowledged the request and Also held for one of them. Every line read is added to Seen.
+    bool WaitUntilNear(FTestInstance& B, const std::string& Id, const FVector& At, float NearDistance,
+                       std::vector<FInstanceLine>& Seen, const FTestInstance::FMatch& Also = nullptr)
+    {
+        EXPECT_TRUE(B.Send({"near", Id, std::to_string(At.X), std::to_string(At.Y), std::to_string(At.Z),
+                            std::to_string(NearDistance)}));
+        bool bAcknowledged = false;
+        bool bNear = false;
+        bool bAlso = !Also;
+        while (!bAcknowledged || !bNear || !bAlso)
+        {
+            if (!ReadUntil(B, Seen,
+                           [&](const FInstanceLine& L)
+                           {
+                               return L.Name == "ok" || L.Name == "error" ||
+                                      (L.Name == "near" && L.Get("id") == Id) || (!bAlso && Also(L));
+                           }))
+                return false;
+            const FInstanceLine* Line = &Seen.back();
+            if (Line->Name == "error")
+            {
+                ADD_FAILURE() << Line->Format();
+                return false;
+            }
+            if (Line->Name == "ok")
+            {
+                bAcknowledged = true;
+            }
+            else if (Line->Name == "near")
+            {
+                bNear = true;
+                EXPECT_LE(std::stod(Line->Get("distance").value_or("1e9")), NearDistance);
+            }
+            else
+            {
+                bAlso = true;
+            }
+        }
+        return true;
+    }
+    // The calls of one of the runner's procedures among Lines, in order: "<direct> <position>" for a direct
+    // one, "0" for one to every other member.
+    static std::vector<std::string> Calls(const std::vector<FInstanceLine>& Lines, const std::string& Id,
+                                          const std::string& Procedure)
+    {
+        std::vector<std::string> Found;
+        for (const FInstanceLine& L : Lines)
+            if (L.Name == "relay" && L.Get("instance") == Id && L.Get("procedure") == ProcedureId(Procedure))
+                Found.push_back(L.Get("direct") == "1" ? "1 " + L.Get("vector").value_or("?") : "0");
+        return Found;
+    }
+};
+
+// The owner moves once and stops; B's copy comes within NearDistance of where it stands. Only the RPC
+// transport calls procedures for it.
+TEST_P(RunnerMovementTest, TheCopyComesWithinNearDistanceOfTheStoppedOwner)
 {
     ASSERT_NE(Initialize(), nullptr);
     FTestInstance* B = nullptr;
     ASSERT_NE(MeetB(B), 0);
-    AActor* Runner = content::SpawnRunner(World(), Channel);
+    std::string Id;
+    AActor* Runner = SpawnRunner(Id);
     ASSERT_NE(Runner, nullptr);
     const auto* Movement = Runner->FindComponentByClass<UNolvaMovementSynchronizer>();
-    ASSERT_NE(Movement, nullptr);
-    UNolvaReplicatorComponent* Replicator = content::ReplicatorOf(Runner);
-    ASSERT_TRUE(RunUntil([&] { return Replicator->GetNetworkId().NumericId != -1; }));
-    const std::string Id = std::to_string(Replicator->GetNetworkId().NumericId);
-    const auto Copy =
-        B->WaitFor([&](const FInstanceLine& L) { return L.Name == "copy" && L.Get("id") == Id; }, Stepper());
-    ASSERT_TRUE(Copy) << B->Problem();
+    std::vector<FInstanceLine> Seen;
+    ASSERT_TRUE(
+        ReadUntil(*B, Seen, [&](const FInstanceLine& L) { return L.Name == "copy" && L.Get("id") == Id; }));
 
-    ASSERT_TRUE(Runner->SetActorLocation(FVector(300.0, 120.0, 0.0)));
-    // Stopped: a few frames of A change nothing more.
-    for (int I = 0; I < 3; ++I)
-        Step();
-    const FVector Stopped = Runner->GetActorLocation();
-    Step();
-    ASSERT_EQ(Runner->GetActorLocation(), Stopped);
+    const FVector Stopped = MoveAndStop(Runner, FVector(300.0, 120.0, 0.0));
+    ASSERT_TRUE(WaitUntilNear(*B, Id, Stopped, Movement->NearDistance, Seen));
+    EXPECT_EQ(Runner->GetActorLocation(), Stopped);
 
-    ASSERT_TRUE(Command(*B,
-                        {"near", Id, std::to_string(Stopped.X), std::to_string(Stopped.Y),
-                         std::to_string(Stopped.Z), std::to_string(Movement->NearDistance)},
-                        "ok"));
-    const auto Near = B->WaitFor(
-        [&](const FInstanceLine& L) { return L.Name == "near" && L.Get("id") == Id; }, Stepper(), 256);
-    ASSERT_TRUE(Near) << B->Problem();
-    EXPECT_LE(std::stod(Near->Get("distance").value_or("1e9")), Movement->NearDistance);
+    // The RPC transport's owner sent its full state ("MoveDirect", at its own sync begin and when the copy
+    // asked) and its ticks' "Move"; sync properties call no procedure.
+    const bool bRpc = GetParam().Type == EMovementSyncType::RPC;
+    EXPECT_EQ(!Calls(Seen, Id, NolvaSDKTables::MoveDirectProcedureName).empty(), bRpc);
+    EXPECT_EQ(!Calls(Seen, Id, NolvaSDKTables::MoveProcedureName).empty(), bRpc);
+}
+
+// B joins after A's runner was spawned and moved. With the RPC transport A's synchroniser sends B, and only
+// B, one "Move" with the state it last sent, the place where the runner stands; with sync properties the
+// replica's values bring it there and no procedure is called. Either way B's copy comes within NearDistance.
+TEST_P(RunnerMovementTest, ALateJoinersCopyStandsWhereTheOwnerStands)
+{
+    ASSERT_NE(Initialize(), nullptr);
+    const int32 RoomId = OpenRoomInA();
+    ASSERT_NE(RoomId, 0);
+    std::string Id;
+    AActor* Runner = SpawnRunner(Id);
+    ASSERT_NE(Runner, nullptr);
+    const auto* Movement = Runner->FindComponentByClass<UNolvaMovementSynchronizer>();
+    const FVector Stopped = MoveAndStop(Runner, FVector(-250.0, 410.0, 0.0));
+    // The owner's state holds the place it stands: what it sends a member that joins now.
+    const MovementSyncState* State = Movement->GetMovementSyncState();
+    ASSERT_NE(State, nullptr);
+    ASSERT_TRUE(RunUntil(
+        [&] { return FVector(State->Position[0], State->Position[1], State->Position[2]) == Stopped; }));
+
+    FTestInstance* B = nullptr;
+    ASSERT_NE(JoinB(RoomId, B), 0);
+    // A has heard B join, so whatever A sent B for it goes before this text on A's way to B.
+    const size_t Answers = Probe->Answers();
+    Library::RelayMessageWithReliable(World(), Channel, true,
+                                      Library::Conv_StringToNolvaRelayArg(FString(u"after the join")),
+                                      Probe->Bind<FNolvaRoomRelayDelegate>("OnChannel"), Probe->Failure());
+    ASSERT_TRUE(RunUntil([&] { return Probe->Answers() > Answers; }));
+    std::vector<FInstanceLine> Seen;
+    ASSERT_TRUE(
+        ReadUntil(*B, Seen, [&](const FInstanceLine& L) { return L.Name == "copy" && L.Get("id") == Id; }));
+    const auto IsText = [](const FInstanceLine& L)
+    { return L.Name == "relay" && L.Get("text") == "after the join"; };
+    const bool bTextSeen = std::any_of(Seen.begin(), Seen.end(), IsText);
+    ASSERT_TRUE(WaitUntilNear(*B, Id, Stopped, Movement->NearDistance, Seen,
+                              bTextSeen ? FTestInstance::FMatch() : FTestInstance::FMatch(IsText)));
+
+    // Sent to B alone, so a direct relay (the ticks' "Move" go to every other member), holding the place.
+    std::vector<std::string> Moves = Calls(Seen, Id, NolvaSDKTables::MoveProcedureName);
+    Moves.erase(std::remove(Moves.begin(), Moves.end(), "0"), Moves.end());
+    EXPECT_EQ(Moves, GetParam().Type == EMovementSyncType::RPC ? std::vector<std::string>{"1 -250,410,0"}
+                                                               : std::vector<std::string>{});
     EXPECT_EQ(Runner->GetActorLocation(), Stopped);
 }
+
+INSTANTIATE_TEST_SUITE_P(Transports, RunnerMovementTest, ::testing::ValuesIn(Transports),
+                         [](const ::testing::TestParamInfo<FTransport>& Info) { return Info.param.Name; });
 
 } // namespace
