@@ -1,6 +1,5 @@
 #include "plugin/content/MovementContent.h"
 
-#include "Components/PrimitiveComponent.h"
 #include "Containers/StringConv.h"
 #include "GameFramework/Actor.h"
 #include "GameFramework/Character.h"
@@ -43,9 +42,7 @@ UClass* BuildRpcRunner()
 
 UClass* BuildGlider()
 {
-    FBlueprintClassBuilder Builder(TEXT("BP_Glider_C"), AActor::StaticClass(), UTF8_TO_TCHAR(GliderPath));
-    // The only scene component, so the actor's root.
-    Builder.Component<UPrimitiveComponent>(TEXT("Body"));
+    FBlueprintClassBuilder Builder(TEXT("BP_Glider_C"), ACharacter::StaticClass(), UTF8_TO_TCHAR(GliderPath));
     Builder.Component<UNolvaReplicatorComponent>(TEXT("Replicator"));
     Builder.Component<UNolvaTransformSyncComponent>(TEXT("TransformSync"));
     ReportBeginPlay(Builder);

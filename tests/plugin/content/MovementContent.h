@@ -17,8 +17,8 @@ namespace nolva::plugin::test::content
 extern const char* RpcRunnerPath;
 UClass* RpcRunnerClass();
 
-// "BP_Glider_C": an actor whose root is the primitive "Body", with the replicator "Replicator" and the
-// transform sync component "TransformSync".
+// "BP_Glider_C": a character with the replicator "Replicator" and the transform sync component
+// "TransformSync", so its copies take the owner's movement mode as well and turn about the capsule.
 extern const char* GliderPath;
 UClass* GliderClass();
 

@@ -3,6 +3,7 @@
 // one line each (InstanceLines.h). Everything else the process prints goes to stderr, so stdout carries only
 // protocol lines. The end of stdin quits, so an instance never outlives a test that lost its pipe.
 #include "GameFramework/Actor.h"
+#include "GameFramework/CharacterMovementComponent.h"
 #include "NolvaBlueprintFunctionLibrary.h"
 #include "NolvaNetworkFacade.h"
 #include "NolvaSDKTables.h"
@@ -443,6 +444,8 @@ bool UNolvaInstanceRacerWatcher::Frame()
         FInstanceLine Near = RacerLine("near", LastId).With("distance", std::to_string(Distance));
         if (NearTurn >= 0.0)
             Near.With("turn", std::to_string(Turn));
+        if (const auto* Movement = Actor->FindComponentByClass<UCharacterMovementComponent>())
+            Near.With("mode", std::to_string(static_cast<int>(Movement->MovementMode)));
         Emit(Near);
         NearDistance = -1.0;
     }
