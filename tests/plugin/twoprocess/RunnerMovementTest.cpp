@@ -13,6 +13,10 @@
 #include "Replication/NolvaMovementSyncState.h"
 #include "Replication/NolvaMovementSynchronizer.h"
 #include "Replication/NolvaReplicatorComponent.h"
+#include "client/ingame/network/RoomContext.h"
+#include "client/ingame/rpc/message/RpcMessage.h"
+#include "client/match/CustomizableMatchRoomClient.h"
+#include "client/room/message/RoomDirectRelayNotification.h"
 #include "plugin/content/MovementContent.h"
 #include "plugin/twoprocess/TwoProcessWorld.h"
 
@@ -41,23 +45,32 @@ std::string ProcedureId(const std::string& Name)
     return std::to_string(UNolvaNetworkFacade::ProcedureIdOf(FString(UTF8_TO_TCHAR(Name.c_str()))));
 }
 
-class RunnerMovementTest : public FTwoProcessWorld, public ::testing::WithParamInterface<FTransport>
+class FRunnerWorld : public FTwoProcessWorld
 {
 protected:
     // A's runner of the transport, its network id once its replica exists; null (failure recorded) if not.
-    AActor* SpawnRunner(std::string& Id)
+    AActor* SpawnRunner(const FTransport& Transport, std::string& Id)
     {
-        AActor* Runner = content::SpawnInRoom(GetParam().Class(), World(), Channel);
+        AActor* Runner = content::SpawnInRoom(Transport.Class(), World(), Channel);
         EXPECT_NE(Runner, nullptr);
         const auto* Movement = Runner ? Runner->FindComponentByClass<UNolvaMovementSynchronizer>() : nullptr;
         EXPECT_NE(Movement, nullptr);
         if (Movement == nullptr)
             return nullptr;
-        EXPECT_EQ(Movement->MovementSyncType, GetParam().Type);
+        EXPECT_EQ(Movement->MovementSyncType, Transport.Type);
         UNolvaReplicatorComponent* Replicator = content::ReplicatorOf(Runner);
         EXPECT_TRUE(RunUntil([&] { return Replicator->GetNetworkId().NumericId != -1; }));
         Id = std::to_string(Replicator->GetNetworkId().NumericId);
         return Runner;
+    }
+    // A relays the text to the room and the server takes it: it reaches B after what A sent before.
+    bool RelayFromA(const char16_t* Text)
+    {
+        const size_t Answers = Probe->Answers();
+        Library::RelayMessageWithReliable(
+            World(), Channel, true, Library::Conv_StringToNolvaRelayArg(FString(Text)),
+            Probe->Bind<FNolvaRoomRelayDelegate>("OnChannel"), Probe->Failure());
+        return RunUntil([&] { return Probe->Answers() > Answers; });
     }
     // Moves A's runner and lets its frames run until it stands still; where it stands.
     FVector MoveAndStop(AActor* Runner, const FVector& To)
@@ -138,6 +151,10 @@ protected:
     }
 };
 
+class RunnerMovementTest : public FRunnerWorld, public ::testing::WithParamInterface<FTransport>
+{
+};
+
 // The owner moves once and stops; B's copy comes within NearDistance of where it stands. Only the RPC
 // transport calls procedures for it.
 TEST_P(RunnerMovementTest, TheCopyComesWithinNearDistanceOfTheStoppedOwner)
@@ -146,7 +163,7 @@ TEST_P(RunnerMovementTest, TheCopyComesWithinNearDistanceOfTheStoppedOwner)
     FTestInstance* B = nullptr;
     ASSERT_NE(MeetB(B), 0);
     std::string Id;
-    AActor* Runner = SpawnRunner(Id);
+    AActor* Runner = SpawnRunner(GetParam(), Id);
     ASSERT_NE(Runner, nullptr);
     const auto* Movement = Runner->FindComponentByClass<UNolvaMovementSynchronizer>();
     std::vector<FInstanceLine> Seen;
@@ -173,7 +190,7 @@ TEST_P(RunnerMovementTest, ALateJoinersCopyStandsWhereTheOwnerStands)
     const int32 RoomId = OpenRoomInA();
     ASSERT_NE(RoomId, 0);
     std::string Id;
-    AActor* Runner = SpawnRunner(Id);
+    AActor* Runner = SpawnRunner(GetParam(), Id);
     ASSERT_NE(Runner, nullptr);
     const auto* Movement = Runner->FindComponentByClass<UNolvaMovementSynchronizer>();
     const FVector Stopped = MoveAndStop(Runner, FVector(-250.0, 410.0, 0.0));
@@ -186,11 +203,7 @@ TEST_P(RunnerMovementTest, ALateJoinersCopyStandsWhereTheOwnerStands)
     FTestInstance* B = nullptr;
     ASSERT_NE(JoinB(RoomId, B), 0);
     // A has heard B join, so whatever A sent B for it goes before this text on A's way to B.
-    const size_t Answers = Probe->Answers();
-    Library::RelayMessageWithReliable(World(), Channel, true,
-                                      Library::Conv_StringToNolvaRelayArg(FString(u"after the join")),
-                                      Probe->Bind<FNolvaRoomRelayDelegate>("OnChannel"), Probe->Failure());
-    ASSERT_TRUE(RunUntil([&] { return Probe->Answers() > Answers; }));
+    ASSERT_TRUE(RelayFromA(u"after the join"));
     std::vector<FInstanceLine> Seen;
     ASSERT_TRUE(
         ReadUntil(*B, Seen, [&](const FInstanceLine& L) { return L.Name == "copy" && L.Get("id") == Id; }));
@@ -206,6 +219,53 @@ TEST_P(RunnerMovementTest, ALateJoinersCopyStandsWhereTheOwnerStands)
     EXPECT_EQ(Moves, GetParam().Type == EMovementSyncType::RPC ? std::vector<std::string>{"1 -250,410,0"}
                                                                : std::vector<std::string>{});
     EXPECT_EQ(Runner->GetActorLocation(), Stopped);
+}
+
+class RpcRunnerMovementTest : public FRunnerWorld
+{
+protected:
+    // Counts the calls of the procedure that reach A by direct relay; shared, as the room client may outlive
+    // the test's frame.
+    std::shared_ptr<int> CountDirectCallsInA(const std::string& Procedure)
+    {
+        auto Count = std::make_shared<int>(0);
+        const int32 Hash = UNolvaNetworkFacade::ProcedureIdOf(FString(UTF8_TO_TCHAR(Procedure.c_str())));
+        GetNetworkFacadeInstance()
+            ->GetRoomContext(Channel)
+            ->GetRoomClient()
+            ->AddRoomDirectRelayNotificationHandler(
+                [Count, Hash](auto Args)
+                {
+                    const auto Call =
+                        std::dynamic_pointer_cast<nolva::client::ingame::rpc::message::RpcMessage>(
+                            Args.message ? Args.message->m_messageToRelay : nullptr);
+                    if (Call && Call->m_procedureHash == Hash)
+                        ++*Count;
+                });
+        return Count;
+    }
+};
+
+// B is in the room when A's runner starts: A sends its full state once as its sync begins and once more for
+// the copy's "RequestRPC". The kit knows the object by its id only after the sync begin has run, so a
+// "MoveDirect" sent from inside it would be refused as coming from someone who does not own the object.
+TEST_F(RpcRunnerMovementTest, TheOwnersFirstStateReachesTheMembersInTheRoom)
+{
+    ASSERT_NE(Initialize(), nullptr);
+    FTestInstance* B = nullptr;
+    ASSERT_NE(MeetB(B), 0);
+    const auto Requests = CountDirectCallsInA(NolvaSDKTables::RequestRpcProcedureName);
+    std::string Id;
+    ASSERT_NE(SpawnRunner(Transports[1], Id), nullptr);
+    // A answers a request as it reads it; the text goes to B after both states.
+    ASSERT_TRUE(RunUntil([&] { return *Requests == 1; }));
+    ASSERT_TRUE(RelayFromA(u"after the answer"));
+    std::vector<FInstanceLine> Seen;
+    ASSERT_TRUE(ReadUntil(*B, Seen,
+                          [](const FInstanceLine& L)
+                          { return L.Name == "relay" && L.Get("text") == "after the answer"; }));
+    EXPECT_EQ(Calls(Seen, Id, NolvaSDKTables::MoveDirectProcedureName), (std::vector<std::string>{"0", "0"}));
+    EXPECT_EQ(*Requests, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, RunnerMovementTest, ::testing::ValuesIn(Transports),
