@@ -437,9 +437,9 @@ bool UNolvaInstanceRacerWatcher::Frame()
                      .With("destroy-event", bDestroyEvent ? "1" : "0"));
         return false;
     }
-    const double Distance = FVector::Dist(Actor->GetActorLocation(), NearTarget);
-    const double Turn = TurnBetween(Actor->GetActorQuat(), NearFacing.Quaternion());
-    if (NearDistance >= 0.0 && Distance <= NearDistance && (NearTurn < 0.0 || Turn <= NearTurn))
+    const double Distance = NearDistance >= 0.0 ? FVector::Dist(Actor->GetActorLocation(), NearTarget) : 0.0;
+    const double Turn = NearTurn >= 0.0 ? TurnBetween(Actor->GetActorQuat(), NearFacing.Quaternion()) : 0.0;
+    if (NearDistance >= 0.0 && Distance <= NearDistance && Turn <= std::max(NearTurn, 0.0))
     {
         FInstanceLine Near = RacerLine("near", LastId).With("distance", std::to_string(Distance));
         if (NearTurn >= 0.0)

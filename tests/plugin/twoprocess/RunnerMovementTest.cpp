@@ -1,7 +1,8 @@
 // A runner's movement between game instances, over both transports of its movement synchroniser: the owner's
 // position travels as sync properties or as "Move" and "MoveDirect" calls, and the other member's copy steps
 // after it until it stands within NearDistance of the owner. A member that joins after the runner moved gets
-// the owner's state: by the replica's properties, or by a "Move" addressed to it alone.
+// the owner's state: by the replica's properties, or by a "Move" addressed to it alone; a member already in
+// the room gets the RPC transport's full state as the runner starts.
 #include <algorithm>
 #include <ostream>
 #include <string>
@@ -39,6 +40,7 @@ const FTransport Transports[] = {
     {"SyncProperties", &content::RunnerClass, EMovementSyncType::SyncProperties},
     {"RPC", &content::RpcRunnerClass, EMovementSyncType::RPC},
 };
+const FTransport& RpcTransport = Transports[1];
 
 std::string ProcedureId(const std::string& Name)
 {
@@ -256,7 +258,7 @@ TEST_F(RpcRunnerMovementTest, TheOwnersFirstStateReachesTheMembersInTheRoom)
     ASSERT_NE(MeetB(B), 0);
     const auto Requests = CountDirectCallsInA(NolvaSDKTables::RequestRpcProcedureName);
     std::string Id;
-    ASSERT_NE(SpawnRunner(Transports[1], Id), nullptr);
+    ASSERT_NE(SpawnRunner(RpcTransport, Id), nullptr);
     // A answers a request as it reads it; the text goes to B after both states.
     ASSERT_TRUE(RunUntil([&] { return *Requests == 1; }));
     ASSERT_TRUE(RelayFromA(u"after the answer"));
