@@ -19,6 +19,7 @@
 #include "client/room/message/RoomJoinNotification.h"
 #include "client/room/message/RoomLeaveNotification.h"
 #include "client/room/message/RoomRelayNotification.h"
+#include "nolva/platform/engine/FloorPlane.h"
 #include "nolva/platform/engine/HeadlessGame.h"
 #include "nolva/platform/engine/Reflection.h"
 #include "platform/engine/EngineTestSupport.h"
@@ -270,6 +271,8 @@ private:
     double NearDistance = -1.0;
     FRotator NearFacing;
     double NearTurn = -1.0;
+    // A copy's character movement mode as last reported; -1 before its first frame.
+    int LastMode = -1;
 };
 
 IMPLEMENT_NOLVA_CLASS(UNolvaInstanceRacerWatcher, UObject, "/Script/NolvaTestInstance",
@@ -455,6 +458,17 @@ bool UNolvaInstanceRacerWatcher::Frame()
     {
         bEnabledReported = true;
         Emit(RacerLine("copy-enabled", LastId).With("hidden", Actor->IsHidden() ? "1" : "0"));
+    }
+    // Each change of the copy's movement mode after its first frame ("mode"); rising tells a jump from a
+    // fall.
+    if (const auto* Movement = Actor->FindComponentByClass<UCharacterMovementComponent>())
+    {
+        const int Mode = static_cast<int>(Movement->MovementMode);
+        if (LastMode >= 0 && Mode != LastMode)
+            Emit(RacerLine("mode", LastId)
+                     .With("mode", std::to_string(Mode))
+                     .With("rising", Movement->Velocity.Z > 0.0 ? "1" : "0"));
+        LastMode = Mode;
     }
     EmitVariables(false);
     return true;
@@ -676,6 +690,15 @@ private:
                            FRotator(Values[4], Values[5], Values[6]), Values[7]);
         Done(W[0]);
     }
+    void Floor(const FWords& W)
+    {
+        char* End = nullptr;
+        const double Z = std::strtod(W[1].c_str(), &End);
+        if (W[1].empty() || *End != '\0' || !std::isfinite(Z))
+            return Refuse(W[0], "height");
+        nolva::platform::engine::SetFloorHeight(World(), Z);
+        Done(W[0]);
+    }
     void QuitCommand(const FWords&) { bQuit = true; }
 
     const FSettings& Settings;
@@ -686,14 +709,14 @@ private:
 const std::vector<FCommands::FCommand>& FCommands::Table()
 {
     static const std::vector<FCommand> Commands = {
-        {"init", 0, 1, &FCommands::Init},        {"connect", 2, 4, &FCommands::Connect},
-        {"create", 1, 1, &FCommands::Create},    {"join", 2, 2, &FCommands::Join},
-        {"leave", 1, 1, &FCommands::Leave},      {"relay", 2, 2, &FCommands::Relay},
-        {"members", 1, 1, &FCommands::Members},  {"types", 0, 0, &FCommands::Types},
-        {"spawn", 1, 2, &FCommands::Spawn},      {"set", 3, 3, &FCommands::Set},
-        {"destroy", 1, 1, &FCommands::Destroy},  {"register", 1, 1, &FCommands::Register},
-        {"call", 3, 3, &FCommands::Call},        {"near", 5, 9, &FCommands::Near},
-        {"quit", 0, 0, &FCommands::QuitCommand},
+        {"init", 0, 1, &FCommands::Init},       {"connect", 2, 4, &FCommands::Connect},
+        {"create", 1, 1, &FCommands::Create},   {"join", 2, 2, &FCommands::Join},
+        {"leave", 1, 1, &FCommands::Leave},     {"relay", 2, 2, &FCommands::Relay},
+        {"members", 1, 1, &FCommands::Members}, {"types", 0, 0, &FCommands::Types},
+        {"spawn", 1, 2, &FCommands::Spawn},     {"set", 3, 3, &FCommands::Set},
+        {"destroy", 1, 1, &FCommands::Destroy}, {"register", 1, 1, &FCommands::Register},
+        {"call", 3, 3, &FCommands::Call},       {"near", 5, 9, &FCommands::Near},
+        {"floor", 1, 1, &FCommands::Floor},     {"quit", 0, 0, &FCommands::QuitCommand},
     };
     return Commands;
 }

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "Components/CapsuleComponent.h"
 #include "GameFramework/Actor.h"
+#include "GameFramework/Character.h"
+#include "GameFramework/CharacterMovementComponent.h"
 #include "NolvaNetworkFacade.h"
 #include "NolvaSDKTables.h"
 #include "Replication/NolvaMovementSyncState.h"
@@ -18,6 +21,7 @@
 #include "client/ingame/rpc/message/RpcMessage.h"
 #include "client/match/CustomizableMatchRoomClient.h"
 #include "client/room/message/RoomDirectRelayNotification.h"
+#include "nolva/platform/engine/FloorPlane.h"
 #include "plugin/content/MovementContent.h"
 #include "plugin/twoprocess/TwoProcessWorld.h"
 
@@ -221,6 +225,52 @@ TEST_P(RunnerMovementTest, ALateJoinersCopyStandsWhereTheOwnerStands)
     EXPECT_EQ(Moves, GetParam().Type == EMovementSyncType::RPC ? std::vector<std::string>{"1 -250,410,0"}
                                                                : std::vector<std::string>{});
     EXPECT_EQ(Runner->GetActorLocation(), Stopped);
+}
+
+// Both members stand the runner on a floor; A's runner jumps once. Either transport sends the jump as one
+// "Jump" call, and B's copy replays it: it leaves the floor rising, as a jump does (a copy placed in the air
+// would only fall), and lands again where the owner landed.
+TEST_P(RunnerMovementTest, TheCopyReplaysEachJumpOfTheOwnerOnce)
+{
+    ASSERT_NE(Initialize(), nullptr);
+    FTestInstance* B = nullptr;
+    ASSERT_NE(MeetB(B), 0);
+    std::string Id;
+    auto* Runner = Cast<ACharacter>(SpawnRunner(GetParam(), Id));
+    ASSERT_NE(Runner, nullptr);
+    const auto* Movement = Runner->FindComponentByClass<UNolvaMovementSynchronizer>();
+    // The capsule's bottom on the floor: the runner walks.
+    const double Floor =
+        Runner->GetActorLocation().Z - Runner->GetCapsuleComponent()->GetScaledCapsuleHalfHeight();
+    nolva::platform::engine::SetFloorHeight(World(), Floor);
+    ASSERT_TRUE(Command(*B, {"floor", std::to_string(Floor)}, "ok"));
+    std::vector<FInstanceLine> Seen;
+    ASSERT_TRUE(ReadUntil(
+        *B, Seen, [&](const FInstanceLine& L) { return L.Name == "copy-enabled" && L.Get("id") == Id; }));
+    ASSERT_TRUE(WaitUntilNear(*B, Id, Runner->GetActorLocation(), Movement->NearDistance, Seen));
+    ASSERT_TRUE(Runner->GetCharacterMovement()->IsMovingOnGround());
+
+    Runner->Jump();
+    ASSERT_TRUE(RunUntil([&] { return Runner->GetCharacterMovement()->IsFalling(); }));
+    ASSERT_TRUE(RunUntil([&] { return Runner->GetCharacterMovement()->IsMovingOnGround(); }));
+    const FVector Landed = Runner->GetActorLocation();
+    ASSERT_TRUE(RelayFromA(u"landed"));
+    // The copy's modes, read until A's text came and the copy has landed.
+    std::vector<std::string> Modes;
+    bool bText = false;
+    ASSERT_TRUE(ReadUntil(*B, Seen,
+                          [&](const FInstanceLine& L)
+                          {
+                              if (L.Name == "mode" && L.Get("id") == Id)
+                                  Modes.push_back(L.Get("mode").value_or("?") +
+                                                  (L.Get("rising") == "1" ? " rising" : ""));
+                              bText = bText || (L.Name == "relay" && L.Get("text") == "landed");
+                              return bText && Modes.size() >= 2;
+                          }));
+    EXPECT_EQ(Modes, (std::vector<std::string>{std::to_string(MOVE_Falling) + " rising",
+                                               std::to_string(MOVE_Walking)}));
+    EXPECT_EQ(Calls(Seen, Id, NolvaSDKTables::JumpProcedureName), std::vector<std::string>{"0"});
+    ASSERT_TRUE(WaitUntilNear(*B, Id, Landed, Movement->NearDistance, Seen));
 }
 
 class RpcRunnerMovementTest : public FRunnerWorld
