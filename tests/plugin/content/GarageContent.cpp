@@ -244,7 +244,7 @@ FGarageHooks& GarageHooks()
     return Hooks;
 }
 
-AActor* SpawnGarage(UWorld* World, int32_t Channel) { return SpawnListed(GarageClass(), World, Channel); }
+AActor* SpawnGarage(UWorld* World, int32_t Channel) { return SpawnInRoom(GarageClass(), World, Channel); }
 
 void RegisterGarageContent() { (void)GarageClass(); }
 

@@ -1,5 +1,7 @@
 #include "plugin/content/TestContent.h"
 
+#include "plugin/content/MovementContent.h"
+
 #include "Components/SceneComponent.h"
 #include "Containers/StringConv.h"
 #include "Engine/World.h"
@@ -44,16 +46,6 @@ T* VariableOf(const AActor* Racer, const TCHAR* Name)
 }
 
 int32* NotifyCountOf(const AActor* Racer) { return VariableOf<int32>(Racer, NotifyCount); }
-
-void ReportBeginPlay(nolva::platform::engine::FBlueprintClassBuilder& Builder)
-{
-    Builder.Event(TEXT("ReceiveBeginPlay"), {},
-                  [](UObject* Self, void*)
-                  {
-                      if (RacerHooks().BeginPlay)
-                          RacerHooks().BeginPlay(Cast<AActor>(Self));
-                  });
-}
 
 UClass* BuildRacer()
 {
@@ -100,7 +92,19 @@ UClass* BuildRunner()
     return Builder.GetClass();
 }
 
-AActor* Spawn(UClass* Class, UWorld* World, int32_t Channel, bool bPassOnLeave)
+} // namespace
+
+void ReportBeginPlay(nolva::platform::engine::FBlueprintClassBuilder& Builder)
+{
+    Builder.Event(TEXT("ReceiveBeginPlay"), {},
+                  [](UObject* Self, void*)
+                  {
+                      if (RacerHooks().BeginPlay)
+                          RacerHooks().BeginPlay(Cast<AActor>(Self));
+                  });
+}
+
+AActor* SpawnInRoom(UClass* Class, UWorld* World, int32_t Channel, bool bPassOnLeave)
 {
     if (World == nullptr)
         return nullptr;
@@ -120,8 +124,6 @@ AActor* Spawn(UClass* Class, UWorld* World, int32_t Channel, bool bPassOnLeave)
     return Actor;
 }
 
-} // namespace
-
 FRacerHooks& RacerHooks()
 {
     static FRacerHooks Hooks;
@@ -130,17 +132,12 @@ FRacerHooks& RacerHooks()
 
 AActor* SpawnRacer(UWorld* World, int32_t Channel, bool bPassOnLeave)
 {
-    return Spawn(RacerClass(), World, Channel, bPassOnLeave);
+    return SpawnInRoom(RacerClass(), World, Channel, bPassOnLeave);
 }
 
 AActor* SpawnRunner(UWorld* World, int32_t Channel, bool bPassOnLeave)
 {
-    return Spawn(RunnerClass(), World, Channel, bPassOnLeave);
-}
-
-AActor* SpawnListed(UClass* Class, UWorld* World, int32_t Channel)
-{
-    return Spawn(Class, World, Channel, false);
+    return SpawnInRoom(RunnerClass(), World, Channel, bPassOnLeave);
 }
 
 UNolvaReplicatorComponent* ReplicatorOf(const AActor* Actor)
@@ -196,6 +193,7 @@ void RegisterContent()
     (void)RacerClass();
     (void)RunnerClass();
     RegisterGarageContent();
+    RegisterMovementContent();
 }
 
 int LapsNotifies(const AActor* Racer)

@@ -14,6 +14,11 @@ class UWorld;
 class FNolvaReplicatorGameTypes;
 class UNolvaReplicatorComponent;
 
+namespace nolva::platform::engine
+{
+class FBlueprintClassBuilder;
+}
+
 namespace nolva::plugin::test::content
 {
 
@@ -48,13 +53,17 @@ struct FRacerHooks
 };
 FRacerHooks& RacerHooks();
 
-// A racer in the world whose replicator takes part in the channel's room; null when nothing was spawned.
-// bPassOnLeave: its replica passes to another member when this one's connection closes, instead of going.
+// Gives a class under construction the begin-play event that reports to RacerHooks().BeginPlay.
+void ReportBeginPlay(nolva::platform::engine::FBlueprintClassBuilder& Builder);
+
+// An actor of the class (deferred spawn) whose replicator, if it has one, takes part in the channel's room;
+// null when nothing was spawned. bPassOnLeave: its replica passes to another member when this one's
+// connection closes, instead of going.
+AActor* SpawnInRoom(UClass* Class, UWorld* World, int32_t Channel, bool bPassOnLeave = false);
+// A racer likewise.
 AActor* SpawnRacer(UWorld* World, int32_t Channel, bool bPassOnLeave = false);
 // A runner likewise.
 AActor* SpawnRunner(UWorld* World, int32_t Channel, bool bPassOnLeave = false);
-// An actor of a listed class likewise.
-AActor* SpawnListed(UClass* Class, UWorld* World, int32_t Channel);
 UNolvaReplicatorComponent* ReplicatorOf(const AActor* Actor);
 // "Laps" as decimal text or "Tint" as is; nothing for another name or a null or other actor.
 std::optional<std::string> RacerVariable(const AActor* Racer, const std::string& Name);

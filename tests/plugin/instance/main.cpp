@@ -3,6 +3,7 @@
 // one line each (InstanceLines.h). Everything else the process prints goes to stderr, so stdout carries only
 // protocol lines. The end of stdin quits, so an instance never outlives a test that lost its pipe.
 #include "GameFramework/Actor.h"
+#include "GameFramework/CharacterMovementComponent.h"
 #include "NolvaBlueprintFunctionLibrary.h"
 #include "NolvaNetworkFacade.h"
 #include "NolvaSDKTables.h"
@@ -14,11 +15,13 @@
 #include "Values/ComparableWrapperObjectImpl.h"
 #include "client/ingame/network/RoomContext.h"
 #include "client/ingame/object/NetworkObjectManager.h"
+#include "client/ingame/rpc/message/RpcMessage.h"
 #include "client/match/room/model/CustomizableMatchRoomMember.h"
 #include "client/room/message/RoomDirectRelayNotification.h"
 #include "client/room/message/RoomJoinNotification.h"
 #include "client/room/message/RoomLeaveNotification.h"
 #include "client/room/message/RoomRelayNotification.h"
+#include "nolva/platform/engine/FloorPlane.h"
 #include "nolva/platform/engine/HeadlessGame.h"
 #include "nolva/platform/engine/Reflection.h"
 #include "platform/engine/EngineTestSupport.h"
@@ -100,6 +103,14 @@ FNolvaRoomMember MemberOf(const std::shared_ptr<nolva::client::room::model::Room
     return Model ? FNolvaRoomMember(Model) : FNolvaRoomMember();
 }
 
+// "X,Y,Z", each exact ("%.17g").
+std::string FormatVector(const FVector& V)
+{
+    char Text[96];
+    std::snprintf(Text, sizeof Text, "%.17g,%.17g,%.17g", V.X, V.Y, V.Z);
+    return Text;
+}
+
 void EmitRelay(int32 Channel, bool bDirect, const std::shared_ptr<nolva::client::core::UID>& From,
                const std::shared_ptr<nolva::net::object::Object>& Message)
 {
@@ -110,6 +121,19 @@ void EmitRelay(int32 Channel, bool bDirect, const std::shared_ptr<nolva::client:
         .With("class", Message ? std::to_string(Message->GetMetaClass()->GetClassId()) : "none");
     if (const auto Text = std::dynamic_pointer_cast<StringObject>(Message))
         Line.With("text", Utf8(Text->m_value));
+    // A remote procedure call: which object's procedure, by its hash, and its first vector argument.
+    if (const auto Call = std::dynamic_pointer_cast<nolva::client::ingame::rpc::message::RpcMessage>(Message))
+    {
+        using VectorObject = nolva::net::object::ComparableWrapperObjectImpl<FVector, -36>;
+        Line.With("instance", std::to_string(Call->m_instanceId))
+            .With("procedure", std::to_string(Call->m_procedureHash));
+        for (const auto& Argument : Call->m_arguments.m_value)
+            if (const auto Vector = std::dynamic_pointer_cast<VectorObject>(Argument))
+            {
+                Line.With("vector", FormatVector(Vector->m_value));
+                break;
+            }
+    }
     Emit(Line);
 }
 
@@ -223,11 +247,15 @@ public:
     bool Frame();
     int64 Id() const;
     AActor* Get() const { return Racer.Get(); }
-    // "near" is written at the first frame the actor is within Distance of Target.
-    void WaitNear(const FVector& InTarget, double Distance)
+    // "near" is written at the first frame the actor is within Distance of Target and, with a Turn of 0 or
+    // more, its rotation within Turn degrees of Facing.
+    void WaitNear(const FVector& InTarget, double Distance, const FRotator& InFacing = FRotator::ZeroRotator,
+                  double Turn = -1.0)
     {
         NearTarget = InTarget;
         NearDistance = Distance;
+        NearFacing = InFacing;
+        NearTurn = Turn;
     }
 
 private:
@@ -244,6 +272,10 @@ private:
     std::map<std::string, std::string> Reported;
     FVector NearTarget;
     double NearDistance = -1.0;
+    FRotator NearFacing;
+    double NearTurn = -1.0;
+    // A copy's character movement mode as last reported; -1 before its first frame.
+    int LastMode = -1;
 };
 
 IMPLEMENT_NOLVA_CLASS(UNolvaInstanceRacerWatcher, UObject, "/Script/NolvaTestInstance",
@@ -255,6 +287,13 @@ IMPLEMENT_NOLVA_CLASS(UNolvaInstanceRacerWatcher, UObject, "/Script/NolvaTestIns
 
 namespace
 {
+
+// Degrees of the shortest turn from one rotation to the other.
+double TurnBetween(const FQuat& A, const FQuat& B)
+{
+    const double Dot = std::abs(A.X * B.X + A.Y * B.Y + A.Z * B.Z + A.W * B.W);
+    return FMath::RadiansToDegrees(2.0 * std::acos(std::min(Dot, 1.0)));
+}
 
 FInstanceLine RacerLine(const char* Name, int64 Id)
 {
@@ -437,10 +476,16 @@ bool UNolvaInstanceRacerWatcher::Frame()
                      .With("destroy-event", bDestroyEvent ? "1" : "0"));
         return false;
     }
-    if (NearDistance >= 0.0 && FVector::Dist(Actor->GetActorLocation(), NearTarget) <= NearDistance)
+    const double Distance = NearDistance >= 0.0 ? FVector::Dist(Actor->GetActorLocation(), NearTarget) : 0.0;
+    const double Turn = NearTurn >= 0.0 ? TurnBetween(Actor->GetActorQuat(), NearFacing.Quaternion()) : 0.0;
+    if (NearDistance >= 0.0 && Distance <= NearDistance && Turn <= std::max(NearTurn, 0.0))
     {
-        Emit(RacerLine("near", LastId)
-                 .With("distance", std::to_string(FVector::Dist(Actor->GetActorLocation(), NearTarget))));
+        FInstanceLine Near = RacerLine("near", LastId).With("distance", std::to_string(Distance));
+        if (NearTurn >= 0.0)
+            Near.With("turn", std::to_string(Turn));
+        if (const auto* Movement = Actor->FindComponentByClass<UCharacterMovementComponent>())
+            Near.With("mode", std::to_string(static_cast<int>(Movement->MovementMode)));
+        Emit(Near);
         NearDistance = -1.0;
     }
     if (!bSyncBegun || !bCopy)
@@ -449,6 +494,17 @@ bool UNolvaInstanceRacerWatcher::Frame()
     {
         bEnabledReported = true;
         Emit(RacerLine("copy-enabled", LastId).With("hidden", Actor->IsHidden() ? "1" : "0"));
+    }
+    // Each change of the copy's movement mode after its first frame ("mode"); rising tells a jump from a
+    // fall.
+    if (const auto* Movement = Actor->FindComponentByClass<UCharacterMovementComponent>())
+    {
+        const int Mode = static_cast<int>(Movement->MovementMode);
+        if (LastMode >= 0 && Mode != LastMode)
+            Emit(RacerLine("mode", LastId)
+                     .With("mode", std::to_string(Mode))
+                     .With("rising", Movement->Velocity.Z > 0.0 ? "1" : "0"));
+        LastMode = Mode;
     }
     EmitVariables(false);
     return true;
@@ -663,18 +719,33 @@ private:
                                        {Library::Conv_IntToNolvaRelayArg(*Lap)});
         Done(W[0]);
     }
+    // near ID X Y Z DISTANCE [PITCH YAW ROLL DEGREES]
     void Near(const FWords& W)
     {
         const auto Id = Number(W[1]);
-        double Values[4];
+        if (W.size() != 6 && W.size() != 10)
+            return Refuse(W[0], "wrong number of words");
+        double Values[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, -1.0};
         if (!Reals(W, 2, 4, Values))
             return Refuse(W[0], "position or distance");
+        if (W.size() == 10 && !Reals(W, 6, 4, Values + 4))
+            return Refuse(W[0], "rotation or turn");
         const auto Found = std::find_if(Racers().begin(), Racers().end(),
                                         [&](const UNolvaInstanceRacerWatcher* Watcher)
                                         { return Id && Watcher->Id() == *Id && IsValid(Watcher->Get()); });
         if (Found == Racers().end())
             return Refuse(W[0], "no racer");
-        (*Found)->WaitNear(FVector(Values[0], Values[1], Values[2]), Values[3]);
+        (*Found)->WaitNear(FVector(Values[0], Values[1], Values[2]), Values[3],
+                           FRotator(Values[4], Values[5], Values[6]), Values[7]);
+        Done(W[0]);
+    }
+    void Floor(const FWords& W)
+    {
+        char* End = nullptr;
+        const double Z = std::strtod(W[1].c_str(), &End);
+        if (W[1].empty() || *End != '\0' || !std::isfinite(Z))
+            return Refuse(W[0], "height");
+        nolva::platform::engine::SetFloorHeight(World(), Z);
         Done(W[0]);
     }
     // The garage's commands; its variables are set with "set" by path.
@@ -756,11 +827,12 @@ const std::vector<FCommands::FCommand>& FCommands::Table()
         {"members", 1, 1, &FCommands::Members},  {"types", 0, 0, &FCommands::Types},
         {"spawn", 1, 2, &FCommands::Spawn},      {"set", 3, 3, &FCommands::Set},
         {"destroy", 1, 1, &FCommands::Destroy},  {"register", 1, 1, &FCommands::Register},
-        {"call", 3, 3, &FCommands::Call},        {"near", 5, 5, &FCommands::Near},
+        {"call", 3, 3, &FCommands::Call},        {"near", 5, 9, &FCommands::Near},
         {"quit", 0, 0, &FCommands::QuitCommand}, {"spawn-runner", 1, 2, &FCommands::SpawnRunnerCommand},
         {"move", 4, 4, &FCommands::Move},        {"join-paused", 2, 2, &FCommands::JoinPaused},
         {"pause", 1, 1, &FCommands::Pause},      {"unpause", 1, 1, &FCommands::Unpause},
         {"objects", 1, 1, &FCommands::Objects},  {"garage", 1, 1, &FCommands::Garage},
+        {"floor", 1, 1, &FCommands::Floor},
     };
     return Commands;
 }

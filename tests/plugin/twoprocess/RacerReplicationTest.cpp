@@ -239,6 +239,9 @@ TEST_F(RacerReplicationTest, RacerCommandsRefuseUnknownRacersAndVariables)
         {{"near", "999999", "0", "0", "0", "2"}, "no racer"},
         {{"near", Id, "0", "nan", "0", "2"}, "position or distance"},
         {{"near", Id, "0", "0", "0", "close"}, "position or distance"},
+        {{"near", Id, "0", "0", "0", "2", "0", "90"}, "wrong number of words"},
+        {{"near", Id, "0", "0", "0", "2", "0", "up", "0", "1"}, "rotation or turn"},
+        {{"near", Id, "0", "0", "0", "2", "0", "90", "0", "inf"}, "rotation or turn"},
     };
     for (const Case& C : Cases)
     {

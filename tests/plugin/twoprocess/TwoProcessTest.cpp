@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "plugin/content/GarageContent.h"
+#include "plugin/content/MovementContent.h"
 #include "plugin/twoprocess/TwoProcessWorld.h"
 
 namespace
@@ -136,8 +137,9 @@ TEST_F(TwoProcessTest, BothMembersReadTheSameGameTypes)
     ASSERT_NE(Facade, nullptr);
     ASSERT_NE(Facade->GetGameTypes(), nullptr);
     const std::string InA = content::DescribeGameTypes(*Facade->GetGameTypes());
-    EXPECT_EQ(InA, std::string("1:") + content::RacerPath + ",2:" + content::RunnerPath +
-                       ",3:" + content::GaragePath);
+    // Ids without an entry are left out.
+    EXPECT_EQ(InA, std::string("1:") + content::RacerPath + ",2:" + content::RunnerPath + ",3:" +
+                       content::GaragePath + ",5:" + content::RpcRunnerPath + ",6:" + content::GliderPath);
     FTestInstance* B = StartInstance();
     ASSERT_NE(B, nullptr);
     ASSERT_TRUE(Command(*B, {"init"}, "ok"));

@@ -150,9 +150,10 @@ protected:
     }
 
     // A's room on the channel, B started and joined to it; B's member id, 0 on failure.
-    int32 MeetB(FTestInstance*& B)
+    int32 MeetB(FTestInstance*& B) { return JoinB(OpenRoomInA(), B); }
+    // B started and joined to A's room RoomId on the channel; B's member id, 0 on failure.
+    int32 JoinB(int32 RoomId, FTestInstance*& B)
     {
-        const int32 RoomId = OpenRoomInA();
         B = StartInstance();
         if (B == nullptr || RoomId == 0)
             return 0;

@@ -15,6 +15,7 @@
 #include "Values/StructWrapperObjects.h"
 #include "client/ingame/network/RoomContext.h"
 #include "client/ingame/object/NetworkObject.h"
+#include "client/ingame/object/NetworkObjectManager.h"
 #include "client/ingame/rpc/permission/RpcPermission.h"
 #include "client/match/CustomizableMatchRoomClient.h"
 #include "client/room/message/RoomJoinNotification.h"
@@ -218,7 +219,13 @@ void UNolvaMovementSynchronizer::StartSync()
                 SubscribeRoomEvents(Context);
             if (Replicator->GetIsOwnerAndReplicating())
             {
-                SendMoveDirect();
+                // The kit registers a new object under its id only once its first sync begin has run, and
+                // until then refuses the owner's "MoveDirect" as not coming from the owner: that one waits
+                // for the next tick.
+                if (IsRegisteredWithKit())
+                    SendMoveDirect();
+                else
+                    bFirstStatePending = true;
             }
             else if (const auto& Object = Replicator->GetNetworkObject())
             {
@@ -316,6 +323,11 @@ void UNolvaMovementSynchronizer::TickComponent(float DeltaTime, ELevelTick TickT
     UActorComponent::TickComponent(DeltaTime, TickType, ThisTickFunction);
     if (!State)
         return;
+    if (bFirstStatePending)
+    {
+        bFirstStatePending = false;
+        SendMoveDirect();
+    }
     bool bSend = false;
     State->Update(DeltaTime, bSend);
     if (!bSend || Replicator == nullptr || !Replicator->GetIsOwnerAndReplicating())
@@ -347,6 +359,15 @@ void UNolvaMovementSynchronizer::SendJumpRpcIfNecessary(ACharacter* Character, E
         return;
     Facade->SendRpcToOtherMembers(Replicator->ChannelId, Replicator->GetNetworkId().NumericId,
                                   IdOf(NolvaSDKTables::JumpProcedureName), ECullingMode::Disabled, {});
+}
+
+bool UNolvaMovementSynchronizer::IsRegisteredWithKit() const
+{
+    UNolvaNetworkFacade* Facade = GetNetworkFacadeInstance();
+    const auto Context =
+        Facade != nullptr && Replicator != nullptr ? Facade->GetRoomContext(Replicator->ChannelId) : nullptr;
+    const auto Manager = Context ? Context->GetNetworkObjectManager() : nullptr;
+    return Manager && Manager->FindByInstanceId(Replicator->GetNetworkId().NumericId) != nullptr;
 }
 
 bool UNolvaMovementSynchronizer::IsRemoteCopyReplicating() const

@@ -6,9 +6,11 @@
 // rotation and replay jumps.
 //
 // Only the object's owner may call "Move", "MoveDirect" and "Jump" (permission kind 4): a member cannot
-// move another's copies. The procedures hold the component weakly, so a call after it is gone does nothing.
-// On a hand-over the state is made anew for the new ownership and the properties group is rebuilt over it.
-// Without a replicator on the actor nothing is synchronised. Game thread only.
+// move another's copies. As the kit knows a new object by its id only after its first sync begin, the
+// owner's first full state goes out on the tick after it. The procedures hold the component weakly, so a call
+// after it is gone does nothing. On a hand-over the state is made anew for the new ownership and the
+// properties group is rebuilt over it. Without a replicator on the actor nothing is synchronised. Game thread
+// only.
 #pragma once
 
 #include "Components/ActorComponent.h"
@@ -144,10 +146,14 @@ private:
     void OnPropertiesApplied(bool bFirst);
     void SetTarget(const FVector& Position, const FVector& Velocity, const FQuat& Rotation);
     bool IsRemoteCopyReplicating() const;
+    // Whether the kit finds the network object by its id (not yet inside the first sync begin).
+    bool IsRegisteredWithKit() const;
 
     UNolvaReplicatorComponent* Replicator = nullptr;
     std::unique_ptr<MovementSyncState> State;
     std::shared_ptr<CallbackManualSyncGroup> PropertiesGroup;
     int64 RoomJoinHandlerId = 0;
     int64 InvalidateListenerId = 0;
+    // The owner's first full state, held from the first sync begin for the next tick.
+    bool bFirstStatePending = false;
 };

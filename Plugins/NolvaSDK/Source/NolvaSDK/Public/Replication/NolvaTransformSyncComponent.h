@@ -80,7 +80,7 @@ public:
 
     // Empty while inert.
     const std::shared_ptr<FNolvaCallbackSyncGroup>& GetSyncGroup() const { return SyncGroup; }
-    // "<name>.Translation." and so on, as published.
+    // The <name> of the published keys "<name>.Translation.X" and so on.
     const std::string& GetKeyPrefix() const { return KeyPrefix; }
     const FVector& GetTargetLocation() const { return TargetLocation; }
     const FRotator& GetTargetRotation() const { return TargetRotation; }
