@@ -1,6 +1,6 @@
 // Remote copies through the kit's network-object manager of a room context the facade registered: a plain
 // kit client in the same room creates objects of the listed types, and the facade's spawners make the copies
-// in this world (at once, or when paused instantiation resumes).
+// in this world (at once, or when paused instantiation resumes, unless the object was deleted meanwhile).
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +111,30 @@ TEST_F(NolvaRemoteCopiesTest, PausedInstantiationSpawnsWhenItResumes)
     }
     // In ascending instance id.
     EXPECT_EQ(static_cast<FRecordingObject*>(Manager()->FindByInstanceId(First).get())->Actor.Get(),
+              BegunActors()[0].Get());
+}
+
+// The other member deletes its object while this one is paused: the waiting copy must not be spawned on the
+// unpause, since no later notice would ever remove it.
+TEST_F(NolvaRemoteCopiesTest, ACopyDeletedWhilePausedIsNeverSpawned)
+{
+    const FScopedSeam Seam;
+    Meet(true);
+    const int64 Gone = Share(CrateType);
+    ASSERT_TRUE(Pump([&] { return Manager()->FindByInstanceId(Gone) != nullptr; }));
+    const std::weak_ptr<nolva::client::ingame::object::NetworkObject> Waiting =
+        Manager()->FindByInstanceId(Gone);
+    Objects[0]->OnDelete();
+    // The notices come in order: the next object's copy follows the delete.
+    const int64 Next = Share(CrateType);
+    ASSERT_TRUE(Pump([&] { return Manager()->FindByInstanceId(Next) != nullptr; }));
+    EXPECT_EQ(Manager()->FindByInstanceId(Gone), nullptr);
+    EXPECT_TRUE(Waiting.expired()) << "the waiting copy holds no actor and nothing holds it";
+
+    Manager()->ResumeInstantiation();
+    ASSERT_EQ(BegunActors().size(), 1u) << "only the next object's copy";
+    EXPECT_EQ(Manager()->GetNetworkObjects().size(), 1u);
+    EXPECT_EQ(static_cast<FRecordingObject*>(Manager()->FindByInstanceId(Next).get())->Actor.Get(),
               BegunActors()[0].Get());
 }
 

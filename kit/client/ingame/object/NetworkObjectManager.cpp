@@ -287,9 +287,19 @@ void NetworkObjectManager::OnReplicaDelete(
     {
         return;
     }
-    if (object->ShouldReceiveDestroyEvents())
+    if (!object->ShouldReceiveDestroyEvents())
     {
-        object->OnDelete();
+        return;
+    }
+    // A copy waiting for its completion tells no listener from OnDelete (it was never announced, or its end
+    // was told already); it must go all the same, or the unpause would show an object the server no longer
+    // has.
+    const bool uncompleted = !object->IsOwner() && !object->IsInitialized();
+    object->OnDelete();
+    if (uncompleted && !object->IsInitialized())
+    {
+        Unregister(notification->m_replicaId, *object);
+        object->SetReplica(nullptr);
     }
 }
 
@@ -336,15 +346,20 @@ void NetworkObjectManager::OnNetworkObjectDeleted(const std::shared_ptr<NetworkO
         {
             return;
         }
-        // Only the entry of this very object: another object may hold the id (a collided create answer).
-        const auto it = m_networkObjects.find(object->GetInstanceId());
-        if (it != m_networkObjects.end() && it->second == object)
-        {
-            m_networkObjects.erase(it);
-            ++m_registryChanges;
-        }
+        Unregister(object->GetInstanceId(), *object);
     }
     object->SetReplica(nullptr);
+}
+
+void NetworkObjectManager::Unregister(std::int64_t id, const NetworkObject& object)
+{
+    // Only the entry of this very object: another object may hold the id (a collided create answer).
+    const auto it = m_networkObjects.find(id);
+    if (it != m_networkObjects.end() && it->second.get() == &object)
+    {
+        m_networkObjects.erase(it);
+        ++m_registryChanges;
+    }
 }
 
 void NetworkObjectManager::SendReplicaSet(std::int64_t replicaId, sync::PropertyMap properties)

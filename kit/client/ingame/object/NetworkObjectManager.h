@@ -28,6 +28,11 @@ namespace nolva::client::ingame::object
 // (WARN). A create answer without a Replica counts as failed (code 8) and the object stays pending. The
 // copies a server can make us hold are bounded by the settings' m_maxNetworkObjects.
 //
+// A delete notification drops a registered copy that is not completed yet (deferred, or ended by the engine
+// while deferring) when it takes destroy events: it is unregistered and detached, and no delete listener is
+// told (it was never announced, or its end was told already). ResumeInstantiation so never completes a
+// deleted replica's copy.
+//
 // Leaving the room (or its deletion) reaches the manager as the replica client's local delete notices: they
 // delete the copies as a server's would, but leave the owned objects to Clear's m_deleteOwnedObjectsOnClear.
 //
@@ -88,6 +93,7 @@ private:
     void OnReplicaChangeOwner(
         const std::shared_ptr<replica::message::ReplicaChangeOwnerNotification>& notification);
     void OnNetworkObjectDeleted(const std::shared_ptr<NetworkObject>& object, bool destroyed);
+    void Unregister(std::int64_t id, const NetworkObject& object);
     void AddDeleteListenerTo(NetworkObject& object);
     void SyncOwnedObject(NetworkObject& object);
     void SendReplicaSet(std::int64_t replicaId, sync::PropertyMap properties);

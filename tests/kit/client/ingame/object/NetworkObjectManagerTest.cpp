@@ -774,9 +774,6 @@ TEST(NetworkObjectManagerTest, DeferredInstantiation)
     EXPECT_EQ(IntOf(test::PropertyOf(*copy).value), 3);
     f.NotifySet(110, {{Key("hp"), Int(4)}});
     EXPECT_EQ(IntOf(test::PropertyOf(*copy).value), 4);
-    // A delete reaches OnDelete, which does nothing to an uncompleted copy.
-    f.NotifyDelete(110);
-    EXPECT_EQ(f.manager->FindByInstanceId(110), copy);
     f.log.clear();
     f.manager->ResumeInstantiation();
     EXPECT_FALSE(f.manager->IsDeferringInstantiation());
@@ -791,6 +788,68 @@ TEST(NetworkObjectManagerTest, DeferredInstantiation)
     EXPECT_EQ(f.manager->FindByInstanceId(110), copy);
     EXPECT_NE(copy->GetReplica(), nullptr);
     EXPECT_FALSE(later->IsInitialized());
+}
+
+// A copy still waiting for its completion when its replica is deleted must not appear on the unpause: the
+// server has no object left for it and no later notification would remove it.
+TEST(NetworkObjectManagerTest, DeleteWhilePausedDropsAnUncompletedCopy)
+{
+    struct Case
+    {
+        const char* name;
+        bool destroyEvents;
+        // Completed, then its engine side ended without destruction while paused again.
+        bool completedBefore;
+        // The same replica id is created again before the unpause.
+        bool createdAgain;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"deferred copy", true, false, false, false},
+        {"deferred copy refusing destroy events", false, false, false, true},
+        {"deferred copy, then a new create of its id", true, false, true, false},
+        {"completed copy whose engine side ended", true, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ManagerFixture f(true);
+        f.NotifyCreate(110, 5, 1, {{Key("hp"), Int(3)}});
+        const auto copy = f.spawner->made.at(0);
+        copy->destroyEvents = c.destroyEvents;
+        if (c.completedBefore)
+        {
+            f.manager->ResumeInstantiation();
+            f.manager->PauseInstantiation();
+            copy->EndPlay(false);
+            ASSERT_EQ(f.manager->FindByInstanceId(110), copy);
+            ASSERT_FALSE(copy->IsInitialized());
+        }
+        int told = 0;
+        copy->AddDeleteListener([&told](std::shared_ptr<NetworkObject>, bool) { ++told; });
+
+        f.NotifyDelete(110);
+        if (c.createdAgain)
+        {
+            f.NotifyCreate(110, 5, 1, {{Key("hp"), Int(9)}});
+        }
+        EXPECT_EQ(told, 0) << "never announced, so no listener hears of its end";
+        ASSERT_EQ(f.spawner->made.size(), c.createdAgain ? 2u : 1u) << "a new create of the id makes a copy";
+        const std::shared_ptr<TestNetworkObject> again = c.createdAgain ? f.spawner->made[1] : nullptr;
+        EXPECT_EQ(f.manager->FindByInstanceId(110), c.kept ? copy : again);
+        EXPECT_EQ(copy->GetInstanceId(), c.kept ? 110 : -1);
+
+        f.log.clear();
+        f.manager->ResumeInstantiation();
+        EXPECT_EQ(copy->IsInitialized(), c.kept);
+        const bool completes = c.kept || c.createdAgain;
+        EXPECT_EQ(f.log.empty() ? "" : f.log.front(), completes ? "CompleteInstance" : "");
+        if (again != nullptr)
+        {
+            EXPECT_TRUE(again->IsInitialized());
+            EXPECT_EQ(IntOf(test::PropertyOf(*again).value), 9);
+        }
+    }
 }
 
 TEST(NetworkObjectManagerTest, ResumeLeavesCopiesWithoutASpawner)
