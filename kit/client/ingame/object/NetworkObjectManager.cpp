@@ -433,7 +433,8 @@ void NetworkObjectManager::ForEachRegistered(Visit&& visit)
 {
     // Engine code reached from the walk may release the room's last reference to this manager.
     const std::shared_ptr<NetworkObjectManager> keepAlive = weak_from_this().lock();
-    // Engine code reached from the walk may release the room's last reference to this manager.
+    // The buffer is taken, not borrowed: a walk started from engine code inside this one finds it empty and
+    // makes its own.
     std::vector<WalkEntry> walk = std::move(m_walkBuffer);
     walk.clear();
     walk.reserve(m_networkObjects.size());
