@@ -16,12 +16,12 @@
 #include "net/object/WrapperObjectImpl.h"
 #include "plugin/replication/NolvaListenerProbe.h"
 #include "plugin/replication/NolvaListenerTestActors.h"
-#include "plugin/support/PluginTestWorld.h"
+#include "plugin/support/KitClientWorld.h"
 
 namespace nolva::plugin::test
 {
 
-class FListenerTestWorld : public FPluginTestWorld
+class FListenerTestWorld : public FKitClientWorld
 {
 public:
     using FConnection = std::shared_ptr<nolva::client::ingame::network::RoomServerConnection>;
@@ -43,7 +43,7 @@ protected:
         KitRoom.reset();
         KitConnection.reset();
         Kit.reset();
-        FPluginTestWorld::TearDown();
+        FKitClientWorld::TearDown();
     }
 
     UNolvaListenerProbe* NewProbe()
@@ -76,46 +76,21 @@ protected:
         return Actor;
     }
 
-    // One frame: the world (and the facade's pump), the kit client, the server.
-    bool Pump(const std::function<bool()>& Done, int Frames = 3000)
+    void PollKitClients() override
     {
-        for (int Frame = 0; Frame < Frames; ++Frame)
-        {
-            if (Done())
-                return true;
-            Game->Tick(0.01f);
-            if (Kit)
-                Kit->Poll();
-            Server->Process();
-        }
-        return Done();
-    }
-    void PumpFrames(int Frames)
-    {
-        Pump([] { return false; }, Frames);
+        if (Kit)
+            Kit->Poll();
     }
     bool PumpUntilHeard(size_t Count, UNolvaListenerProbe* Probe = nullptr)
     {
         UNolvaListenerProbe* Watched = Probe != nullptr ? Probe : Heard;
-        return Pump([&] { return Watched->Events.size() >= Count; });
+        return PumpUntil([&] { return Watched->Events.size() >= Count; });
     }
 
-    FConnection Connect(nolva::client::ingame::network::NolvaClient& Client)
-    {
-        FConnection Connection;
-        bool Failed = false;
-        Client.ConnectRoomServer(
-            "127.0.0.1", Server->GetRoomTcpPort(), 0,
-            [&](nolva::client::ingame::network::RoomServerConnectEventArgs Args)
-            { Connection = Args.m_connection; },
-            [&](nolva::client::ingame::network::ServerConnectFailedEventArgs) { Failed = true; });
-        EXPECT_TRUE(Pump([&] { return Connection != nullptr || Failed; }));
-        return Connection;
-    }
     // The facade's channel: a connection of its client, registered as its own connects register them.
     void ConnectChannel()
     {
-        ChannelConnection = Connect(*Facade->GetClient());
+        ChannelConnection = ConnectKitClient(Facade->GetClient());
         ASSERT_NE(ChannelConnection, nullptr);
         ASSERT_TRUE(Facade->TryAddRoomConnection(Channel, ChannelConnection));
     }
@@ -137,37 +112,37 @@ protected:
     {
         FContext Context;
         ChannelConnection->CreateRoom({}, Named("Host"), false, RegisterOnChannel(Context), nullptr, nullptr);
-        ASSERT_TRUE(Pump([&] { return Context != nullptr; }));
+        ASSERT_TRUE(PumpUntil([&] { return Context != nullptr; }));
         HostContext = Context;
     }
     void KitJoins(int64 RoomId)
     {
         if (!KitConnection)
-            KitConnection = Connect(*Kit);
+            KitConnection = ConnectKitClient(Kit);
         ASSERT_NE(KitConnection, nullptr);
         KitRoom.reset();
         KitConnection->JoinRoom(
             RoomId, Named("Kit"), "", false, [&](FContext Context) { KitRoom = std::move(Context); }, nullptr,
             nullptr);
-        ASSERT_TRUE(Pump([&] { return KitRoom != nullptr; }));
+        ASSERT_TRUE(PumpUntil([&] { return KitRoom != nullptr; }));
     }
     // The kit client creates a room and the facade member joins it on the channel.
     void KitHostsAndFacadeJoins()
     {
-        KitConnection = Connect(*Kit);
+        KitConnection = ConnectKitClient(Kit);
         ASSERT_NE(KitConnection, nullptr);
         KitConnection->CreateRoom(
             {}, Named("Kit"), false, [&](FContext Context) { KitRoom = std::move(Context); }, nullptr,
             nullptr);
-        ASSERT_TRUE(Pump([&] { return KitRoom != nullptr; }));
+        ASSERT_TRUE(PumpUntil([&] { return KitRoom != nullptr; }));
         ConnectChannel();
         FContext Context;
         ChannelConnection->JoinRoom(KitRoom->GetRoomId(), Named("Host"), "", false,
                                     RegisterOnChannel(Context), nullptr, nullptr);
-        ASSERT_TRUE(Pump([&] { return Context != nullptr; }));
+        ASSERT_TRUE(PumpUntil([&] { return Context != nullptr; }));
         HostContext = Context;
         // The kit member hears the join before the test goes on.
-        ASSERT_TRUE(Pump([&] { return KitRoom->GetRoom()->GetMembers().size() == 2; }));
+        ASSERT_TRUE(PumpUntil([&] { return KitRoom->GetRoom()->GetMembers().size() == 2; }));
     }
     FContext Host() const { return HostContext.lock(); }
 

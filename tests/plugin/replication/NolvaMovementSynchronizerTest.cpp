@@ -85,27 +85,18 @@ protected:
         Third.reset();
         FRoomWithKitClient::TearDown();
     }
-    bool PumpAll(const std::function<bool()>& Done)
+    void PollKitClients() override
     {
-        return Pump(
-            [&]
-            {
-                if (Third)
-                    Third->Poll();
-                return Done();
-            });
+        FRoomWithKitClient::PollKitClients();
+        if (Third)
+            Third->Poll();
     }
     // A third member, a plain kit client; OnJoined runs in its join callback.
     void JoinThird(const std::function<void(const FRoomContextPtr&)>& OnJoined = {})
     {
         Third = nolva::client::ingame::network::NolvaClient::Create(ApplicationId);
-        // The fixture's Connect polls only the second member.
-        Third->ConnectRoomServer(
-            "127.0.0.1", Server->GetRoomTcpPort(), 0,
-            [this](nolva::client::ingame::network::RoomServerConnectEventArgs Args)
-            { ThirdConnection = Args.m_connection; },
-            [](nolva::client::ingame::network::ServerConnectFailedEventArgs) {});
-        ASSERT_TRUE(PumpAll([&] { return ThirdConnection != nullptr; }));
+        ThirdConnection = ConnectKitClient(Third);
+        ASSERT_NE(ThirdConnection, nullptr);
         ThirdConnection->JoinRoom(Facade->GetRoomContext(Channel)->GetRoomId(), {}, "", false,
                                   [&](FRoomContextPtr Joined)
                                   {
@@ -114,21 +105,21 @@ protected:
                                           OnJoined(Joined);
                                   },
                                   nullptr, {});
-        ASSERT_TRUE(PumpAll([&] { return ThirdContext != nullptr; }));
+        ASSERT_TRUE(PumpUntil([&] { return ThirdContext != nullptr; }));
     }
     std::shared_ptr<TestNetworkObject> Share(const FRoomContextPtr& Context, int32 Type)
     {
         auto Object = std::make_shared<TestNetworkObject>(Type, Log);
         Context->GetNetworkObjectManager()->CreateNetworkObject(Object);
         Objects.push_back(Object);
-        EXPECT_TRUE(PumpAll([&] { return Object->GetReplica() != nullptr; }));
+        EXPECT_TRUE(PumpUntil([&] { return Object->GetReplica() != nullptr; }));
         return Object;
     }
     // The facade's copy of another member's object, once it replicates.
     AActor* CopyOf(int64 InstanceId)
     {
         AActor* Copy = nullptr;
-        EXPECT_TRUE(PumpAll(
+        EXPECT_TRUE(PumpUntil(
             [&]
             {
                 const auto Object =
@@ -162,7 +153,7 @@ protected:
             Rpc->BroadcastToOthers(Id, IdOf(NolvaSDKTables::MoveProcedureName), 0,
                                    MoveArguments(FVector(0, 1000, 0)));
         }
-        ASSERT_TRUE(PumpAll([&] { return OwnCopy->GetActorLocation().Y > 999.0; }));
+        ASSERT_TRUE(PumpUntil([&] { return OwnCopy->GetActorLocation().Y > 999.0; }));
         EXPECT_LT(OthersCopy->GetActorLocation().Y, 1.0);
     }
 
@@ -212,7 +203,7 @@ TEST_F(NolvaMovementSynchronizerTest, ASecondSyncBeginSendsEachJumpAndEachJoiner
     ASSERT_NE(Sprinter, nullptr);
     auto* Replicator = Sprinter->FindComponentByClass<UNolvaReplicatorComponent>();
     auto* Movement = Sprinter->FindComponentByClass<UNolvaMovementSynchronizer>();
-    ASSERT_TRUE(PumpAll([&] { return Replicator->GetIsOwnerAndReplicating(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Replicator->GetIsOwnerAndReplicating(); }));
     const int64 Id = Replicator->GetNetworkId().NumericId;
     OtherContext->GetRpcManager()->RegisterProcedure(Id, Jumps);
     OtherContext->GetRpcManager()->RegisterProcedure(Id, Directs);
@@ -221,11 +212,11 @@ TEST_F(NolvaMovementSynchronizerTest, ASecondSyncBeginSendsEachJumpAndEachJoiner
     auto SentBefore = [&](int Directs_)
     {
         Movement->SendMoveDirect();
-        return PumpAll([&] { return Directs->Calls > Directs_; });
+        return PumpUntil([&] { return Directs->Calls > Directs_; });
     };
     ASSERT_TRUE(SentBefore(Directs->Calls));
     Sprinter->Jump();
-    ASSERT_TRUE(PumpAll([&] { return Jumps->Calls >= 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return Jumps->Calls >= 1; }));
     ASSERT_TRUE(SentBefore(Directs->Calls));
     EXPECT_EQ(Jumps->Calls, 1);
 
@@ -239,9 +230,9 @@ TEST_F(NolvaMovementSynchronizerTest, ASecondSyncBeginSendsEachJumpAndEachJoiner
             Joined->GetRpcManager()->RegisterProcedure(Id, Moves);
             Joined->GetRpcManager()->RegisterProcedure(Id, ThirdDirects);
         }));
-    ASSERT_TRUE(PumpAll([&] { return Moves->Calls >= 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return Moves->Calls >= 1; }));
     Movement->SendMoveDirect();
-    ASSERT_TRUE(PumpAll([&] { return ThirdDirects->Calls >= 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return ThirdDirects->Calls >= 1; }));
     EXPECT_EQ(Moves->Calls, 1);
 }
 
@@ -326,14 +317,14 @@ TEST_F(NolvaMovementSynchronizerTest, TheOwnersStatesAndJumpsReachItsCopy)
     Rpc->BroadcastToOthers(Id, IdOf(NolvaSDKTables::MoveProcedureName), 0,
                            MoveArguments(FVector(std::nan(""), 0, 0)));
     Rpc->BroadcastToOthers(Id, IdOf(NolvaSDKTables::JumpProcedureName), 0, {});
-    ASSERT_TRUE(PumpAll([&] { return Copy->GetCharacterMovement()->IsFalling(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Copy->GetCharacterMovement()->IsFalling(); }));
     const MovementSyncState* State =
         Copy->FindComponentByClass<UNolvaMovementSynchronizer>()->GetMovementSyncState();
     EXPECT_TRUE(std::isfinite(State->Position[0]));
     EXPECT_TRUE(std::isfinite(Copy->GetActorLocation().X));
 
     Rpc->BroadcastToOthers(Id, IdOf(NolvaSDKTables::MoveProcedureName), 0, MoveArguments(FVector(0, 800, 0)));
-    EXPECT_TRUE(PumpAll([&] { return Copy->GetActorLocation().Y > 799.0; }));
+    EXPECT_TRUE(PumpUntil([&] { return Copy->GetActorLocation().Y > 799.0; }));
 }
 
 // In the properties transport the received floats are the state: the first batch places the copy.
@@ -349,10 +340,10 @@ TEST_F(NolvaMovementSynchronizerTest, ReceivedPropertiesPlaceTheCopy)
     Owned->AddSyncGroup(Group);
     OtherContext->GetNetworkObjectManager()->CreateNetworkObject(Owned);
     Objects.push_back(Owned);
-    ASSERT_TRUE(PumpAll([&] { return Owned->GetReplica() != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return Owned->GetReplica() != nullptr; }));
     AActor* Copy = CopyOf(Owned->GetInstanceId());
     ASSERT_NE(Copy, nullptr);
-    ASSERT_TRUE(PumpAll([&] { return Copy->GetActorLocation().X > 249.0; }));
+    ASSERT_TRUE(PumpUntil([&] { return Copy->GetActorLocation().X > 249.0; }));
     EXPECT_NEAR(Copy->GetActorLocation().Y, 40.0, 0.01);
     EXPECT_NEAR(Copy->GetActorRotation().Yaw, 90.0, 0.01);
 }
@@ -366,7 +357,7 @@ TEST_F(NolvaMovementSynchronizerTest, ReceivedOwnershipMakesASender)
     Owned->connectionClosed = 2;
     OtherContext->GetNetworkObjectManager()->CreateNetworkObject(Owned);
     Objects.push_back(Owned);
-    ASSERT_TRUE(PumpAll([&] { return Owned->GetReplica() != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return Owned->GetReplica() != nullptr; }));
     AActor* Copy = CopyOf(Owned->GetInstanceId());
     ASSERT_NE(Copy, nullptr);
     auto* Movement = Copy->FindComponentByClass<UNolvaMovementSynchronizer>();
@@ -375,7 +366,7 @@ TEST_F(NolvaMovementSynchronizerTest, ReceivedOwnershipMakesASender)
     const auto Before = Movement->GetPropertiesSyncGroup();
 
     OtherConnection->Close();
-    ASSERT_TRUE(PumpAll([&] { return Replicator->GetIsOwner(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Replicator->GetIsOwner(); }));
     EXPECT_NE(dynamic_cast<MovementSyncSender*>(Movement->GetMovementSyncState()), nullptr);
     EXPECT_NE(Movement->GetPropertiesSyncGroup(), Before);
 }

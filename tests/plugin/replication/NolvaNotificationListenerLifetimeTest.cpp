@@ -48,24 +48,24 @@ protected:
     // guest's leave, the end, then a new room's opening on the channel and the connection's close.
     void DriveEveryEvent(EEnd End = EEnd::OwnerLeaves)
     {
-        const FConnection GuestConnection = Connect(*Kit);
+        const FConnection GuestConnection = ConnectKitClient(Kit);
         ASSERT_NE(GuestConnection, nullptr);
         FContext Guest;
         GuestConnection->JoinRoom(
             KitRoom->GetRoomId(), Named("Guest"), "", false,
             [&](FContext Context) { Guest = std::move(Context); }, nullptr, nullptr);
-        ASSERT_TRUE(Pump([&] { return Guest != nullptr && HostMembers() == 3; }));
+        ASSERT_TRUE(PumpUntil([&] { return Guest != nullptr && HostMembers() == 3; }));
         KitRoom->SetRoomMember(Named("Kit2"), nullptr, nullptr, nullptr);
-        ASSERT_TRUE(Pump([&] { return HostSeesMemberNamed("Kit2"); }));
+        ASSERT_TRUE(PumpUntil([&] { return HostSeesMemberNamed("Kit2"); }));
         KitRoom->SetRoom({{"name", nolva::net::object::ToObject("Lobby")}}, nullptr, nullptr, nullptr);
-        ASSERT_TRUE(Pump(
+        ASSERT_TRUE(PumpUntil(
             [&]
             {
                 const auto Room = Host()->GetRoom()->GetMatchRoom();
                 return Room->m_name != nullptr && Room->m_name->m_value == "Lobby";
             }));
         Guest->Leave(nullptr, nullptr, nullptr);
-        ASSERT_TRUE(Pump([&] { return HostMembers() == 2; }));
+        ASSERT_TRUE(PumpUntil([&] { return HostMembers() == 2; }));
         switch (End)
         {
         case EEnd::Kick:
@@ -75,14 +75,14 @@ protected:
         case EEnd::Delete: KitRoom->DeleteRoom(nullptr, nullptr, nullptr); break;
         case EEnd::OwnerLeaves:
             KitRoom->Leave(nullptr, nullptr, nullptr);
-            ASSERT_TRUE(Pump([&] { return HostMembers() == 1; }));
+            ASSERT_TRUE(PumpUntil([&] { return HostMembers() == 1; }));
             Host()->Leave(nullptr, nullptr, nullptr);
             break;
         }
-        ASSERT_TRUE(Pump([&] { return Facade->GetRoomContext(Channel) == nullptr; }));
+        ASSERT_TRUE(PumpUntil([&] { return Facade->GetRoomContext(Channel) == nullptr; }));
         HostRoom();
         Facade->DisconnectRoomServer(Channel);
-        ASSERT_TRUE(Pump([&] { return !Facade->IsRoomServerConnected(Channel); }));
+        ASSERT_TRUE(PumpUntil([&] { return !Facade->IsRoomServerConnected(Channel); }));
         PumpFrames(30);
     }
 };
@@ -237,11 +237,11 @@ TEST_F(NolvaNotificationListenerLifetimeTest, AStoppedFacadeNoLongerReachesAnObj
     ASSERT_NE(Facade, nullptr);
     Listener->StopNotificationListener();
 
-    KitConnection = Connect(*Kit);
+    KitConnection = ConnectKitClient(Kit);
     ASSERT_NE(KitConnection, nullptr);
     KitConnection->CreateRoom(
         {}, Named("Kit"), false, [&](FContext Context) { KitRoom = std::move(Context); }, nullptr, nullptr);
-    ASSERT_TRUE(Pump([&] { return KitRoom != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return KitRoom != nullptr; }));
     EXPECT_TRUE(Stopped->TryAddRoomContext(Channel, KitRoom));
     PumpFrames(10);
     EXPECT_TRUE(Heard->Events.empty());

@@ -50,7 +50,7 @@ protected:
         auto Object = std::make_shared<TestNetworkObject>(Type, OtherLog);
         OtherContext->GetNetworkObjectManager()->CreateNetworkObject(Object);
         Objects.push_back(Object);
-        EXPECT_TRUE(Pump([&] { return Object->GetReplica() != nullptr; }));
+        EXPECT_TRUE(PumpUntil([&] { return Object->GetReplica() != nullptr; }));
         return Object->GetInstanceId();
     }
     std::shared_ptr<nolva::client::ingame::object::NetworkObjectManager> Manager() const
@@ -67,7 +67,7 @@ TEST_F(NolvaRemoteCopiesTest, AListedTypeWithAReplicatorGetsAHiddenCopy)
     const FScopedSeam Seam;
     Meet(false);
     const int64 Id = Share(CrateType);
-    ASSERT_TRUE(Pump([&] { return Manager()->FindByInstanceId(Id) != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return Manager()->FindByInstanceId(Id) != nullptr; }));
     auto* Copy = static_cast<FRecordingObject*>(Manager()->FindByInstanceId(Id).get());
     AActor* Actor = Copy->Actor.Get();
     ASSERT_TRUE(IsValid(Actor));
@@ -83,7 +83,7 @@ TEST_F(NolvaRemoteCopiesTest, AListedTypeWithoutAReplicatorLeavesNoCopy)
     const FScopedSeam Seam;
     Meet(false);
     const int64 Id = Share(RockType);
-    ASSERT_TRUE(Pump([&] { return BegunActors().size() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return BegunActors().size() == 1; }));
     TickFrames(5);
     EXPECT_EQ(Manager()->FindByInstanceId(Id), nullptr);
     EXPECT_FALSE(BegunActors()[0].IsValid());
@@ -96,7 +96,7 @@ TEST_F(NolvaRemoteCopiesTest, PausedInstantiationSpawnsWhenItResumes)
     Meet(true);
     const int64 First = Share(CrateType);
     const int64 Second = Share(CrateType);
-    ASSERT_TRUE(Pump([&] { return Manager()->FindByInstanceId(Second) != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return Manager()->FindByInstanceId(Second) != nullptr; }));
     EXPECT_TRUE(BeginPlays().empty());
     EXPECT_FALSE(Manager()->FindByInstanceId(First)->IsInitialized());
 
@@ -121,13 +121,13 @@ TEST_F(NolvaRemoteCopiesTest, ACopyDeletedWhilePausedIsNeverSpawned)
     const FScopedSeam Seam;
     Meet(true);
     const int64 Gone = Share(CrateType);
-    ASSERT_TRUE(Pump([&] { return Manager()->FindByInstanceId(Gone) != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return Manager()->FindByInstanceId(Gone) != nullptr; }));
     const std::weak_ptr<nolva::client::ingame::object::NetworkObject> Waiting =
         Manager()->FindByInstanceId(Gone);
     Objects[0]->OnDelete();
     // The notices come in order: the next object's copy follows the delete.
     const int64 Next = Share(CrateType);
-    ASSERT_TRUE(Pump([&] { return Manager()->FindByInstanceId(Next) != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return Manager()->FindByInstanceId(Next) != nullptr; }));
     EXPECT_EQ(Manager()->FindByInstanceId(Gone), nullptr);
     EXPECT_TRUE(Waiting.expired()) << "the waiting copy holds no actor and nothing holds it";
 

@@ -124,7 +124,7 @@ protected:
         Object->AddSyncGroup(OtherGroup);
         OtherContext->GetNetworkObjectManager()->CreateNetworkObject(Object);
         Objects.push_back(Object);
-        EXPECT_TRUE(Pump([&] { return Object->GetReplica() != nullptr; }));
+        EXPECT_TRUE(PumpUntil([&] { return Object->GetReplica() != nullptr; }));
         return Object;
     }
     // Changes the kit client's values and sends them in one batch.
@@ -175,7 +175,7 @@ TEST_F(NolvaReplicatorComponentTest, ALocalActorBecomesAReplicaThatFollowsItsVar
 
     Meet();
     ASSERT_NE(Replicator->GetNetworkObject(), nullptr);
-    ASSERT_TRUE(Pump([&] { return Replicator->GetIsReplicating(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Replicator->GetIsReplicating(); }));
     EXPECT_EQ(Events->Events, (std::vector<std::string>{"OnInit hidden=0", "OnSyncBegin hidden=0"}));
     EXPECT_TRUE(Replicator->GetIsOwner());
     EXPECT_TRUE(Replicator->GetIsOwnerAndReplicating());
@@ -184,7 +184,7 @@ TEST_F(NolvaReplicatorComponentTest, ALocalActorBecomesAReplicaThatFollowsItsVar
     EXPECT_EQ(Manager()->FindByInstanceId(Id), Replicator->GetNetworkObject());
     EXPECT_EQ(Replicator->GetNetworkObject()->GetObjectType(), TankType);
 
-    ASSERT_TRUE(Pump([&] { return OtherSpawner->made.size() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return OtherSpawner->made.size() == 1; }));
     const auto Copy = OtherSpawner->made[0];
     EXPECT_TRUE(SameUid(Copy->GetOwnerUid(), OwnUid()));
     const auto& CopyProperties = Copy->GetSyncGroups()[0]->GetProperties();
@@ -193,12 +193,12 @@ TEST_F(NolvaReplicatorComponentTest, ALocalActorBecomesAReplicaThatFollowsItsVar
     EXPECT_EQ(std::static_pointer_cast<nolva::net::object::Int32Number>(ValueOf(0))->m_value, 11);
 
     SetInt(Tank, TEXT("Health"), 42);
-    ASSERT_TRUE(Pump(
+    ASSERT_TRUE(PumpUntil(
         [&]
         { return std::static_pointer_cast<nolva::net::object::Int32Number>(ValueOf(0))->m_value == 42; }));
 
     Tank->Destroy();
-    ASSERT_TRUE(Pump([&] { return Copy->GetReplica() == nullptr || !Copy->IsInitialized(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Copy->GetReplica() == nullptr || !Copy->IsInitialized(); }));
     EXPECT_EQ(Manager()->FindByInstanceId(Id), nullptr);
     // Deleted by its own end of play, not by the kit: no OnDestroy.
     EXPECT_EQ(Events->Events.size(), 2u);
@@ -214,7 +214,7 @@ TEST_F(NolvaReplicatorComponentTest, ASendRateOfZeroSendsOnlyAtCreation)
     AActor* Chatty = World()->SpawnActor(TankClass());
     ReplicatorOf(Silent)->SetTicksPerSecond(0);
     ReplicatorOf(Chatty)->SetTicksPerSecond(100);
-    ASSERT_TRUE(Pump([&] { return OtherSpawner->made.size() == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return OtherSpawner->made.size() == 2; }));
     auto Health = [&](size_t Copy)
     {
         const auto& Property =
@@ -229,7 +229,7 @@ TEST_F(NolvaReplicatorComponentTest, ASendRateOfZeroSendsOnlyAtCreation)
     for (int32 Round = 1; Round <= 30; ++Round)
     {
         SetInt(Chatty, TEXT("Health"), Round);
-        ASSERT_TRUE(Pump([&] { return Health(1) == Round; }));
+        ASSERT_TRUE(PumpUntil([&] { return Health(1) == Round; }));
     }
     EXPECT_EQ(Health(0), 0);
 }
@@ -240,7 +240,7 @@ TEST_F(NolvaReplicatorComponentTest, ARemoteCopyIsEnabledOnSyncBeginAndTakesEach
 {
     Meet();
     const auto Owned = ShareTank();
-    ASSERT_TRUE(Pump([&] { return CopyOf(Owned->GetInstanceId()) != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return CopyOf(Owned->GetInstanceId()) != nullptr; }));
     FNolvaNetworkObject* Object = CopyOf(Owned->GetInstanceId());
     AActor* Copy = Object->GetActor();
     ASSERT_TRUE(IsValid(Copy));
@@ -262,11 +262,11 @@ TEST_F(NolvaReplicatorComponentTest, ARemoteCopyIsEnabledOnSyncBeginAndTakesEach
     EXPECT_EQ(TankNotifies(), std::vector<std::string>{"OnRep_Label first"});
 
     SendFromOther({{0, ToObject(8)}});
-    ASSERT_TRUE(Pump([&] { return IntOf(Copy, TEXT("Health")) == 8; }));
+    ASSERT_TRUE(PumpUntil([&] { return IntOf(Copy, TEXT("Health")) == 8; }));
     EXPECT_EQ(TankNotifies().size(), 1u);
 
     SendFromOther({{0, ToObject(9)}, {1, ToObject(std::string("second"))}, {2, ToObject(4)}});
-    ASSERT_TRUE(Pump([&] { return LabelOf(Copy) == "second"; }));
+    ASSERT_TRUE(PumpUntil([&] { return LabelOf(Copy) == "second"; }));
     EXPECT_EQ(IntOf(Copy, TEXT("Health")), 9);
     // After the whole batch is in place, once.
     EXPECT_EQ(TankNotifies(), (std::vector<std::string>{"OnRep_Label first", "OnRep_Label second"}));
@@ -274,7 +274,7 @@ TEST_F(NolvaReplicatorComponentTest, ARemoteCopyIsEnabledOnSyncBeginAndTakesEach
     // The owner's delete destroys the copy, after OnDestroy.
     const int64 Id = Owned->GetInstanceId();
     Owned->EndPlay(true);
-    ASSERT_TRUE(Pump([&] { return CopyOf(Id) == nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return CopyOf(Id) == nullptr; }));
     EXPECT_EQ(Events->Events.back(), "OnDestroy hidden=0");
     EXPECT_FALSE(IsValid(Copy));
     Game->CollectGarbage();
@@ -287,13 +287,13 @@ TEST_F(NolvaReplicatorComponentTest, OwnershipPassesToTheCopyWhenItsOwnerLeaves)
     Meet();
     const auto Owned = ShareTank();
     const int64 Id = Owned->GetInstanceId();
-    ASSERT_TRUE(Pump([&] { return CopyOf(Id) != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return CopyOf(Id) != nullptr; }));
     UNolvaReplicatorComponent* Replicator = ReplicatorOf(CopyOf(Id)->GetActor());
     EXPECT_TRUE(SameUid(Replicator->GetNetworkObject()->GetOwnerUid(), Owned->GetOwnerUid()));
     EXPECT_FALSE(SameUid(Replicator->GetNetworkObject()->GetOwnerUid(), OwnUid()));
 
     OtherConnection->Close();
-    ASSERT_TRUE(Pump([&] { return Replicator->GetIsOwner(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Replicator->GetIsOwner(); }));
     EXPECT_EQ(Events->Events.back(), "OnOwnershipReceived hidden=0");
     EXPECT_TRUE(Replicator->GetIsOwnerAndReplicating());
     EXPECT_TRUE(SameUid(Replicator->GetNetworkObject()->GetOwnerUid(), OwnUid()));
@@ -314,7 +314,7 @@ TEST_F(NolvaReplicatorComponentTest, OwnershipPassesToTheCopyWhenItsOwnerLeaves)
         const auto* Number = dynamic_cast<const nolva::net::object::Int32Number*>(Value.get());
         return Number != nullptr ? Number->m_value : -1;
     };
-    ASSERT_TRUE(Pump([&] { return Stored() == 55; }));
+    ASSERT_TRUE(PumpUntil([&] { return Stored() == 55; }));
 }
 
 // The room server's culling reaches the copy: hidden and inert while culled, switched on again after.
@@ -323,17 +323,17 @@ TEST_F(NolvaReplicatorComponentTest, ACulledCopyIsSwitchedOffUntilCullingEnds)
     Meet();
     const auto Owned = ShareTank(true);
     const int64 Id = Owned->GetInstanceId();
-    ASSERT_TRUE(Pump([&] { return CopyOf(Id) != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return CopyOf(Id) != nullptr; }));
     AActor* Copy = CopyOf(Id)->GetActor();
     ASSERT_FALSE(Copy->IsHidden());
 
     ASSERT_TRUE(Server->GetReplicas().SetCulled(Id, *OwnUid(), true));
-    ASSERT_TRUE(Pump([&] { return Copy->IsHidden(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Copy->IsHidden(); }));
     EXPECT_FALSE(Copy->IsActorTickEnabled());
     EXPECT_FALSE(Copy->GetActorEnableCollision());
 
     ASSERT_TRUE(Server->GetReplicas().SetCulled(Id, *OwnUid(), false));
-    ASSERT_TRUE(Pump([&] { return !Copy->IsHidden(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !Copy->IsHidden(); }));
     EXPECT_TRUE(Copy->IsActorTickEnabled());
     EXPECT_TRUE(Copy->GetActorEnableCollision());
 }
@@ -347,15 +347,15 @@ TEST_F(NolvaReplicatorComponentTest, ALocalActorStaysWithTheFirstRoomOfItsChanne
     UNolvaReplicatorComponent* Replicator = ReplicatorOf(Tank);
     // Leaving reports each replica of the room deleted, the tank's too; being owned, it must stay anyway.
     Replicator->ShouldReceiveDestroyEvents = true;
-    ASSERT_TRUE(Pump([&] { return Replicator->GetIsReplicating(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Replicator->GetIsReplicating(); }));
     const auto First = Replicator->GetNetworkObject();
 
     bool bLeft = false;
     Facade->GetRoomContext(Channel)->Leave([&](auto) { bLeft = true; }, nullptr, {});
-    ASSERT_TRUE(Pump([&] { return bLeft && Facade->GetRoomContext(Channel) == nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return bLeft && Facade->GetRoomContext(Channel) == nullptr; }));
     FRoomContextPtr Next;
     Connection->CreateRoom({}, {}, false, [&](FRoomContextPtr Made) { Next = Made; }, nullptr, {});
-    ASSERT_TRUE(Pump([&] { return Next != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return Next != nullptr; }));
     ASSERT_TRUE(Facade->TryAddRoomContext(Channel, Next));
     TickFrames(5);
     EXPECT_EQ(Replicator->GetNetworkObject(), First);
@@ -416,7 +416,7 @@ TEST_F(NolvaReplicatorComponentTest, ACopyWithoutAReplicatorIsDestroyed)
     auto Object = std::make_shared<TestNetworkObject>(2, OtherLog);
     OtherContext->GetNetworkObjectManager()->CreateNetworkObject(Object);
     Objects.push_back(Object);
-    ASSERT_TRUE(Pump([&] { return RockyActors().size() == 1 && Object->GetReplica() != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return RockyActors().size() == 1 && Object->GetReplica() != nullptr; }));
     EXPECT_FALSE(RockyActors()[0].IsValid());
     EXPECT_EQ(Manager()->FindByInstanceId(Object->GetInstanceId()), nullptr);
     Game->CollectGarbage();

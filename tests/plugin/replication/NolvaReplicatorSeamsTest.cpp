@@ -79,28 +79,28 @@ protected:
         Facade = Initialize();
         ASSERT_NE(Facade, nullptr);
         Other = nolva::client::ingame::network::NolvaClient::Create(ApplicationId);
-        OtherConnection = Connect(*Other);
+        OtherConnection = ConnectKitClient(Other);
         ASSERT_NE(OtherConnection, nullptr);
         OtherConnection->CreateRoom({}, {}, false, [&](FRoomContextPtr Made) { OtherContext = Made; },
                                     nullptr, {});
-        ASSERT_TRUE(Pump([&] { return OtherContext != nullptr; }));
+        ASSERT_TRUE(PumpUntil([&] { return OtherContext != nullptr; }));
         OtherSpawner = std::make_shared<TestSpawner>(TankType, OtherLog);
         OtherContext->GetNetworkObjectManager()->RegisterSpawner(TankType, OtherSpawner);
 
-        Connection = Connect(*Facade->GetClient());
+        Connection = ConnectKitClient(Facade->GetClient());
         ASSERT_NE(Connection, nullptr);
         ASSERT_TRUE(Facade->TryAddRoomConnection(Channel, Connection));
         FRoomContextPtr Joined;
         Connection->JoinRoom(OtherContext->GetRoomId(), {}, "", false,
                              [&](FRoomContextPtr Made) { Joined = Made; }, nullptr, {});
-        ASSERT_TRUE(Pump([&] { return Joined != nullptr; }));
+        ASSERT_TRUE(PumpUntil([&] { return Joined != nullptr; }));
         ASSERT_TRUE(Facade->TryAddRoomContext(Channel, Joined));
     }
     // A tank of the facade's member whose replica exists.
     AActor* SpawnTank()
     {
         AActor* Tank = World()->SpawnActor(TankClass());
-        EXPECT_TRUE(Pump([&] { return ReplicatorOf(Tank)->GetIsReplicating(); }));
+        EXPECT_TRUE(PumpUntil([&] { return ReplicatorOf(Tank)->GetIsReplicating(); }));
         return Tank;
     }
     // The facade's copy of a kit client's object, passed on when the kit client's connection closes.
@@ -110,7 +110,7 @@ protected:
         Shared->connectionClosed = 2;
         OtherContext->GetNetworkObjectManager()->CreateNetworkObject(Shared);
         FNolvaNetworkObject* Copy = nullptr;
-        EXPECT_TRUE(Pump(
+        EXPECT_TRUE(PumpUntil(
             [&]
             {
                 const auto Context = Facade->GetRoomContext(Channel);
@@ -172,7 +172,7 @@ TEST_F(NolvaReplicatorSeamsTest, AnotherMembersCopyConnectsAndJoinsNothing)
                                        Probe.Bind<FNolvaMasterServerConnectedDelegate>("OnDone"),
                                        Probe.Failure());
     }
-    ASSERT_TRUE(Pump([&] { return Cases[1].Probe->Calls.size() == 3; }));
+    ASSERT_TRUE(PumpUntil([&] { return Cases[1].Probe->Calls.size() == 3; }));
     EXPECT_TRUE(Library::IsRoomServerConnected(World(), 1));
     EXPECT_TRUE(Library::IsMasterServerConnected(World()));
     EXPECT_TRUE(Cases[0].Probe->Calls.empty());
@@ -254,7 +254,7 @@ TEST_F(NolvaReplicatorSeamsTest, EachProcedureCallReachesTheMembersItsFormNames)
         EXPECT_EQ(Pair.Here->Calls, Each.Here);
         const int Marks = Marker->Calls;
         Library::SendRpcToOtherMembers(W, Tank, TEXT("Mark"), Args);
-        ASSERT_TRUE(Pump([&] { return Marker->Calls == Marks + 1; }));
+        ASSERT_TRUE(PumpUntil([&] { return Marker->Calls == Marks + 1; }));
         EXPECT_EQ(Pair.There->Calls, Each.There);
         EXPECT_EQ(Pair.Here->Calls, Each.Here);
         const int64 Sent = RequestsAtServer() - Before;
@@ -293,7 +293,7 @@ TEST_F(NolvaReplicatorSeamsTest, ATankWithoutItsReplicaYetSendsNoProcedureCall)
     Library::SendRpcToRoomOwner(W, Tank, TEXT("Fire"), Args);
     Library::SendRpcToObjectOwner(W, Tank, TEXT("Fire"), Args);
     Library::SendRpcToOtherMembers(W, Marked, TEXT("Mark"), Args);
-    ASSERT_TRUE(Pump([&] { return Marker->Calls == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return Marker->Calls == 1; }));
     EXPECT_EQ(Fire->Calls, 0);
     EXPECT_EQ(Library::GetNetworkIdFromObject(W, Tank).StringId, FString(TEXT("-1")));
     // No replica, no owner uid: nobody to name.
@@ -351,7 +351,7 @@ TEST_F(NolvaReplicatorSeamsTest, AfterAHandOverEverythingNamesTheNewOwner)
     EXPECT_FALSE(SameUid(Before.Model->GetUid(), OwnUid()));
 
     OtherConnection->Close();
-    ASSERT_TRUE(Pump([&] { return Replicator->GetIsOwner(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Replicator->GetIsOwner(); }));
     EXPECT_TRUE(SameUid(Replicator->GetNetworkObject()->GetOwnerUid(), OwnUid()));
     const FNolvaRoomMember After = Replicator->GetRoomMember();
     ASSERT_NE(After.Model, nullptr);

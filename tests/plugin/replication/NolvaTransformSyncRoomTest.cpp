@@ -89,16 +89,16 @@ TEST_F(TransformSyncRoomTest, TheOwnersLocationReachesTheOtherMembersCopy)
     ASSERT_NE(Glider, nullptr);
     Glider->SetActorLocation(FVector(300, 40, 5));
     Meet();
-    ASSERT_TRUE(Pump([&] { return OtherSpawner->made.size() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return OtherSpawner->made.size() == 1; }));
     const auto Copy = OtherSpawner->made[0];
     auto Property = [&](size_t Index)
     { return std::static_pointer_cast<TestSyncProperty>(Copy->GetSyncGroups()[0]->GetProperties()[Index]); };
-    ASSERT_TRUE(Pump([&] { return FloatOf(Property(0)) == 300.0f; }));
+    ASSERT_TRUE(PumpUntil([&] { return FloatOf(Property(0)) == 300.0f; }));
     EXPECT_EQ(FloatOf(Property(1)), 40.0f);
     EXPECT_EQ(FloatOf(Property(2)), 5.0f);
 
     Glider->SetActorLocation(FVector(300, 40, 66));
-    ASSERT_TRUE(Pump([&] { return FloatOf(Property(2)) == 66.0f; }));
+    ASSERT_TRUE(PumpUntil([&] { return FloatOf(Property(2)) == 66.0f; }));
     EXPECT_EQ(FloatOf(Property(0)), 300.0f);
     Glider->Destroy();
 }
@@ -118,19 +118,19 @@ TEST_F(TransformSyncRoomTest, TheOtherMembersValuesPlaceTheCopyAndMoveItsTarget)
     Object->AddSyncGroup(Group);
     OtherContext->GetNetworkObjectManager()->CreateNetworkObject(Object);
     Objects.push_back(Object);
-    ASSERT_TRUE(
-        Pump([&] { return Object->GetReplica() != nullptr && CopyOf(Object->GetInstanceId()) != nullptr; }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return Object->GetReplica() != nullptr && CopyOf(Object->GetInstanceId()) != nullptr; }));
     AActor* Copy = CopyOf(Object->GetInstanceId())->GetActor();
     ASSERT_TRUE(IsValid(Copy));
     UNolvaTransformSyncComponent* Sync = Copy->FindComponentByClass<UNolvaTransformSyncComponent>();
-    ASSERT_TRUE(Pump([&] { return Sync->GetTargetLocation() == FVector(120, -8, 2); }));
+    ASSERT_TRUE(PumpUntil([&] { return Sync->GetTargetLocation() == FVector(120, -8, 2); }));
     // The first update snaps, and nothing moves a copy at rest on its target.
     EXPECT_EQ(Copy->GetActorLocation(), FVector(120, -8, 2));
     EXPECT_FALSE(Copy->IsInputEnabled());
 
     Properties[2]->value = std::make_shared<FloatNumber>(50.0f);
     Group->m_dirty = true;
-    ASSERT_TRUE(Pump([&] { return Sync->GetTargetLocation() == FVector(120, -8, 50); }));
+    ASSERT_TRUE(PumpUntil([&] { return Sync->GetTargetLocation() == FVector(120, -8, 50); }));
     EXPECT_GT(Sync->GetSyncedVelocity().Z, 0.0);
 }
 

@@ -1,6 +1,6 @@
 // A room the facade's member makes on a channel, registered with the facade as the channel's connection and
-// context, and a plain kit client of this process that joins it as the other member. Pump ticks the world
-// and the server and polls the kit client.
+// context, and a plain kit client of this process that joins it as the other member, polled in the kit
+// client world's frame.
 #pragma once
 
 #include <functional>
@@ -9,12 +9,12 @@
 #include "client/ingame/network/NolvaClient.h"
 #include "client/ingame/network/RoomContext.h"
 #include "client/ingame/network/RoomServerConnection.h"
-#include "plugin/support/PluginTestWorld.h"
+#include "plugin/support/KitClientWorld.h"
 
 namespace nolva::plugin::test
 {
 
-class FRoomWithKitClient : public FPluginTestWorld
+class FRoomWithKitClient : public FKitClientWorld
 {
 protected:
     using FRoomContextPtr = std::shared_ptr<nolva::client::ingame::network::RoomContext>;
@@ -26,29 +26,13 @@ protected:
         OtherConnection.reset();
         Connection.reset();
         Other.reset();
-        FPluginTestWorld::TearDown();
+        FKitClientWorld::TearDown();
     }
 
-    bool Pump(const std::function<bool()>& Done)
+    void PollKitClients() override
     {
-        return TickUntil(
-            [&]
-            {
-                if (Other)
-                    Other->Poll();
-                return Done();
-            });
-    }
-    FConnectionPtr Connect(nolva::client::ingame::network::NolvaClient& Client)
-    {
-        FConnectionPtr Made;
-        Client.ConnectRoomServer(
-            "127.0.0.1", Server->GetRoomTcpPort(), 0,
-            [&](nolva::client::ingame::network::RoomServerConnectEventArgs Args)
-            { Made = Args.m_connection; },
-            [](nolva::client::ingame::network::ServerConnectFailedEventArgs) {});
-        EXPECT_TRUE(Pump([&] { return Made != nullptr; }));
-        return Made;
+        if (Other)
+            Other->Poll();
     }
     // Initialises the facade when it is not yet; OnJoined runs in the kit client's join callback, before
     // any replica of the room reaches it.
@@ -58,17 +42,17 @@ protected:
         if (Facade == nullptr)
             Facade = Initialize();
         ASSERT_NE(Facade, nullptr);
-        Connection = Connect(*Facade->GetClient());
+        Connection = ConnectKitClient(Facade->GetClient());
         ASSERT_NE(Connection, nullptr);
         ASSERT_TRUE(Facade->TryAddRoomConnection(ChannelId, Connection));
         FRoomContextPtr Context;
         Connection->CreateRoom({}, {}, bDeferInstantiation, [&](FRoomContextPtr Made) { Context = Made; },
                                nullptr, {});
-        ASSERT_TRUE(Pump([&] { return Context != nullptr; }));
+        ASSERT_TRUE(PumpUntil([&] { return Context != nullptr; }));
         ASSERT_TRUE(Facade->TryAddRoomContext(ChannelId, Context));
 
         Other = nolva::client::ingame::network::NolvaClient::Create(ApplicationId);
-        OtherConnection = Connect(*Other);
+        OtherConnection = ConnectKitClient(Other);
         ASSERT_NE(OtherConnection, nullptr);
         OtherConnection->JoinRoom(Context->GetRoomId(), {}, "", false,
                                   [&](FRoomContextPtr Joined)
@@ -78,7 +62,7 @@ protected:
                                           OnJoined(Joined);
                                   },
                                   nullptr, {});
-        ASSERT_TRUE(Pump([&] { return OtherContext != nullptr; }));
+        ASSERT_TRUE(PumpUntil([&] { return OtherContext != nullptr; }));
     }
 
     UNolvaNetworkFacade* Facade = nullptr;
