@@ -27,12 +27,10 @@ bool AllReadOnly(UScriptStruct* Struct)
     return true;
 }
 
-// The property map's own struct is reflected with the property-map functions; until then the records list
-// their fields without it.
+// Each record's property map comes last.
 std::vector<std::string> WithProperties(std::vector<std::string> Names)
 {
-    if (FNolvaRoom::StaticStruct()->FindPropertyByName(FName(TEXT("Properties"))) != nullptr)
-        Names.push_back("Properties");
+    Names.push_back("Properties");
     return Names;
 }
 

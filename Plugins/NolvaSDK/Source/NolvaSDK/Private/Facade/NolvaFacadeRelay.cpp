@@ -47,12 +47,9 @@ void UNolvaNetworkFacade::Relay(int32 ChannelId, bool IsReliable, const FNolvaRe
                                 ECullingMode CullingMode, const FNolvaRoomRelayDelegate& OnSuccess,
                                 const FNolvaErrorCodeFailureDelegate& OnFailure)
 {
-    const FRoomContextPtr Context = GetRoomContext(ChannelId);
+    const FRoomContextPtr Context = RoomContextOrReport(ChannelId, OnFailure);
     if (!Context)
-    {
-        ReportPluginFailure(OnFailure, NolvaPluginError::NoRoomContext);
         return;
-    }
     const TWeakObjectPtr<UNolvaNetworkFacade> Self(this);
     auto Success = AnswerChannelWhileLive<RoomRelayEventArgs>(Self, ChannelId, OnSuccess);
     auto Failure = ReportWhileLive<RelayFailure>(Self, OnFailure);
@@ -68,12 +65,9 @@ void UNolvaNetworkFacade::DirectRelay(int32 ChannelId, bool IsReliable, const FN
                                       const FNolvaRoomDirectRelayDelegate& OnSuccess,
                                       const FNolvaErrorCodeFailureDelegate& OnFailure)
 {
-    const FRoomContextPtr Context = GetRoomContext(ChannelId);
+    const FRoomContextPtr Context = RoomContextOrReport(ChannelId, OnFailure);
     if (!Context)
-    {
-        ReportPluginFailure(OnFailure, NolvaPluginError::NoRoomContext);
         return;
-    }
     std::shared_ptr<nolva::client::core::UID> To = Member.Model ? Member.Model->GetUid() : nullptr;
     if (!To)
     {

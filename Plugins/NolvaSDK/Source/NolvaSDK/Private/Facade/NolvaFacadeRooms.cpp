@@ -264,9 +264,9 @@ void UNolvaNetworkFacade::KickRoomMember(int32 ChannelId, const FNolvaRoomMember
                                          const FNolvaRoomMemberKickDelegate& OnSuccess,
                                          const FNolvaErrorCodeFailureDelegate& OnFailure)
 {
-    const FRoomContextPtr Context = GetRoomContext(ChannelId);
+    const FRoomContextPtr Context = RoomContextOrReport(ChannelId, OnFailure);
     if (!Context)
-        return ReportPluginFailure(OnFailure, NolvaPluginError::NoRoomContext);
+        return;
     if (!Member.Model)
     {
         OnFailure.ExecuteIfBound(nolva::client::room::error::RoomMemberNotFound,

@@ -29,9 +29,6 @@ IMPLEMENT_NOLVA_CLASS(
         C.Function(TEXT("IsRoomServerConnected"), &L::IsRoomServerConnected,
                    {TEXT("WorldContextObject"), TEXT("channelId")}, FUNC_BlueprintCallable);
         // Master server and node rooms.
-        // The records and handles these take are reflected with their own headers; until
-        // they are, the functions that take them stay unregistered.
-        using nolva::platform::engine::CHasStaticStruct;
         C.Function(TEXT("ConnectToMasterServer"), &L::ConnectToMasterServer,
                    {TEXT("WorldContextObject"), TEXT("host"), TEXT("port"), TEXT("successCallback"),
                     TEXT("failureCallback")},

@@ -12,7 +12,7 @@ IMPLEMENT_NOLVA_STRUCT(FNolvaNode, "/Script/NolvaSDK",
                            S.Property(TEXT("Port"), &R::Port, NolvaRecordField);
                            S.Property(TEXT("Protocol"), &R::Protocol, NolvaRecordField);
                            S.Property(TEXT("Type"), &R::Type, NolvaRecordField);
-                           AddPropertiesField<R>(S);
+                           S.Property(TEXT("Properties"), &R::Properties, NolvaRecordField);
                        })
 
 IMPLEMENT_NOLVA_STRUCT(FNolvaNodeRoom, "/Script/NolvaSDK",
@@ -28,7 +28,7 @@ IMPLEMENT_NOLVA_STRUCT(FNolvaNodeRoom, "/Script/NolvaSDK",
                            S.Property(TEXT("State"), &R::State, NolvaRecordField);
                            S.Property(TEXT("Name"), &R::Name, NolvaRecordField);
                            AddSearchKeyProperties<R>(S);
-                           AddPropertiesField<R>(S);
+                           S.Property(TEXT("Properties"), &R::Properties, NolvaRecordField);
                        })
 
 IMPLEMENT_NOLVA_STRUCT(FNolvaNodeRoomInfo, "/Script/NolvaSDK",

@@ -1,8 +1,6 @@
-// What the records' registrations share: every field Blueprint-read-only, the search keys in one run, and
-// the property map, whose own struct is registered with the property-map functions.
+// What the records' registrations share: every field Blueprint-read-only and the search keys in one run.
 #pragma once
 
-#include "Records/NolvaPropertyMap.h"
 #include "nolva/platform/engine/Reflection.h"
 
 inline constexpr EPropertyFlags NolvaRecordField = CPF_BlueprintVisible | CPF_BlueprintReadOnly;
@@ -19,12 +17,4 @@ void AddSearchKeyProperties(Builder& S)
     S.Property(TEXT("Key7"), &Record::Key7, NolvaRecordField);
     S.Property(TEXT("Key8"), &Record::Key8, NolvaRecordField);
     S.Property(TEXT("StringKey"), &Record::StringKey, NolvaRecordField);
-}
-
-// A struct field needs the field's struct: Properties is reflected once the property map has one.
-template <class Record, class Builder>
-void AddPropertiesField(Builder& S)
-{
-    if constexpr (::nolva::platform::engine::CHasStaticStruct<FNolvaPropertyMap>)
-        S.Property(TEXT("Properties"), &Record::Properties, NolvaRecordField);
 }

@@ -15,7 +15,7 @@ IMPLEMENT_NOLVA_STRUCT(FNolvaRoom, "/Script/NolvaSDK",
                            S.Property(TEXT("Name"), &R::Name, NolvaRecordField);
                            S.Property(TEXT("Password"), &R::Password, NolvaRecordField);
                            AddSearchKeyProperties<R>(S);
-                           AddPropertiesField<R>(S);
+                           S.Property(TEXT("Properties"), &R::Properties, NolvaRecordField);
                        })
 
 IMPLEMENT_NOLVA_STRUCT(FNolvaRoomMember, "/Script/NolvaSDK",
@@ -25,5 +25,5 @@ IMPLEMENT_NOLVA_STRUCT(FNolvaRoomMember, "/Script/NolvaSDK",
                            S.Property(TEXT("Id"), &R::Id, NolvaRecordField);
                            S.Property(TEXT("RoomId"), &R::RoomId, NolvaRecordField);
                            S.Property(TEXT("Name"), &R::Name, NolvaRecordField);
-                           AddPropertiesField<R>(S);
+                           S.Property(TEXT("Properties"), &R::Properties, NolvaRecordField);
                        })
