@@ -171,23 +171,10 @@ void MovementSyncReceiver::Update(float DeltaSeconds, bool& bSend)
         {
             Owner->SetActorLocation(ToVector(Step.position));
         }
-        else if (Character->MovementMode == MOVE_Flying)
-        {
-            Character->RequestDirectMove(StepVelocity, false);
-            if (Character->IsFalling())
-            {
-                if (SyncXVelocity)
-                    Character->Velocity.X = StepVelocity.X;
-                if (SyncYVelocity)
-                    Character->Velocity.Y = StepVelocity.Y;
-                if (SyncZVelocity)
-                    Character->Velocity.Z = StepVelocity.Z;
-            }
-            Character->UpdateComponentVelocity();
-        }
         else
         {
-            DriveMovementComponent(StepVelocity);
+            // A flying copy takes the received vertical speed even above a floor.
+            DriveMovementComponent(StepVelocity, Character->MovementMode != MOVE_Flying);
         }
     }
     else
@@ -210,7 +197,7 @@ void MovementSyncReceiver::Update(float DeltaSeconds, bool& bSend)
     PresentVelocity = StepVelocity;
 }
 
-void MovementSyncReceiver::DriveMovementComponent(const FVector& V)
+void MovementSyncReceiver::DriveMovementComponent(const FVector& V, bool bKeepToFloor)
 {
     auto* Character = Cast<UCharacterMovementComponent>(MovementComponent.Get());
     if (Character == nullptr)
@@ -222,7 +209,8 @@ void MovementSyncReceiver::DriveMovementComponent(const FVector& V)
             Character->Velocity.X = V.X;
         if (SyncYVelocity)
             Character->Velocity.Y = V.Y;
-        if (SyncZVelocity && (std::fabs(Character->GetGravityZ()) < 0.0001f || !IsTargetOnFloor()))
+        if (SyncZVelocity &&
+            (!bKeepToFloor || std::fabs(Character->GetGravityZ()) < 0.0001f || !IsTargetOnFloor()))
             Character->Velocity.Z = V.Z;
     }
     Character->UpdateComponentVelocity();

@@ -1,5 +1,6 @@
 #include "Replication/NolvaNotificationListenerObject.h"
 
+#include "Facade/NolvaFacadeCallbacks.h"
 #include "NolvaNetworkFacade.h"
 #include "client/core/util/MethodBinding.h"
 #include "client/ingame/network/RoomContext.h"
@@ -11,7 +12,6 @@
 #include "client/room/message/RoomLeaveNotification.h"
 #include "client/room/message/RoomSetMemberNotification.h"
 #include "client/room/message/RoomSetNotification.h"
-#include "net/object/MetaClass.h"
 
 namespace
 {
@@ -20,15 +20,7 @@ using nolva::client::core::util::MethodBinding;
 using nolva::client::match::room::model::CustomizableMatchRoom;
 using nolva::client::match::room::model::CustomizableMatchRoomMember;
 using nolva::client::match::room::model::MatchRoom;
-
-// The object as a T by its class in the object model, else null: a model of another class raises nothing.
-template <class T, class From>
-std::shared_ptr<T> AsModel(const std::shared_ptr<From>& Object)
-{
-    if (Object == nullptr || !Object->IsInstanceOf(nolva::net::object::MetaClassT<T>::GetInstance()))
-        return nullptr;
-    return std::static_pointer_cast<T>(Object);
-}
+using NolvaFacadeCallbacks::ModelAs;
 
 std::shared_ptr<CustomizableMatchRoomMember> FindMember(const nolva::client::room::MemberMap& Members,
                                                         const std::shared_ptr<nolva::client::core::UID>& Uid)
@@ -36,7 +28,7 @@ std::shared_ptr<CustomizableMatchRoomMember> FindMember(const nolva::client::roo
     if (Uid == nullptr)
         return nullptr;
     const auto Found = Members.find(Uid);
-    return Found != Members.end() ? AsModel<CustomizableMatchRoomMember>(Found->second) : nullptr;
+    return Found != Members.end() ? ModelAs<CustomizableMatchRoomMember>(Found->second) : nullptr;
 }
 
 } // namespace
@@ -150,7 +142,7 @@ void UNolvaNotificationListenerObject::OnRoomJoinNotification(
 {
     if (!m_listening || Args.message == nullptr)
         return;
-    if (auto Member = AsModel<CustomizableMatchRoomMember>(Args.message->m_newlyJoinedMember))
+    if (auto Member = ModelAs<CustomizableMatchRoomMember>(Args.message->m_newlyJoinedMember))
         NolvaRoomJoinNotificationArrived.Broadcast(m_channelId, FNolvaRoomMember(std::move(Member)));
 }
 
@@ -159,7 +151,7 @@ void UNolvaNotificationListenerObject::OnRoomLeaveNotification(
 {
     if (!m_listening || Args.message == nullptr)
         return;
-    if (auto Member = AsModel<CustomizableMatchRoomMember>(Args.message->m_goneMember))
+    if (auto Member = ModelAs<CustomizableMatchRoomMember>(Args.message->m_goneMember))
         NolvaRoomLeaveNotificationArrived.Broadcast(m_channelId, FNolvaRoomMember(std::move(Member)));
 }
 
@@ -168,7 +160,7 @@ void UNolvaNotificationListenerObject::OnRoomSetNotification(
 {
     if (!m_listening || Args.message == nullptr)
         return;
-    if (auto Room = AsModel<CustomizableMatchRoom>(Args.message->m_room))
+    if (auto Room = ModelAs<CustomizableMatchRoom>(Args.message->m_room))
         NolvaRoomSetNotificationArrived.Broadcast(m_channelId, FNolvaRoom(std::move(Room)));
 }
 
@@ -178,7 +170,7 @@ void UNolvaNotificationListenerObject::OnRoomSetMemberNotification(
 {
     if (Args.message == nullptr)
         return;
-    if (auto Member = AsModel<CustomizableMatchRoomMember>(Args.message->m_member))
+    if (auto Member = ModelAs<CustomizableMatchRoomMember>(Args.message->m_member))
         NolvaRoomSetMemberNotificationArrived.Broadcast(m_channelId, FNolvaRoomMember(std::move(Member)));
 }
 
@@ -201,7 +193,7 @@ void UNolvaNotificationListenerObject::OnRoomOwnerChanged(
 {
     if (!m_listening || Args.message == nullptr)
         return;
-    const auto Incoming = AsModel<MatchRoom>(Args.message->m_room);
+    const auto Incoming = ModelAs<MatchRoom>(Args.message->m_room);
     const UNolvaNetworkFacade* Facade = GetNetworkFacadeInstance();
     if (Incoming == nullptr || Facade == nullptr)
         return;

@@ -109,7 +109,8 @@ public:
     int64 LastRotationTime = 0;
 
 private:
-    void DriveMovementComponent(const FVector& V);
+    // bKeepToFloor: the vertical speed is left to the movement while the target stands on a floor.
+    void DriveMovementComponent(const FVector& V, bool bKeepToFloor);
 
     TWeakObjectPtr<UMovementComponent> MovementComponent;
 };
