@@ -3,7 +3,7 @@
 #include "Replication/UESyncPropertyUtils.h"
 
 #include "Logging/LogMacros.h"
-#include "Replication/SyncText.h"
+#include "NolvaUtf8.h"
 #include "Replication/UESyncArrayProperties.h"
 #include "Replication/UESyncProperties.h"
 
@@ -19,14 +19,14 @@ namespace nolva::plugin::replication
 void ReportArrayElementFailure(int32 Index, const std::string& ArrayName)
 {
     UE_LOG(LogNolvaSync, Error, TEXT("Failed to convert value at index %i in: %s"), Index,
-           *FromUtf8Whole(ArrayName));
+           *FromUtf8(ArrayName));
 }
 } // namespace nolva::plugin::replication
 
 std::string UESyncStringArrayProperty::ToKitElement(const FString& Element) const { return ToUtf8(Element); }
 FString UESyncStringArrayProperty::FromKitElement(const std::string& Element) const
 {
-    return FromUtf8Whole(Element);
+    return FromUtf8(Element);
 }
 std::string UESyncTextArrayProperty::ToKitElement(const FText& Element) const
 {
@@ -34,7 +34,7 @@ std::string UESyncTextArrayProperty::ToKitElement(const FText& Element) const
 }
 FText UESyncTextArrayProperty::FromKitElement(const std::string& Element) const
 {
-    return FText::FromString(FromUtf8Whole(Element));
+    return FText::FromString(FromUtf8(Element));
 }
 std::string UESyncNameArrayProperty::ToKitElement(const FName& Element) const
 {
@@ -42,7 +42,7 @@ std::string UESyncNameArrayProperty::ToKitElement(const FName& Element) const
 }
 FName UESyncNameArrayProperty::FromKitElement(const std::string& Element) const
 {
-    return FName(FromUtf8Whole(Element));
+    return FName(FromUtf8(Element));
 }
 
 namespace
@@ -108,8 +108,8 @@ FSyncPropertyPtr MakeString(FStrProperty* Property, const UObject* Owner, void* 
 {
     FString* Value = Property->ContainerPtrToValuePtr<FString>(Container);
     return MakeScalar<std::string>(
-        Owner, [Value] { return ToUtf8(*Value); },
-        [Value](const std::string& V) { *Value = FromUtf8Whole(V); }, std::move(Name));
+        Owner, [Value] { return ToUtf8(*Value); }, [Value](const std::string& V) { *Value = FromUtf8(V); },
+        std::move(Name));
 }
 
 FSyncPropertyPtr MakeName(FNameProperty* Property, const UObject* Owner, void* Container, std::string Name)
@@ -117,7 +117,7 @@ FSyncPropertyPtr MakeName(FNameProperty* Property, const UObject* Owner, void* C
     FName* Value = Property->ContainerPtrToValuePtr<FName>(Container);
     return MakeScalar<std::string>(
         Owner, [Value] { return ToUtf8(Value->ToString()); },
-        [Value](const std::string& V) { *Value = FName(FromUtf8Whole(V)); }, std::move(Name));
+        [Value](const std::string& V) { *Value = FName(FromUtf8(V)); }, std::move(Name));
 }
 
 FSyncPropertyPtr MakeText(FTextProperty* Property, const UObject* Owner, void* Container, std::string Name)
@@ -125,7 +125,7 @@ FSyncPropertyPtr MakeText(FTextProperty* Property, const UObject* Owner, void* C
     FText* Value = Property->ContainerPtrToValuePtr<FText>(Container);
     return MakeScalar<std::string>(
         Owner, [Value] { return ToUtf8(Value->ToString()); },
-        [Value](const std::string& V) { *Value = FText::FromString(FromUtf8Whole(V)); }, std::move(Name));
+        [Value](const std::string& V) { *Value = FText::FromString(FromUtf8(V)); }, std::move(Name));
 }
 
 template <class E, class K = E>
